@@ -1,0 +1,15 @@
+// The trend graph: storing samples, the page view and the overview.
+#pragma once
+
+void RecordPressure(float p);     // hPa
+void RecordTemperature(float v);  // degC
+void DrawGraphPage();
+void RedrawGraphPage();
+void PlotPageSample(int i);
+void DrawOverview();
+void PlotOverviewSample(int r);
+// The overview's grid step c, label step b and plotting step f for a sample count.
+struct OverviewSteps {
+  int Grid, Label, Plot;
+};
+OverviewSteps OverviewStepsFor(float sampleCount);

@@ -1,0 +1,21 @@
+// The frame as the user sees it: the graphics through the palette, the text plane over it.
+// The window backend presents it and the scripts' screenshot saves it, so what a test sees
+// is what a pupil sees.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/graphics.h"
+
+// Writes the pixels of rect (640 x 400 coordinates) into frame, a 640 x 400 buffer of
+// 0x00RRGGBB values. A 4-bit intensity k shows as 17 x k.
+void ComposeFrame(uint32_t* frame, const DirtyRect& rect);
+// Composes the whole screen and writes it as a 640 x 400 PNG. Returns false on failure.
+bool SaveScreenshot(const std::string& path);
+
+// Loads GNU Unifont's Japanese hex file. Returns false with a message naming the package
+// when it is missing. Safe to call more than once.
+bool LoadFont(std::string& error);
+// 16 rows of glyph bits (bit 15 = leftmost pixel); width 8 or 16; false when no glyph.
+bool GlyphBits(char32_t ch, const uint16_t*& rows, int& width);

@@ -1,0 +1,168 @@
+// The text-mode forms toolkit drawn over the graphics screen: an 80 x 25 plane of 8 x 16
+// cells, windows with a caption line in the top border, controls declared as data, focus by
+// tab index, modal message and input boxes, timers and the event loop.
+//
+// Texts given to and returned by the toolkit are UTF-8. Full-width characters take two cells.
+// Controls are addressed by window and control name; the window itself is the control with
+// the empty name. The toolkit's colours are the 16 colours of the normal palette, fixed:
+// dimming the graphics palette does not dim the windows.
+//
+// Dialogs are real windows while they are open, so scripts and tests address them like any
+// other: the message box is window "MsgBox" with buttons "OK", "Yes", "No" and label "Text";
+// the input box is window "InputBox" with label "Prompt", text box "Text" and buttons "OK",
+// "Cancel".
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+constexpr int TextColumns = 80;
+constexpr int TextRows = 25;
+constexpr int CellWidth = 8;
+constexpr int CellHeight = 16;
+
+enum class ControlKind { CommandButton, Label, TextBox, CheckBox, OptionButton, Frame, Timer };
+
+enum ControlFlag : unsigned {
+  FlagNone = 0,
+  FlagDisabled = 1,      // created with Enabled off
+  FlagHidden = 2,        // created with Visible off
+  FlagSingleBorder = 4,  // text box drawn with a single-line border
+  FlagMultiLine = 8,     // text box wraps its text over several lines
+};
+
+// One row of a window's control table. Positions are (row, column) cells relative to the
+// client area of the window, or to the inside of the border of the frame named in Container.
+struct ControlDef {
+  ControlKind Kind;
+  const char* Name;
+  const char* Container;  // "" = the window; otherwise the name of a frame of the window
+  int Row, Col, Rows, Cols;
+  const char* Caption;    // Caption, or the initial Text of a text box
+  int BackColor;          // 0..15; -1 takes the container's
+  int TabIndex;           // -1: not a tab stop
+  unsigned Flags;         // ControlFlag bits
+};
+
+struct WindowDef {
+  const char* Name;
+  const char* Caption;
+  int Row, Col, Rows, Cols;  // outer size, border and caption line included
+  int BorderStyle;           // 2 single line, 3 double line
+  bool ControlBox;           // a close box at the left of the caption line
+  int BackColor;
+  int ForeColor;             // text colour of the window and every control
+  const ControlDef* Controls;
+  int ControlCount;
+};
+
+using ControlId = int;  // -1: none
+
+// Creates the window hidden, with its controls in table order (later rows lie on top).
+void CreateWindow(const WindowDef& window);
+// The control, or -1. FindControl(window, "") is the window itself.
+ControlId FindControl(std::string_view window, std::string_view control);
+// As FindControl, but a missing control is a programming mistake (asserts with its name).
+ControlId Ctl(std::string_view window, std::string_view control);
+std::string ControlName(ControlId id);  // "WINDOW.CONTROL" (or "WINDOW" for a window)
+
+enum class Prop { Caption, Text, Enabled, Visible, BackColor, Value, Interval };
+// Yes/no properties take and give -1 / 0. Value: a check box 0 or 1 (2 greyed), an option
+// button -1 or 0; selecting an option button clears the other options of its frame (or of the
+// window, for options outside any frame). Setting Interval or Enabled of a timer restarts its
+// count. Every change shows at once.
+void SetProperty(ControlId id, Prop prop, int32_t value);
+void SetProperty(ControlId id, Prop prop, std::string_view text);  // Caption or Text
+int32_t GetProperty(ControlId id, Prop prop);
+std::string GetText(ControlId id, Prop prop);  // Caption or Text
+
+// Puts the window on the screen (raising its Load event the first time) and makes it the
+// active window, or takes it off; a hidden window keeps its controls and values.
+void ShowWindow(std::string_view window);
+void HideWindow(std::string_view window);
+void SetFocus(ControlId id);
+ControlId FocusedControl();
+
+enum class Event { Click, Timer, Load, GotFocus, KeyPress, LostFocus, Close };
+// Handlers run one at a time on the program's thread. For KeyPress the handler gets the key
+// code (13 Enter) and may change it; 0 swallows the key. Close is raised on a window when its
+// control box is clicked.
+using Handler = void (*)(ControlId self);
+using KeyHandler = void (*)(ControlId self, int& keyCode);
+void OnEvent(ControlId id, Event event, Handler handler);
+void OnKeyPress(ControlId id, KeyHandler handler);
+
+// Modal boxes: they run the event loop until answered (timers keep firing meanwhile).
+constexpr int MbOkOnly = 0;
+constexpr int MbYesNo = 4;
+constexpr int AnswerOk = 1, AnswerYes = 6, AnswerNo = 7;
+// Carriage returns (and line feeds) in text break lines. Captions "了解", "&Y/はい",
+// "&N/いいえ"; Y and N (with or without Alt) answer a Yes/No box, Enter presses the focused
+// button, Esc answers No (or OK).
+int MessageBox(std::string_view text, int buttons, std::string_view title);
+// Centred, one empty text field, OK and Cancel; returns the typed text, or the empty text
+// when cancelled.
+std::string InputBox(std::string_view prompt, std::string_view title);
+
+// Writes the text and a line end on the text screen behind the windows (scrolling up when
+// full); the same line also goes to standard error.
+void PrintStatusLine(std::string_view text);
+void ClearTextScreen();
+// The non-blank lines of the text screen outside windows, top to bottom.
+std::vector<std::string> TextScreenLines();
+
+// Input, as the display backend delivers it.
+enum Key : int {
+  KeyBackspace = 8, KeyTab = 9, KeyEnter = 13, KeyEsc = 27, KeySpace = 32,
+  KeyLeft = 0x1000, KeyRight, KeyUp, KeyDown, KeyHome, KeyEnd, KeyDelete, KeyF11,
+};
+struct InputEvent {
+  enum Kind { None, KeyDown, TextInput, MouseDown, CloseRequest } Type = None;
+  int KeyCode = 0;      // KeyDown: a Key above or a printable ASCII character
+  bool Shift = false;   // KeyDown
+  bool Alt = false;     // KeyDown
+  std::string Text;     // TextInput: UTF-8 characters typed
+  int X = 0, Y = 0;     // MouseDown: pixel of the 640 x 400 screen
+};
+
+// The display backend: where input comes from and where frames go.
+struct DisplayBackend {
+  // Waits at most timeoutMs (a negative timeout waits without limit) for one input event.
+  // Returns false when none came. The scripted backend advances the virtual clock here.
+  bool (*WaitEvent)(InputEvent& event, int64_t timeoutMs) = nullptr;
+  // Presents what changed since the last call (TakeDirtyRect); nothing when nothing did.
+  void (*Present)() = nullptr;
+};
+void SetDisplayBackend(const DisplayBackend& backend);
+
+// What a close request (window closed, SIGINT, SIGTERM) does; by default it throws
+// ProgramExit{0} from the event loop.
+void SetCloseHandler(void (*handler)());
+
+// Runs the event loop until the program ends (the close handler or EndProgram unwinds it).
+void RunEventLoop();
+// Delivers one input event as if it came from the backend (tests).
+void DeliverInput(const InputEvent& event);
+// Fires the timers that are due now, in due order.
+void FireDueTimers();
+// ms until the next enabled timer falls due; -1 when none runs.
+int64_t MsUntilNextTimer();
+
+// For scripts and tests.
+bool ControlOnScreen(ControlId id);                 // its window and it are visible
+bool ControlCentre(ControlId id, int& x, int& y);   // pixel at the middle of the control
+std::string DialogDescription();  // "none", or "TITLE | TEXT" of the open message/input box
+void ResetForms();                // drops every window, timer and the text screen (tests)
+
+// The text plane as drawn: per cell a code point (0 = empty, or the right half of a
+// full-width character), colours, and whether a window covers it.
+struct TextCell {
+  char32_t Char = 0;
+  uint8_t Fore = 7;
+  uint8_t Back = 0;
+  bool Window = false;    // covered by a window: opaque, shows Back behind the glyph
+  bool RightHalf = false; // right half of a full-width character
+};
+const TextCell& CellAt(int row, int column);

@@ -1,0 +1,34 @@
+// The serial port COM1..COM4 at 9600 bits/s 8N1, single bytes. Two backends, chosen once at
+// start-up: the POSIX termios driver and the simulated box. The line is raw: every byte
+// 0..255 passes as it is, and closing the port sends nothing.
+//
+// Failures return the error numbers the system tests: 52 no such device (or a port that is
+// not open), 68 busy or not permitted, 24 clear-to-send down for 1000 ms or a reply byte
+// that did not come within 250 ms.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+constexpr int ErrDeviceTimeout = 24;
+constexpr int ErrBadFileName = 52;
+constexpr int ErrDeviceUnavailable = 68;
+constexpr int ReplyWaitMs = 250;
+
+// Termios backend. mapping gives the device of COMn (--com n=PATH); ports without a mapping
+// take the USB serial adapters found (/dev/ttyUSB*, then /dev/ttyACM*, in name order) and
+// then /dev/ttyS0..3.
+void UseSerialDevices(const std::map<int, std::string>& mapping);
+std::string SerialDevicePath(int port);  // the device COMn maps to ("" when none)
+// Simulated box backend (platform/simbox.h configures the box).
+void UseSimulatedBox();
+
+int SerialOpen(int port);             // 1..4; 0 or an error number
+int SerialSend(uint8_t byte);         // 0 or an error number
+int SerialReceive(uint8_t& byte);     // waits at most ReplyWaitMs; 0 or an error number
+void SerialClose();
+bool SerialIsOpen();
+
+// The bytes sent and received since the start or the last call, as ">00 >FF <4D ...".
+std::string TakeWireLog();

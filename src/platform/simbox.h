@@ -1,0 +1,24 @@
+// The simulated sensor box: answers 0xFF with the identification text and 0xF2 / 0xF3 with
+// one reading byte. Its readings follow a scenario ("room", "cooling", "storm") turned into
+// bytes through the inverse of the built-in liquid-temperature and 1 hPa tables; it can be
+// made silent, slow, noisy, wrong, or unplugged, so every failure path can be exercised.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The six-byte identification text the box sends and the system expects.
+constexpr char IdentificationText[] = "MOMIRO";
+
+void ResetSimBox();  // the box of a fresh start: port 1, id good, cts on, scenario "room"
+// One line of a script's "box" command without the word "box": "port 2", "id bad",
+// "cts off", "temp 120", "press 200", "scenario storm", "silent on", "unplug", "plug", and
+// the fault switches "slow MS", "garbage on|off". Returns false with a message on a bad line.
+bool SimBoxCommand(std::string_view command, std::string& error);
+bool SetSimBoxScenario(std::string_view name);  // false for an unknown name
+
+// The box side of the protocol: what the box sends back for one byte received, at the time
+// given (ms since the box started; the scenario's readings depend on it).
+void SimBoxReceive(uint8_t byte, int64_t timeMs, std::vector<uint8_t>& reply);

@@ -1,0 +1,9 @@
+// The settings window "Fsettei": control table, fill, text-box handlers, apply and cancel.
+#pragma once
+
+#include "platform/forms.h"
+
+extern const WindowDef FsetteiWindow;
+void CreateSettingsWindow();
+// Fills the window's controls from ProgramState (called by the main window's settings handler).
+void FillSettingsWindow();
