@@ -1,0 +1,155 @@
+// momiro: the classroom temperature and pressure display.
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "app/script.h"
+#include "core/ondo.h"
+#include "platform/clock.h"
+#include "platform/compose.h"
+#include "platform/display.h"
+#include "platform/forms.h"
+#include "platform/serial.h"
+#include "platform/simbox.h"
+
+namespace {
+
+const char* const Usage =
+    "usage: momiro [--demo[=SCENARIO]] [--com N=PATH]... [--headless] [--script FILE]\n"
+    "              [--scale N] [--fullscreen] [--help] [--version]\n"
+    "\n"
+    "  --demo[=SCENARIO]  use the simulated sensor box (room, cooling or storm; default room)\n"
+    "  --com N=PATH       serial port COMn is the device PATH (N is 1 to 4)\n"
+    "  --headless         draw into memory only, no window\n"
+    "  --script FILE      run a scenario script on the virtual clock, headless\n"
+    "  --scale N          window scale of the 640 x 400 screen (1 to 8, default 2)\n"
+    "  --fullscreen       start full-screen (F11 toggles)\n"
+    "\n"
+    "Settings come from KIATU.TXT and the calibration files in the current directory.\n";
+
+struct Options {
+  bool Demo = false;
+  std::string Scenario = "room";
+  std::map<int, std::string> Com;
+  bool Headless = false;
+  std::string Script;
+  int Scale = 2;
+  bool Fullscreen = false;
+};
+
+[[noreturn]] void BadOption(const std::string& message) {
+  std::cerr << "momiro: " << message << " (see momiro --help)\n";
+  std::exit(2);
+}
+
+// "--name=value" or "--name value".
+bool TakeValue(int argc, char** argv, int& i, const char* name, std::string& value) {
+  const size_t n = std::strlen(name);
+  if (std::strncmp(argv[i], name, n) != 0) return false;
+  if (argv[i][n] == '=') {
+    value = argv[i] + n + 1;
+    return true;
+  }
+  if (argv[i][n] != '\0') return false;
+  if (i + 1 >= argc) BadOption(std::string(name) + " needs a value");
+  value = argv[++i];
+  return true;
+}
+
+Options ParseOptions(int argc, char** argv) {
+  Options o;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    std::string value;
+    if (arg == "--help" || arg == "-h") {
+      std::cout << Usage;
+      std::exit(0);
+    } else if (arg == "--version") {
+      std::cout << "momiro " MOMIRO_VERSION "\n";
+      std::exit(0);
+    } else if (arg == "--demo") {
+      o.Demo = true;
+    } else if (arg.rfind("--demo=", 0) == 0) {
+      o.Demo = true;
+      o.Scenario = arg.substr(7);
+      if (o.Scenario != "room" && o.Scenario != "cooling" && o.Scenario != "storm")
+        BadOption("unknown scenario '" + o.Scenario + "' (room, cooling or storm)");
+    } else if (arg == "--headless") {
+      o.Headless = true;
+    } else if (arg == "--fullscreen") {
+      o.Fullscreen = true;
+    } else if (TakeValue(argc, argv, i, "--com", value)) {
+      const size_t eq = value.find('=');
+      if (eq != 1 || value[0] < '1' || value[0] > '4' || value.size() < 3)
+        BadOption("--com takes N=PATH with N from 1 to 4");
+      o.Com[value[0] - '0'] = value.substr(2);
+    } else if (TakeValue(argc, argv, i, "--script", value)) {
+      o.Script = value;
+    } else if (TakeValue(argc, argv, i, "--scale", value)) {
+      char* end = nullptr;
+      const long s = std::strtol(value.c_str(), &end, 10);
+      if (value.empty() || *end != '\0' || s < 1 || s > 8) BadOption("--scale takes a whole number from 1 to 8");
+      o.Scale = static_cast<int>(s);
+    } else {
+      BadOption("unknown option '" + arg + "'");
+    }
+  }
+  return o;
+}
+
+void OnSignal(int) { RequestCloseFromSignal(); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const Options options = ParseOptions(argc, argv);
+
+  std::string error;
+  if (!LoadFont(error)) {
+    std::cerr << "momiro: " << error << '\n';
+    return 1;
+  }
+
+  if (options.Demo || (!options.Script.empty() && options.Com.empty())) {
+    UseSimulatedBox();
+    ResetSimBox();
+    SetSimBoxScenario(options.Scenario);
+  } else {
+    UseSerialDevices(options.Com);
+  }
+
+  int status = 0;
+  if (!options.Script.empty()) {
+    std::ifstream in(options.Script, std::ios::binary);
+    if (!in) {
+      std::cerr << "momiro: cannot read the script " << options.Script << '\n';
+      return 2;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    status = RunScript(text.str(), options.Script, std::cout);
+  } else {
+    if (options.Headless) {
+      UseHeadlessDisplay();
+      std::signal(SIGINT, OnSignal);
+      std::signal(SIGTERM, OnSignal);
+    } else if (!UseWindowDisplay(options.Scale, options.Fullscreen, error)) {
+      std::cerr << "momiro: " << error << " (try --headless)\n";
+      return 1;
+    }
+    try {
+      Startup();
+      RunEventLoop();
+    } catch (const ProgramExit& e) {
+      status = e.Status;
+    }
+  }
+  SerialClose();
+  CloseDisplay();
+  return status;
+}

@@ -1,0 +1,215 @@
+// The desktop window: the composed 640 x 400 frame scaled by a whole number, centred in the
+// window, written straight into the window surface, and only the changed rectangles sent.
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "platform/compose.h"
+#include "platform/display.h"
+#include "platform/forms.h"
+#include "platform/graphics.h"
+
+namespace {
+
+SDL_Window* Window = nullptr;
+std::vector<uint32_t> Frame(ScreenWidth* ScreenHeight);
+int Scale = 1;         // current whole-number scale of the picture in the window
+int OffsetX = 0, OffsetY = 0;
+bool NeedsFullRedraw = true;
+
+void Layout() {
+  SDL_Surface* surface = SDL_GetWindowSurface(Window);
+  if (!surface) return;
+  Scale = std::max(1, std::min(surface->w / ScreenWidth, surface->h / ScreenHeight));
+  OffsetX = (surface->w - ScreenWidth * Scale) / 2;
+  OffsetY = (surface->h - ScreenHeight * Scale) / 2;
+  NeedsFullRedraw = true;
+}
+
+// Writes the frame's rectangle into the surface at the current scale.
+void Blit(SDL_Surface* surface, const DirtyRect& r) {
+  SDL_PixelFormat* format = surface->format;
+  const bool xrgb = format->BytesPerPixel == 4 && format->Rmask == 0xFF0000 &&
+                    format->Gmask == 0x00FF00 && format->Bmask == 0x0000FF;
+  for (int y = r.Y0; y <= r.Y1; ++y) {
+    const uint32_t* src = &Frame[static_cast<size_t>(y) * ScreenWidth];
+    for (int sy = 0; sy < Scale; ++sy) {
+      const int ty = OffsetY + y * Scale + sy;
+      if (ty < 0 || ty >= surface->h) continue;
+      auto* row = reinterpret_cast<uint8_t*>(surface->pixels) + static_cast<size_t>(ty) * surface->pitch;
+      for (int x = r.X0; x <= r.X1; ++x) {
+        const uint32_t rgb = src[x];
+        const uint32_t pixel =
+            xrgb ? rgb : SDL_MapRGB(format, (rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
+        for (int sx = 0; sx < Scale; ++sx) {
+          const int tx = OffsetX + x * Scale + sx;
+          if (tx < 0 || tx >= surface->w) continue;
+          if (format->BytesPerPixel == 4) reinterpret_cast<uint32_t*>(row)[tx] = pixel;
+          else if (format->BytesPerPixel == 2) reinterpret_cast<uint16_t*>(row)[tx] = static_cast<uint16_t>(pixel);
+          else std::memcpy(row + tx * format->BytesPerPixel, &pixel, format->BytesPerPixel);
+        }
+      }
+    }
+  }
+}
+
+void WindowPresent() {
+  DirtyRect r = TakeDirtyRect();
+  SDL_Surface* surface = SDL_GetWindowSurface(Window);
+  if (!surface) return;
+  if (NeedsFullRedraw) {
+    r = DirtyRect{0, 0, ScreenWidth - 1, ScreenHeight - 1};
+  } else if (r.Empty()) {
+    return;  // nothing changed: no frame
+  }
+  ComposeFrame(Frame.data(), r);
+  if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+  if (NeedsFullRedraw) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+  Blit(surface, r);
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  if (NeedsFullRedraw) {
+    SDL_UpdateWindowSurface(Window);
+  } else {
+    SDL_Rect rect{OffsetX + r.X0 * Scale, OffsetY + r.Y0 * Scale, (r.X1 - r.X0 + 1) * Scale,
+                  (r.Y1 - r.Y0 + 1) * Scale};
+    SDL_UpdateWindowSurfaceRects(Window, &rect, 1);
+  }
+  NeedsFullRedraw = false;
+}
+
+int TranslateKey(SDL_Keycode key) {
+  switch (key) {
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return KeyEnter;
+    case SDLK_TAB: return KeyTab;
+    case SDLK_ESCAPE: return KeyEsc;
+    case SDLK_BACKSPACE: return KeyBackspace;
+    case SDLK_SPACE: return KeySpace;
+    case SDLK_LEFT: return KeyLeft;
+    case SDLK_RIGHT: return KeyRight;
+    case SDLK_UP: return KeyUp;
+    case SDLK_DOWN: return KeyDown;
+    case SDLK_HOME: return KeyHome;
+    case SDLK_END: return KeyEnd;
+    case SDLK_DELETE: return KeyDelete;
+    default: break;
+  }
+  return 0;
+}
+
+void ToggleFullscreen() {
+  const bool full = (SDL_GetWindowFlags(Window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+  SDL_SetWindowFullscreen(Window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  Layout();
+}
+
+// One native event into the toolkit's terms; false when it means nothing to the toolkit.
+bool Translate(const SDL_Event& e, InputEvent& out) {
+  out = InputEvent{};
+  switch (e.type) {
+    case SDL_QUIT:
+      out.Type = InputEvent::CloseRequest;
+      return true;
+    case SDL_WINDOWEVENT:
+      if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
+        out.Type = InputEvent::CloseRequest;
+        return true;
+      }
+      if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED) Layout();
+      if (e.window.event == SDL_WINDOWEVENT_EXPOSED) NeedsFullRedraw = true;
+      return false;
+    case SDL_KEYDOWN: {
+      const SDL_Keycode key = e.key.keysym.sym;
+      if (key == SDLK_F11) {
+        ToggleFullscreen();
+        return false;
+      }
+      const bool alt = (e.key.keysym.mod & KMOD_ALT) != 0;
+      int code = TranslateKey(key);
+      if (code == KeySpace && !alt) return false;  // arrives as text input
+      if (code == 0 && alt && key >= SDLK_a && key <= SDLK_z) code = 'A' + (key - SDLK_a);
+      if (code == 0) return false;
+      out.Type = InputEvent::KeyDown;
+      out.KeyCode = code;
+      out.Shift = (e.key.keysym.mod & KMOD_SHIFT) != 0;
+      out.Alt = alt;
+      return true;
+    }
+    case SDL_TEXTINPUT:
+      if (SDL_GetModState() & KMOD_ALT) return false;  // Alt+letter came as a key already
+      out.Type = InputEvent::TextInput;
+      out.Text = e.text.text;
+      return true;
+    case SDL_MOUSEBUTTONDOWN: {
+      if (e.button.button != SDL_BUTTON_LEFT) return false;
+      const int x = (e.button.x - OffsetX) / std::max(1, Scale);
+      const int y = (e.button.y - OffsetY) / std::max(1, Scale);
+      if (e.button.x < OffsetX || e.button.y < OffsetY || x >= ScreenWidth || y >= ScreenHeight) return false;
+      out.Type = InputEvent::MouseDown;
+      out.X = x;
+      out.Y = y;
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+bool WindowWait(InputEvent& event, int64_t timeoutMs) {
+  SDL_Event e;
+  const Uint32 start = SDL_GetTicks();
+  for (;;) {
+    int got;
+    if (timeoutMs < 0) {
+      got = SDL_WaitEvent(&e);
+    } else {
+      const int64_t left = timeoutMs - static_cast<int64_t>(SDL_GetTicks() - start);
+      if (left <= 0) {
+        got = SDL_PollEvent(&e);
+      } else {
+        got = SDL_WaitEventTimeout(&e, static_cast<int>(std::min<int64_t>(left, 1 << 30)));
+      }
+    }
+    if (!got) return false;
+    if (Translate(e, event)) return true;
+    if (NeedsFullRedraw) WindowPresent();
+    if (timeoutMs >= 0 && static_cast<int64_t>(SDL_GetTicks() - start) >= timeoutMs) return false;
+  }
+}
+
+}  // namespace
+
+bool UseWindowDisplay(int scale, bool fullscreen, std::string& error) {
+  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    error = std::string("cannot open a window: ") + SDL_GetError();
+    return false;
+  }
+  Uint32 flags = SDL_WINDOW_RESIZABLE;
+  if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  Window = SDL_CreateWindow("温度と気圧", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                            ScreenWidth * scale, ScreenHeight * scale, flags);
+  if (!Window) {
+    error = std::string("cannot open a window: ") + SDL_GetError();
+    SDL_Quit();
+    return false;
+  }
+  SDL_SetWindowMinimumSize(Window, ScreenWidth, ScreenHeight);
+  SDL_StartTextInput();
+  Layout();
+  DisplayBackend backend;
+  backend.WaitEvent = WindowWait;
+  backend.Present = WindowPresent;
+  SetDisplayBackend(backend);
+  return true;
+}
+
+void CloseDisplay() {
+  if (Window) {
+    SDL_DestroyWindow(Window);
+    Window = nullptr;
+    SDL_Quit();
+  }
+}

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Runs every NAME.script of a folder with `momiro --script` in a scratch directory and
+# compares what it prints with NAME.expected. Files NAME.FILE beside the script (for example
+# NAME.KIATU.TXT or NAME.EKION.CSV) are copied into the scratch directory as FILE first.
+# NAME.status, when present, holds the expected exit status (0 otherwise).
+# Usage: run_scenarios.sh MOMIRO DIR [NAME...]
+set -u
+momiro=$(realpath "$1")
+dir=$(realpath "$2")
+shift 2
+names=("$@")
+if [ ${#names[@]} -eq 0 ]; then
+  for s in "$dir"/*.script; do names+=("$(basename "$s" .script)"); done
+fi
+passed=0
+failed=0
+for name in "${names[@]}"; do
+  work=$(mktemp -d)
+  for f in "$dir/$name".*; do
+    case "$f" in
+      *.script|*.expected|*.status) ;;
+      *) cp "$f" "$work/${f#"$dir/$name".}" ;;
+    esac
+  done
+  expected_status=0
+  [ -f "$dir/$name.status" ] && expected_status=$(cat "$dir/$name.status")
+  (cd "$work" && timeout 300 "$momiro" --script "$dir/$name.script" >"$work/.out" 2>"$work/.err")
+  status=$?
+  if [ "$status" -ne "$expected_status" ]; then
+    echo "FAIL $name: exit status $status, expected $expected_status"
+    sed 's/^/    /' "$work/.err" | tail -5
+    failed=$((failed + 1))
+  elif ! diff -u "$dir/$name.expected" "$work/.out" >"$work/.diff"; then
+    echo "FAIL $name: output differs"
+    sed 's/^/    /' "$work/.diff" | head -40
+    failed=$((failed + 1))
+  else
+    echo "ok   $name"
+    passed=$((passed + 1))
+  fi
+  rm -rf "$work"
+done
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
