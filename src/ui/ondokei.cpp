@@ -1,0 +1,234 @@
+#include "ui/ondokei.h"
+
+#include <iterator>
+#include <string>
+
+#include "core/numtext.h"
+#include "core/ondo.h"
+#include "core/sampling.h"
+#include "display/gauges.h"
+#include "display/geometry.h"
+#include "display/graph.h"
+#include "platform/clock.h"
+#include "ui/fsettei.h"
+
+namespace {
+
+using K = ControlKind;
+constexpr unsigned LabelFlags = FlagDisabled;
+constexpr unsigned DisplayFlags = FlagSingleBorder | FlagDisabled;
+
+// Creation order: later rows lie on top (the text boxes over the labels beside them).
+constexpr ControlDef MomiroControls[] = {
+    // kind, name, container, row, col, rows, cols, caption, back colour, tab index, flags
+    {K::Timer, "Timer1", "", 0, 0, 0, 0, "", -1, -1, FlagNone},
+    {K::Timer, "Timer3", "", 0, 0, 0, 0, "", -1, -1, FlagNone},
+    {K::Timer, "Timer4", "", 0, 0, 0, 0, "", -1, -1, FlagNone},
+    {K::Timer, "Timer2", "", 0, 0, 0, 0, "", -1, -1, FlagNone},
+    {K::CommandButton, "Start", "", 17, 2, 3, 11, "スタート", 7, 4, FlagNone},
+    {K::CommandButton, "DataReset", "", 14, 2, 3, 11, "リセット", 7, 3, FlagNone},
+    {K::CommandButton, "Settei", "", 11, 2, 3, 11, "せってい", 7, 2, FlagNone},
+    {K::CommandButton, "Setumei", "", 8, 2, 3, 11, "せつめい", 7, 1, FlagNone},
+    {K::Label, "Label5", "", 4, 11, 2, 4, "hPa", 14, -1, LabelFlags},
+    {K::Label, "Label2", "", 0, 0, 1, 15, "", 14, -1, LabelFlags},
+    {K::Label, "Label4", "", 1, 11, 3, 5, "℃", 14, -1, LabelFlags},
+    {K::CommandButton, "Owari", "", 20, 2, 3, 11, "おわり", 7, 0, FlagNone},
+    {K::Label, "Label6", "", 4, 0, 2, 4, "気圧", 14, -1, LabelFlags},
+    {K::Label, "Label7", "", 1, 0, 3, 5, "温度", 14, -1, LabelFlags},
+    {K::TextBox, "Text3", "", 3, 4, 3, 7, "Text1", 14, -1, DisplayFlags},
+    {K::Label, "Label3", "", 6, 0, 1, 15, "", 14, -1, LabelFlags},
+    {K::TextBox, "Text1", "", 0, 4, 3, 7, "Text1", 14, -1, DisplayFlags},
+    {K::TextBox, "Text2", "", 7, 0, 8, 15, "", 11, -1,
+     DisplayFlags | FlagMultiLine | FlagHidden},
+};
+static_assert(std::size(MomiroControls) == 18, "the main window has 4 timers and 14 controls");
+
+constexpr const char* ResetQuestion = "データをけしますか？";
+constexpr const char* QuitQuestion = "本当に終了しますか？";
+constexpr const char* QuitTitle = "気圧計と温度計";
+constexpr const char* ExplanationTitle = "プログラムのせつめい";
+constexpr const char* Explanation =
+    "せってい：めもりのつけかた、センサーの\r"
+    "　　　　　しゅるいをきめます。\r"
+    "リセット：そくていデータをけします。\r"
+    "スタート：そくていをはじめます。\r"
+    "おわる　：しゅうりょうします。\r";
+
+constexpr int MinuteReadMs[2] = {200, 300};  // Timer1, Timer4
+constexpr int TenthReadMs = 64;
+constexpr int MinuteSamplingMs = 30000;
+constexpr int TenthSamplingMs = 100;
+
+ControlId M(const char* control) { return Ctl("Momiro", control); }
+
+void SetTimer(const char* timer, int ms) {
+  SetProperty(M(timer), Prop::Interval, ms);
+  SetProperty(M(timer), Prop::Enabled, -1);
+}
+
+// The samples the displays show now, as the sampling tick takes them.
+void RecordShownValues() {
+  RecordPressure(static_cast<float>(TextToNumber(GetText(M("Text3"), Prop::Text))));
+  RecordTemperature(static_cast<float>(TextToNumber(GetText(M("Text1"), Prop::Text))));
+}
+
+void LoadHandler(ControlId) {
+  ResetRecording();
+  if (State.Zikan == 1) {
+    SetTimer("Timer1", MinuteReadMs[0]);
+    SetTimer("Timer4", MinuteReadMs[1]);
+    SetModeCaption();
+    State.StartTime = NowDateTime();
+  } else {
+    SetTimer("Timer1", TenthReadMs);
+    SetTimer("Timer4", TenthReadMs);
+    SetModeCaption();
+  }
+  SetProperty(M("Text2"), Prop::Visible, 0);
+  SetProperty(M("DataReset"), Prop::Visible, 0);  // no reset before the first stop
+  if (State.Zidou == -1) {
+    // The thermometer is first drawn already scaled around the current readings.
+    ReadTemperatureTick();
+    ReadPressureTick();
+    FitScalesToData();
+  }
+  HideWindow("Momiro");
+  DrawThermometer();
+  DrawBarometer();
+  DrawGraphPage();
+  ShowWindow("Momiro");
+  SetFocus(M("Start"));
+}
+
+// A stop left SampleCount on the last stored sample; the start redraws the page while that
+// holds and only then steps forward, so the first new sample goes to the next free index.
+void StartMeasurement() {
+  StepSampleCountBack();
+  SetProperty(M("Start"), Prop::Caption, StopCaption);
+  SetProperty(M("DataReset"), Prop::Visible, 0);
+  const bool recorded = !NothingRecorded();
+  if (recorded) RedrawGraphPage();
+  StepSampleCountForward();
+  if (State.Zikan == 1) {
+    if (!recorded) {
+      State.StartTime = NowDateTime();
+      DrawGraphPage();
+    }
+    RecordShownValues();
+    CheckAlarmsWhenDue();
+    SetProperty(M("Timer2"), Prop::Interval, MinuteSamplingMs);
+    SetProperty(M("Timer2"), Prop::Enabled, -1);
+    State.HalfTick = 0;  // the next sample two ticks, one minute, later
+  } else {
+    SetProperty(M("Timer2"), Prop::Interval, TenthSamplingMs);
+    SetProperty(M("Timer2"), Prop::Enabled, -1);
+  }
+}
+
+void StopMeasurement() {
+  SetProperty(M("Start"), Prop::Caption, StartCaption);
+  SetProperty(M("Timer2"), Prop::Enabled, 0);
+  EndAlarmMessage();
+  StepSampleCountBack();
+  SetProperty(M("DataReset"), Prop::Visible, -1);
+  DrawOverview();
+}
+
+void StartClick(ControlId) {
+  if (MeasurementRuns()) StopMeasurement();
+  else StartMeasurement();
+}
+
+void ResetClick(ControlId) {
+  DimPalette();
+  const int answer = MessageBox(ResetQuestion, MbYesNo, "");
+  NormalPalette();
+  if (answer != AnswerYes) {
+    DrawOverview();
+    return;
+  }
+  // The recorded values stay in the buffer and are overwritten by the next recording.
+  ResetRecording();
+  DrawThermometer();
+  DrawGraphPage();
+  SetModeCaption();
+  if (State.Zikan == 1) State.StartTime = NowDateTime();
+}
+
+void SettingsClick(ControlId) {
+  PauseSampling();
+  HideWindow("Momiro");
+  DimPalette();
+  ShowWindow("Fsettei");
+  FillSettingsWindow();
+  // The settings window holds the screen; its buttons show this window again.
+}
+
+// A page drawn while SampleCount is the last stored sample shows exactly the stored ones.
+void RestorePage() {
+  if (NothingRecorded()) DrawGraphPage();
+  else RedrawGraphPage();
+}
+
+void ExplanationClick(ControlId) {
+  PauseSampling();
+  DimPalette();
+  MessageBox(Explanation, MbOkOnly, ExplanationTitle);
+  NormalPalette();
+  if (MeasurementRuns()) {
+    RestorePage();
+    ResumeSampling();  // also with nothing recorded yet: "ストップ" means sampling
+  } else if (NothingRecorded()) {
+    DrawGraphPage();
+  } else {
+    DrawOverview();
+  }
+}
+
+void QuitClick(ControlId) {
+  PauseSampling();
+  DimPalette();
+  const int answer = MessageBox(QuitQuestion, MbYesNo, QuitTitle);
+  NormalPalette();
+  if (answer == AnswerYes) {
+    HideWindow("Momiro");
+    EndProgram();
+  }
+  if (MeasurementRuns()) {
+    RestorePage();
+    ResumeSampling();
+  } else {
+    DrawOverview();
+  }
+}
+
+void Bind(const char* control, Event event, Handler handler) { OnEvent(M(control), event, handler); }
+
+}  // namespace
+
+const WindowDef MomiroWindow = {
+    "Momiro", "温度と気圧", 0, 63, 25, 17, 2, true, 7, 0,
+    MomiroControls, static_cast<int>(std::size(MomiroControls)),
+};
+
+bool MeasurementRuns() { return GetText(M("Start"), Prop::Caption) != StartCaption; }
+
+void SetModeCaption() {
+  SetProperty(M("Label3"), Prop::Caption, State.Zikan == 1 ? "１分ごとに測定" : "１秒ごとに測定");
+}
+
+void CreateMainWindow() {
+  CreateWindow(MomiroWindow);
+  BindSamplingControls();
+  Bind("", Event::Load, LoadHandler);
+  Bind("", Event::Close, QuitClick);  // the control box asks as the quit button does
+  Bind("Start", Event::Click, StartClick);
+  Bind("DataReset", Event::Click, ResetClick);
+  Bind("Settei", Event::Click, SettingsClick);
+  Bind("Setumei", Event::Click, ExplanationClick);
+  Bind("Owari", Event::Click, QuitClick);
+  Bind("Timer1", Event::Timer, [](ControlId) { ReadTemperatureTick(); });
+  Bind("Timer4", Event::Timer, [](ControlId) { ReadPressureTick(); });
+  Bind("Timer2", Event::Timer, [](ControlId) { SampleTick(); });
+  Bind("Timer3", Event::Timer, [](ControlId) { EndAlarmMessage(); });
+}
