@@ -7,9 +7,11 @@
 // that did not come within 250 ms.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 constexpr int ErrDeviceTimeout = 24;
 constexpr int ErrBadFileName = 52;
@@ -21,6 +23,11 @@ constexpr int ReplyWaitMs = 250;
 // then /dev/ttyS0..3.
 void UseSerialDevices(const std::map<int, std::string>& mapping);
 std::string SerialDevicePath(int port);  // the device COMn maps to ("" when none)
+// The device of COMn given the explicit mapping and the names found in /dev: mapped ports
+// keep their device; the others take, in port order, the USB adapters (ttyUSB*, then
+// ttyACM*, by number) and then ttyS0..3, skipping devices already mapped explicitly.
+std::string AssignSerialDevice(int port, const std::map<int, std::string>& mapping,
+                               const std::vector<std::string>& devNames);
 // Simulated box backend (platform/simbox.h configures the box).
 void UseSimulatedBox();
 
@@ -30,5 +37,24 @@ int SerialReceive(uint8_t& byte);     // waits at most ReplyWaitMs; 0 or an erro
 void SerialClose();
 bool SerialIsOpen();
 
+// Drops the reply bytes that have already arrived (a late reply to an earlier command), so
+// the next reply read belongs to the next command. Each dropped byte is logged as received.
+void SerialDiscardInput();
+
 // The bytes sent and received since the start or the last call, as ">00 >FF <4D ...".
+// Only the newest WireLogLimit bytes are kept, so a program left running for days does not
+// grow without bound.
+constexpr size_t WireLogLimit = 1 << 16;
 std::string TakeWireLog();
+
+// One backend: the functions serial.cpp dispatches to. serial.cpp keeps whether a port is
+// open, so Send and Receive are called only on an open port and Open only on a closed one.
+struct SerialBackend {
+  int (*Open)(int port);                      // 0 or an error number
+  int (*Send)(uint8_t byte);                  // 0 or an error number
+  int (*Receive)(uint8_t& byte, int waitMs);  // waits at most waitMs (0: only what has come)
+  void (*Close)();
+};
+extern const SerialBackend TermiosBackend;  // serial_termios.cpp
+extern const SerialBackend SimBoxBackend;   // simbox.cpp
+void SetTermiosMapping(const std::map<int, std::string>& mapping);

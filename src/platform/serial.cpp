@@ -1,0 +1,92 @@
+#include "platform/serial.h"
+
+#include <vector>
+
+namespace {
+
+const SerialBackend* Backend = &TermiosBackend;
+bool PortOpen = false;
+
+// One entry per byte on the wire: the byte, and bit 8 set when it was received. The log
+// holds between 0 and 2 x WireLogLimit entries; TakeWireLog shows the newest WireLogLimit.
+std::vector<uint16_t> WireLog;
+constexpr uint16_t ReceivedBit = 0x100;
+
+void LogByte(uint8_t byte, bool received) {
+  if (WireLog.size() >= 2 * WireLogLimit)
+    WireLog.erase(WireLog.begin(), WireLog.begin() + static_cast<std::ptrdiff_t>(WireLogLimit));
+  WireLog.push_back(static_cast<uint16_t>(byte | (received ? ReceivedBit : 0)));
+}
+
+void Choose(const SerialBackend& backend) {
+  SerialClose();
+  Backend = &backend;
+}
+
+}  // namespace
+
+void UseSerialDevices(const std::map<int, std::string>& mapping) {
+  Choose(TermiosBackend);
+  SetTermiosMapping(mapping);
+}
+
+void UseSimulatedBox() { Choose(SimBoxBackend); }
+
+int SerialOpen(int port) {
+  // The system opens the port again after a failed first send; the old handle goes first.
+  SerialClose();
+  const int err = Backend->Open(port);
+  PortOpen = err == 0;
+  return err;
+}
+
+int SerialSend(uint8_t byte) {
+  if (!PortOpen) return ErrBadFileName;
+  const int err = Backend->Send(byte);
+  if (err == 0) LogByte(byte, false);
+  return err;
+}
+
+int SerialReceive(uint8_t& byte) {
+  if (!PortOpen) return ErrBadFileName;
+  uint8_t got = 0;
+  const int err = Backend->Receive(got, ReplyWaitMs);
+  if (err != 0) return err;
+  byte = got;
+  LogByte(got, true);
+  return 0;
+}
+
+void SerialDiscardInput() {
+  if (!PortOpen) return;
+  // Bounded, so a box that floods the line cannot hold the program here.
+  for (int i = 0; i < 4096; ++i) {
+    uint8_t got = 0;
+    if (Backend->Receive(got, 0) != 0) return;
+    LogByte(got, true);
+  }
+}
+
+void SerialClose() {
+  if (!PortOpen) return;
+  Backend->Close();
+  PortOpen = false;
+}
+
+bool SerialIsOpen() { return PortOpen; }
+
+std::string TakeWireLog() {
+  static constexpr char Hex[] = "0123456789ABCDEF";
+  const size_t first = WireLog.size() > WireLogLimit ? WireLog.size() - WireLogLimit : 0;
+  std::string text;
+  text.reserve((WireLog.size() - first) * 4);
+  for (size_t i = first; i < WireLog.size(); ++i) {
+    if (!text.empty()) text += ' ';
+    const uint16_t entry = WireLog[i];
+    text += (entry & ReceivedBit) ? '<' : '>';
+    text += Hex[(entry >> 4) & 0xF];
+    text += Hex[entry & 0xF];
+  }
+  WireLog.clear();
+  return text;
+}
