@@ -1,0 +1,47 @@
+#include "display/geometry.h"
+
+#include "core/ondo.h"
+#include "platform/graphics.h"
+
+const std::array<int, 16> NormalPaletteTable = {
+    0x000, 0x00A, 0x0A0, 0x0AA, 0xA00, 0xA0A, 0xAA0, 0xCCC,
+    0x777, 0x00F, 0x0F0, 0x0FF, 0xF00, 0xF0F, 0xFF0, 0xFFF,
+};
+// The same hues, darker, while a dialog is open.
+const std::array<int, 16> DimmedPaletteTable = {
+    0x000, 0x004, 0x040, 0x044, 0x400, 0x404, 0x440, 0x444,
+    0x222, 0x006, 0x060, 0x066, 0x600, 0x606, 0x660, 0x666,
+};
+
+namespace {
+
+constexpr float ScaleBottomY = 350.0f;  // y of the scale minimum
+constexpr float GraphLeftX = 70.0f;     // x of the first sample
+constexpr float OverviewWidth = 330.0f; // px the whole recording spans in the overview
+constexpr float OverviewMinSamples = 10.0f;
+
+void LoadPalette(const std::array<int, 16>& table) {
+  for (int entry = 0; entry < 16; ++entry) SetPaletteEntry(entry, table[entry]);
+}
+
+}  // namespace
+
+float TempToY(float v) { return ScaleBottomY - (v - State.Min) * State.TempPixelsPerDegree; }
+
+float PressToY(float p) { return ScaleBottomY - (p - State.Min2) * State.PressPixelsPerHpa; }
+
+float PageX(float i) { return (i - State.PageStart) * PageStep + GraphLeftX; }
+
+// A short recording is spread as if it had 10 samples, so its first points do not stretch
+// across the whole graph.
+float OverviewX(float i) {
+  const float n = State.SampleCount < OverviewMinSamples ? OverviewMinSamples : State.SampleCount;
+  return i / n * OverviewWidth + GraphLeftX;
+}
+
+void DimPalette() { LoadPalette(DimmedPaletteTable); }
+
+void NormalPalette() { LoadPalette(NormalPaletteTable); }
+
+// The point is drawn on the background colour, so it does not show; it only places the pen.
+void MovePen(float x, float y) { PlotPoint(x, y, State.GrphBack); }
