@@ -198,6 +198,7 @@ TEST_F(GaugeTest, BarometerMarksAndNumbersFollowTheRange) {
       {"range 200: middle marks lose their numbers", 800, 1000, 50, false},
       {"range 150: numbers every 10 hPa", 900, 1050, 10, false},
       {"range 40: unit marks without numbers", 1000, 1040, 10, true},
+      {"range 20: unit marks still without numbers", 1000, 1020, 10, true},
       {"range 15: a number at every hPa", 1000, 1015, 1, true},
   };
   for (const ScaleCase& c : cases) {
@@ -388,6 +389,8 @@ TEST_F(GaugeTest, AutomaticScaleGrowsToTheValueAndRedraws) {
   } cases[] = {
       {"104.5 degC: Max 110", false, 104.5f, -10, 110, 35},
       {"110 degC: Max 120", false, 110, -10, 120, 45},
+      {"106 degC: Max 110, the next ten above the value plus 10, rounded down", false, 106, -10,
+       110, 31},
       {"-12.3 degC: Min -20 (rounds towards minus infinity)", false, -12.3f, -20, 100, 329},
       {"-15 degC: Min -20", false, -15, -20, 100, 336},
       {"a value on the limit changes nothing", false, 100, -10, 100, 20},
