@@ -12,7 +12,7 @@
 namespace {
 
 constexpr float ScaleLengthPx = 330.0f;  // y 350 (minimum) to y 20 (maximum)
-constexpr float NumberPenBase = 347.0f;  // the scale's bottom row, 3 rows up: numbers' pen row
+constexpr float NumberPenBase = 347.0f;  // pen row of a number at the minimum, 3 above its mark
 constexpr float ColumnBottom = 365.0f;   // bottom row of both liquid columns
 
 // One family of scale marks: the loop step, the mark's columns, and the range below which
