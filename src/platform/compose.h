@@ -17,5 +17,10 @@ bool SaveScreenshot(const std::string& path);
 // Loads GNU Unifont's Japanese hex file. Returns false with a message naming the package
 // when it is missing. Safe to call more than once.
 bool LoadFont(std::string& error);
+// As LoadFont, from another file (tests). A failure keeps the font already loaded.
+bool LoadFontFile(const std::string& path, std::string& error);
 // 16 rows of glyph bits (bit 15 = leftmost pixel); width 8 or 16; false when no glyph.
 bool GlyphBits(char32_t ch, const uint16_t*& rows, int& width);
+// Cells a character takes on the text plane: 2 for a full-width (16-pixel) glyph, else 1.
+// Loads the font on first use when LoadFont has not been called.
+int CharCells(char32_t ch);

@@ -86,6 +86,12 @@ void SetFocus(ControlId id);
 ControlId FocusedControl();
 
 enum class Event { Click, Timer, Load, GotFocus, KeyPress, LostFocus, Close };
+// Click is raised by the user's actions only (a click, Enter or Space on a button, an access
+// key), after the check box or option has changed; setting Value raises nothing.
+// GotFocus / LostFocus are raised when the focus moves inside the active window (SetFocus,
+// Tab, a click, the focused control hidden or disabled): LostFocus of the old control first.
+// Showing or hiding a window, or a dialog covering it, moves no focus and raises neither; a
+// window that is shown again keeps its focused control (or takes its first tab stop).
 // Handlers run one at a time on the program's thread. For KeyPress the handler gets the key
 // code (13 Enter) and may change it; 0 swallows the key. Close is raised on a window when its
 // control box is clicked.
@@ -114,6 +120,20 @@ void ClearTextScreen();
 std::vector<std::string> TextScreenLines();
 
 // Input, as the display backend delivers it.
+//
+// Typing: printable characters come as TextInput (UTF-8, one or more characters); only
+// TextInput types into a text box. Outside an enabled, focused text box each character of a
+// TextInput acts as its key: Space presses the focused button, ticks the focused check box or
+// selects the focused option; a letter presses the visible button whose caption has that
+// access key (&Y). KeyDown carries the other keys (Enter, Tab, Esc, Backspace, arrows), Space,
+// and Alt+letter (an access key, also from inside a text box). A KeyDown with a printable
+// code and no Alt acts as that key but never types; when a backend sends such a KeyDown and
+// then the same character as TextInput, the TextInput is dropped, so one key acts once.
+// Text-box editing keeps the cursor at the end: Backspace deletes the last (whole UTF-8)
+// character. KeyPress is raised on the focused text box for every typed character (its code
+// point), for Enter (13) and for Backspace (8), before the box changes; a handler that sets
+// the code to 0 swallows the key. Enter then presses the window's default button, if any
+// (the input box's OK).
 enum Key : int {
   KeyBackspace = 8, KeyTab = 9, KeyEnter = 13, KeyEsc = 27, KeySpace = 32,
   KeyLeft = 0x1000, KeyRight, KeyUp, KeyDown, KeyHome, KeyEnd, KeyDelete, KeyF11,
@@ -141,7 +161,9 @@ void SetDisplayBackend(const DisplayBackend& backend);
 // ProgramExit{0} from the event loop.
 void SetCloseHandler(void (*handler)());
 
-// Runs the event loop until the program ends (the close handler or EndProgram unwinds it).
+// Runs the event loop until the program ends (the close handler or EndProgram unwinds it):
+// fire the due timers, present, wait for input at most until the next timer is due, deliver
+// it. The timers are the only reader of the clock (NowMs) in the toolkit.
 void RunEventLoop();
 // Delivers one input event as if it came from the backend (tests).
 void DeliverInput(const InputEvent& event);
@@ -164,5 +186,11 @@ struct TextCell {
   uint8_t Back = 0;
   bool Window = false;    // covered by a window: opaque, shows Back behind the glyph
   bool RightHalf = false; // right half of a full-width character
+  bool Underline = false; // the access-key letter of a caption
 };
+// Out-of-range cells read as an empty cell.
 const TextCell& CellAt(int row, int column);
+// Redraws the cell plane when anything changed since the last call and marks the changed
+// pixels dirty (MarkDirty), so the backend presents only those. The event loop calls it before
+// every Present; CellAt and ComposeFrame call it too.
+void UpdateTextPlane();

@@ -1,0 +1,651 @@
+// Windows and controls as data, their properties, the focus and the delivery of input.
+#include "platform/forms.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/forms_internal.h"
+#include "platform/graphics.h"
+
+Toolkit Forms;
+
+namespace {
+
+bool FocusableKind(ControlKind kind) {
+  return kind == ControlKind::CommandButton || kind == ControlKind::TextBox ||
+         kind == ControlKind::CheckBox || kind == ControlKind::OptionButton;
+}
+
+bool IsTimer(const Control& c) { return !c.IsWindow && c.Kind == ControlKind::Timer; }
+
+// The controls of a window are the slots right after it, up to the next window.
+template <typename F>
+void ForEachChild(ControlId window, F f) {
+  for (ControlId id = window + 1; id < static_cast<ControlId>(Forms.Controls.size()); ++id) {
+    const Control& c = Forms.Controls[id];
+    if (c.IsWindow || c.Window != window) break;
+    if (!c.Dead) f(id);
+  }
+}
+
+[[noreturn]] void Mistake(const std::string& message) {
+  std::fprintf(stderr, "forms: %s\n", message.c_str());
+  std::abort();
+}
+
+// The control and every frame around it are visible (the window itself may be hidden).
+bool VisibleInWindow(ControlId id) {
+  for (ControlId at = id; at >= 0; at = Forms.Controls[at].Container) {
+    const Control& c = Forms.Controls[at];
+    if (c.IsWindow) break;
+    if (!c.Visible) return false;
+  }
+  return true;
+}
+
+// Tab stops of the window in tab order (tab index, then creation order).
+std::vector<ControlId> TabOrder(ControlId window) {
+  std::vector<ControlId> order;
+  ForEachChild(window, [&](ControlId id) {
+    if (Forms.Controls[id].TabIndex >= 0 && Focusable(id)) order.push_back(id);
+  });
+  std::stable_sort(order.begin(), order.end(), [](ControlId a, ControlId b) {
+    return Forms.Controls[a].TabIndex < Forms.Controls[b].TabIndex;
+  });
+  return order;
+}
+
+ControlId NextTabStop(ControlId window, ControlId from, bool forward) {
+  const std::vector<ControlId> order = TabOrder(window);
+  if (order.empty()) return -1;
+  const auto at = std::find(order.begin(), order.end(), from);
+  if (at == order.end()) {
+    // Not a tab stop (or none): continue from where its tab index would stand.
+    if (ValidControl(from) && Forms.Controls[from].TabIndex >= 0) {
+      const int index = Forms.Controls[from].TabIndex;
+      if (forward) {
+        for (ControlId id : order)
+          if (Forms.Controls[id].TabIndex > index) return id;
+        return order.front();
+      }
+      for (auto it = order.rbegin(); it != order.rend(); ++it)
+        if (Forms.Controls[*it].TabIndex < index) return *it;
+      return order.back();
+    }
+    return forward ? order.front() : order.back();
+  }
+  const size_t i = static_cast<size_t>(at - order.begin());
+  const size_t n = order.size();
+  return order[forward ? (i + 1) % n : (i + n - 1) % n];
+}
+
+// Called after a control may have stopped being focusable: the focus moves on.
+void RefocusIfNeeded(ControlId window) {
+  if (!ValidControl(window)) return;
+  const ControlId focus = Forms.Controls[window].Focus;
+  if (focus < 0 || Focusable(focus)) return;
+  const ControlId next = NextTabStop(window, focus, true);
+  if (next >= 0 && next != focus) {
+    FocusControl(next);
+  } else {
+    Forms.Controls[window].Focus = -1;
+    if (WindowShown(window)) Raise(focus, Event::LostFocus);
+  }
+}
+
+void SelectOption(ControlId id) {
+  const Control& option = Forms.Controls[id];
+  const ControlId window = option.Window, container = option.Container;
+  ForEachChild(window, [&](ControlId other) {
+    Control& c = Forms.Controls[other];
+    if (c.Kind == ControlKind::OptionButton && c.Container == container) c.Value = 0;
+  });
+  Forms.Controls[id].Value = -1;
+  TouchPlane();
+}
+
+bool IsTextBox(ControlId id) {
+  return ValidControl(id) && !Forms.Controls[id].IsWindow && Forms.Controls[id].Kind == ControlKind::TextBox;
+}
+
+int KeyPressOn(ControlId id, int code) {
+  if (KeyHandler h = Forms.Controls[id].KeyPress) h(id, code);
+  return code;
+}
+
+bool ContinuationByte(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
+
+void DeleteLastCharacter(ControlId box) {
+  std::string& text = Forms.Controls[box].Caption;
+  if (text.empty()) return;
+  const size_t n = text.size();
+  size_t at = n - 1;
+  while (at > 0 && n - at < 4 && ContinuationByte(text[at])) --at;
+  const unsigned char lead = static_cast<unsigned char>(text[at]);
+  const size_t length = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : (lead >> 3) == 30 ? 4 : 0;
+  if (length != n - at) at = n - 1;  // not one whole character: a stray byte goes alone
+  text.erase(at);
+  TouchPlane();
+}
+
+ControlId ButtonWithAccessKey(ControlId window, char32_t key) {
+  ControlId found = -1;
+  ForEachChild(window, [&](ControlId id) {
+    const Control& c = Forms.Controls[id];
+    if (found < 0 && c.Kind == ControlKind::CommandButton && AccessKey(c.Caption) == key &&
+        EffectivelyVisible(id) && EffectivelyEnabled(id))
+      found = id;
+  });
+  return found;
+}
+
+char32_t UpperAscii(char32_t ch) { return ch >= 'a' && ch <= 'z' ? ch - 'a' + 'A' : ch; }
+
+void ToggleCheckBox(ControlId id) {
+  Control& c = Forms.Controls[id];
+  c.Value = c.Value == 0 ? 1 : 0;
+  TouchPlane();
+}
+
+// A character acting as a key outside a text box. Returns true when it did something.
+bool ActAsKey(ControlId window, char32_t ch) {
+  const ControlId focus = Forms.Controls[window].Focus;
+  if (ch == ' ') {
+    if (focus < 0 || !Focusable(focus)) return false;
+    switch (Forms.Controls[focus].Kind) {
+      case ControlKind::CommandButton: PressButton(focus); return true;
+      case ControlKind::CheckBox: ToggleCheckBox(focus); Raise(focus, Event::Click); return true;
+      case ControlKind::OptionButton: SelectOption(focus); Raise(focus, Event::Click); return true;
+      default: return false;
+    }
+  }
+  const ControlId button = ButtonWithAccessKey(window, UpperAscii(ch));
+  if (button < 0) return false;
+  PressButton(button);
+  return true;
+}
+
+void PressDefaultButton(ControlId window) {
+  if (!ValidControl(window)) return;
+  const ControlId button = Forms.Controls[window].DefaultButton;
+  if (ValidControl(button) && EffectivelyVisible(button) && EffectivelyEnabled(button)) PressButton(button);
+}
+
+void DeliverKeyDown(const InputEvent& ev) {
+  const ControlId window = ActiveWindow();
+  if (window < 0) return;
+  const ControlId focus = Forms.Controls[window].Focus;
+  const bool inTextBox = IsTextBox(focus) && Focusable(focus);
+  const int code = ev.KeyCode;
+  if (ev.Alt && code > ' ' && code < 127) {
+    Forms.DropTextInput = static_cast<char32_t>(code);
+    const ControlId button = ButtonWithAccessKey(window, UpperAscii(static_cast<char32_t>(code)));
+    if (button >= 0) PressButton(button);
+    return;
+  }
+  switch (code) {
+    case KeyTab: {
+      const ControlId next = NextTabStop(window, focus, !ev.Shift);
+      if (next >= 0) FocusControl(next);
+      return;
+    }
+    case KeyEnter:
+      if (inTextBox) {
+        if (KeyPressOn(focus, KeyEnter) != 0) PressDefaultButton(window);
+      } else if (focus >= 0 && Focusable(focus) && Forms.Controls[focus].Kind == ControlKind::CommandButton) {
+        PressButton(focus);
+      } else {
+        PressDefaultButton(window);
+      }
+      return;
+    case KeyEsc: {
+      const ControlId button = Forms.Controls[window].CancelButton;
+      if (ValidControl(button) && EffectivelyVisible(button) && EffectivelyEnabled(button)) PressButton(button);
+      return;
+    }
+    case KeyBackspace:
+      if (inTextBox && KeyPressOn(focus, KeyBackspace) != 0 && IsTextBox(focus)) DeleteLastCharacter(focus);
+      return;
+    default:
+      break;
+  }
+  if (code >= ' ' && code < 127 && !inTextBox) {
+    Forms.DropTextInput = static_cast<char32_t>(code);
+    ActAsKey(window, static_cast<char32_t>(code));
+  }
+}
+
+void DeliverText(const std::string& text) {
+  for (char32_t ch : DecodeUtf8(text)) {
+    const ControlId window = ActiveWindow();
+    if (window < 0) return;
+    const ControlId focus = Forms.Controls[window].Focus;
+    if (!(IsTextBox(focus) && Focusable(focus))) {
+      ActAsKey(window, ch);
+      continue;
+    }
+    const int code = KeyPressOn(focus, static_cast<int>(ch));
+    if (!IsTextBox(focus)) continue;
+    if (code == KeyBackspace) {
+      DeleteLastCharacter(focus);
+    } else if (code == KeyEnter) {
+      PressDefaultButton(window);
+    } else if (code >= ' ' && code != 0x7F && code <= 0x10FFFF) {
+      Forms.Controls[focus].Caption += EncodeUtf8(static_cast<char32_t>(code));
+      TouchPlane();
+    }
+  }
+}
+
+void DeliverClick(int x, int y) {
+  if (x < 0 || y < 0 || x >= TextColumns * CellWidth || y >= TextRows * CellHeight) return;
+  const int row = y / CellHeight, col = x / CellWidth;
+  ControlId window = -1;
+  for (auto it = Forms.Shown.rbegin(); it != Forms.Shown.rend(); ++it) {
+    if (OuterRect(*it).Contains(row, col)) {
+      window = *it;
+      break;
+    }
+  }
+  if (window < 0) return;
+  const ControlId top = Forms.Shown.back();
+  if (window != top) {
+    if (Forms.Controls[top].Modal) return;  // a dialog takes all input
+    ShowWindowById(window);
+  }
+  const Control& w = Forms.Controls[window];
+  const CellRect outer = OuterRect(window);
+  if (row == outer.Row) {
+    if (w.ControlBox && col >= outer.Col + 1 && col <= outer.Col + 3) Raise(window, Event::Close);
+    return;
+  }
+  // The topmost control under the cell that reacts to a click; labels and frames let it
+  // through to what lies beneath.
+  ControlId target = -1;
+  ForEachChild(window, [&](ControlId id) {
+    const Control& c = Forms.Controls[id];
+    if (c.Kind == ControlKind::Label || c.Kind == ControlKind::Frame || c.Kind == ControlKind::Timer) return;
+    if (EffectivelyVisible(id) && VisibleRect(id).Contains(row, col)) target = id;
+  });
+  if (target < 0 || !EffectivelyEnabled(target)) return;
+  switch (Forms.Controls[target].Kind) {
+    case ControlKind::CommandButton:
+      PressButton(target);
+      break;
+    case ControlKind::CheckBox:
+      FocusControl(target);
+      if (!ValidControl(target)) return;
+      ToggleCheckBox(target);
+      Raise(target, Event::Click);
+      break;
+    case ControlKind::OptionButton:
+      FocusControl(target);
+      if (!ValidControl(target)) return;
+      SelectOption(target);
+      Raise(target, Event::Click);
+      break;
+    case ControlKind::TextBox:
+      FocusControl(target);
+      break;
+    default:
+      break;
+  }
+}
+
+ControlId WindowNamed(std::string_view window) {
+  const ControlId id = FindControl(window, "");
+  if (id < 0) Mistake("no window \"" + std::string(window) + "\": create it (CreateWindow) before showing it");
+  return id;
+}
+
+}  // namespace
+
+// ---- Shared with the other parts of the toolkit ----
+
+bool ValidControl(ControlId id) {
+  return id >= 0 && id < static_cast<ControlId>(Forms.Controls.size()) && !Forms.Controls[id].Dead;
+}
+
+Control& ControlRef(ControlId id) { return Forms.Controls[static_cast<size_t>(id)]; }
+
+ControlId ActiveWindow() { return Forms.Shown.empty() ? -1 : Forms.Shown.back(); }
+
+bool WindowShown(ControlId window) {
+  return std::find(Forms.Shown.begin(), Forms.Shown.end(), window) != Forms.Shown.end();
+}
+
+bool EffectivelyVisible(ControlId id) {
+  if (!ValidControl(id)) return false;
+  return VisibleInWindow(id) && WindowShown(Forms.Controls[id].Window);
+}
+
+bool EffectivelyEnabled(ControlId id) {
+  for (ControlId at = id; at >= 0; at = Forms.Controls[at].Container) {
+    const Control& c = Forms.Controls[at];
+    if (c.IsWindow) break;
+    if (!c.Enabled) return false;
+  }
+  return true;
+}
+
+int EffectiveBackColor(ControlId id) {
+  for (ControlId at = id; at >= 0;) {
+    const Control& c = Forms.Controls[at];
+    if (c.BackColor >= 0 || c.IsWindow) return c.BackColor & 15;
+    at = c.Container >= 0 ? c.Container : c.Window;
+  }
+  return 7;
+}
+
+bool Focusable(ControlId id) {
+  if (!ValidControl(id)) return false;
+  const Control& c = Forms.Controls[id];
+  return !c.IsWindow && FocusableKind(c.Kind) && VisibleInWindow(id) && EffectivelyEnabled(id);
+}
+
+void Raise(ControlId id, Event event) {
+  if (!ValidControl(id)) return;
+  if (Handler h = Forms.Controls[id].Handlers[static_cast<size_t>(event)]) h(id);
+}
+
+void FocusControl(ControlId id) {
+  if (!Focusable(id)) return;
+  const ControlId window = Forms.Controls[id].Window;
+  const ControlId old = Forms.Controls[window].Focus;
+  if (old == id) return;
+  Forms.Controls[window].Focus = id;
+  TouchPlane();
+  if (!WindowShown(window)) return;
+  if (ValidControl(old)) Raise(old, Event::LostFocus);
+  // A LostFocus handler may have sent the focus elsewhere already.
+  if (ValidControl(window) && Forms.Controls[window].Focus == id) Raise(id, Event::GotFocus);
+}
+
+void PressButton(ControlId id) {
+  FocusControl(id);
+  if (EffectivelyVisible(id) && EffectivelyEnabled(id)) Raise(id, Event::Click);
+}
+
+void ShowWindowById(ControlId window) {
+  Control& w = Forms.Controls[window];
+  if (!w.Loaded) {
+    w.Loaded = true;
+    Raise(window, Event::Load);
+    if (!ValidControl(window)) return;
+  }
+  auto& shown = Forms.Shown;
+  shown.erase(std::remove(shown.begin(), shown.end(), window), shown.end());
+  if (Forms.Controls[window].Modal) {
+    shown.push_back(window);
+  } else {
+    // Dialogs stay above every ordinary window.
+    auto firstModal = std::find_if(shown.begin(), shown.end(), [](ControlId id) { return Forms.Controls[id].Modal; });
+    shown.insert(firstModal, window);
+  }
+  Control& again = Forms.Controls[window];
+  if (!Focusable(again.Focus)) {
+    const std::vector<ControlId> order = TabOrder(window);
+    again.Focus = order.empty() ? -1 : order.front();
+  }
+  TouchPlane();
+}
+
+void HideWindowById(ControlId window) {
+  auto& shown = Forms.Shown;
+  shown.erase(std::remove(shown.begin(), shown.end(), window), shown.end());
+  TouchPlane();
+}
+
+void RemoveWindow(ControlId window) {
+  HideWindowById(window);
+  ControlId end = window + 1;
+  while (end < static_cast<ControlId>(Forms.Controls.size()) && !Forms.Controls[end].IsWindow &&
+         Forms.Controls[end].Window == window)
+    ++end;
+  if (end == static_cast<ControlId>(Forms.Controls.size())) {
+    Forms.Controls.resize(static_cast<size_t>(window));
+  } else {
+    for (ControlId id = window; id < end; ++id) {
+      Forms.Controls[id].Dead = true;
+      Forms.Controls[id].Handlers = {};
+      Forms.Controls[id].KeyPress = nullptr;
+    }
+  }
+}
+
+void TouchPlane() { Forms.PlaneStale = true; }
+
+// ---- The interface ----
+
+void CreateWindow(const WindowDef& def) {
+  const ControlId window = static_cast<ControlId>(Forms.Controls.size());
+  Control w;
+  w.IsWindow = true;
+  w.Kind = ControlKind::Frame;
+  w.Name = def.Name ? def.Name : "";
+  w.Window = window;
+  w.Caption = def.Caption ? def.Caption : "";
+  w.Row = def.Row;
+  w.Col = def.Col;
+  w.Rows = def.Rows;
+  w.Cols = def.Cols;
+  w.BorderStyle = def.BorderStyle;
+  w.ControlBox = def.ControlBox;
+  w.BackColor = def.BackColor & 15;
+  w.ForeColor = def.ForeColor & 15;
+  Forms.Controls.push_back(std::move(w));
+  for (int i = 0; i < def.ControlCount; ++i) {
+    const ControlDef& d = def.Controls[i];
+    Control c;
+    c.Kind = d.Kind;
+    c.Name = d.Name ? d.Name : "";
+    c.Window = window;
+    c.ContainerName = d.Container ? d.Container : "";
+    c.Row = d.Row;
+    c.Col = d.Col;
+    c.Rows = d.Rows;
+    c.Cols = d.Cols;
+    c.Caption = d.Caption ? d.Caption : "";
+    c.BackColor = d.BackColor < 0 ? -1 : d.BackColor & 15;
+    c.TabIndex = d.TabIndex;
+    c.Flags = d.Flags;
+    c.Enabled = (d.Flags & FlagDisabled) == 0;
+    c.Visible = (d.Flags & FlagHidden) == 0;
+    Forms.Controls.push_back(std::move(c));
+  }
+  // Containers by name, once every control exists.
+  ForEachChild(window, [&](ControlId id) {
+    Control& c = Forms.Controls[id];
+    if (c.ContainerName.empty()) return;
+    const ControlId frame = FindControl(def.Name ? def.Name : "", c.ContainerName);
+    if (frame < 0 || Forms.Controls[frame].Kind != ControlKind::Frame)
+      Mistake("control " + c.Name + " of window " + Forms.Controls[window].Name + " names \"" +
+              c.ContainerName + "\" as its container, which is no frame of the window");
+    c.Container = frame;
+  });
+  TouchPlane();
+}
+
+ControlId FindControl(std::string_view window, std::string_view control) {
+  // The newest window of the name: a dialog opened inside another one hides the outer.
+  for (ControlId id = static_cast<ControlId>(Forms.Controls.size()) - 1; id >= 0; --id) {
+    const Control& w = Forms.Controls[id];
+    if (!w.IsWindow || w.Dead || w.Name != window) continue;
+    if (control.empty()) return id;
+    ControlId found = -1;
+    ForEachChild(id, [&](ControlId child) {
+      if (found < 0 && Forms.Controls[child].Name == control) found = child;
+    });
+    return found;
+  }
+  return -1;
+}
+
+ControlId Ctl(std::string_view window, std::string_view control) {
+  const ControlId id = FindControl(window, control);
+  if (id < 0)
+    Mistake("no control \"" + std::string(window) + "." + std::string(control) +
+            "\": add it to the window's control table or correct the name");
+  return id;
+}
+
+std::string ControlName(ControlId id) {
+  if (!ValidControl(id)) return "";
+  const Control& c = Forms.Controls[id];
+  if (c.IsWindow) return c.Name;
+  return Forms.Controls[c.Window].Name + "." + c.Name;
+}
+
+void SetProperty(ControlId id, Prop prop, int32_t value) {
+  if (!ValidControl(id)) return;
+  Control& c = Forms.Controls[id];
+  const ControlId window = c.Window;
+  switch (prop) {
+    case Prop::Caption:
+    case Prop::Text:
+      break;
+    case Prop::Enabled:
+      c.Enabled = value != 0;
+      if (IsTimer(c)) {
+        RestartTimer(c);
+      } else {
+        TouchPlane();
+        RefocusIfNeeded(window);
+      }
+      break;
+    case Prop::Visible:
+      if (c.IsWindow) {
+        if (value != 0) ShowWindowById(id);
+        else HideWindowById(id);
+      } else {
+        c.Visible = value != 0;
+        TouchPlane();
+        RefocusIfNeeded(window);
+      }
+      break;
+    case Prop::BackColor:
+      c.BackColor = (value == -1 && !c.IsWindow) ? -1 : (value & 15);
+      TouchPlane();
+      break;
+    case Prop::Value:
+      if (c.Kind == ControlKind::OptionButton && !c.IsWindow) {
+        if (value != 0) {
+          SelectOption(id);
+        } else {
+          c.Value = 0;
+          TouchPlane();
+        }
+      } else {
+        c.Value = value == 0 ? 0 : value == 2 ? 2 : 1;
+        TouchPlane();
+      }
+      break;
+    case Prop::Interval:
+      c.Interval = std::max<int32_t>(0, value);
+      if (IsTimer(c)) RestartTimer(c);
+      break;
+  }
+}
+
+void SetProperty(ControlId id, Prop prop, std::string_view text) {
+  if (!ValidControl(id) || (prop != Prop::Caption && prop != Prop::Text)) return;
+  Control& c = Forms.Controls[id];
+  if (c.Caption == text) return;
+  c.Caption = std::string(text);
+  TouchPlane();
+}
+
+int32_t GetProperty(ControlId id, Prop prop) {
+  if (!ValidControl(id)) return 0;
+  const Control& c = Forms.Controls[id];
+  switch (prop) {
+    case Prop::Enabled: return c.Enabled ? -1 : 0;
+    case Prop::Visible: return (c.IsWindow ? WindowShown(id) : c.Visible) ? -1 : 0;
+    case Prop::BackColor: return EffectiveBackColor(id);
+    case Prop::Value: return c.Value;
+    case Prop::Interval: return c.Interval;
+    case Prop::Caption:
+    case Prop::Text: break;
+  }
+  return 0;
+}
+
+std::string GetText(ControlId id, Prop prop) {
+  if (!ValidControl(id) || (prop != Prop::Caption && prop != Prop::Text)) return "";
+  return Forms.Controls[id].Caption;
+}
+
+void ShowWindow(std::string_view window) { ShowWindowById(WindowNamed(window)); }
+void HideWindow(std::string_view window) { HideWindowById(WindowNamed(window)); }
+
+void SetFocus(ControlId id) { FocusControl(id); }
+
+ControlId FocusedControl() {
+  const ControlId window = ActiveWindow();
+  if (window < 0) return -1;
+  const ControlId focus = Forms.Controls[window].Focus;
+  return Focusable(focus) ? focus : -1;
+}
+
+void OnEvent(ControlId id, Event event, Handler handler) {
+  if (!ValidControl(id)) Mistake("OnEvent on a control that does not exist: look it up with Ctl");
+  Forms.Controls[id].Handlers[static_cast<size_t>(event)] = handler;
+}
+
+void OnKeyPress(ControlId id, KeyHandler handler) {
+  if (!ValidControl(id)) Mistake("OnKeyPress on a control that does not exist: look it up with Ctl");
+  Forms.Controls[id].KeyPress = handler;
+}
+
+void DeliverInput(const InputEvent& ev) {
+  const char32_t drop = Forms.DropTextInput;
+  Forms.DropTextInput = 0;
+  switch (ev.Type) {
+    case InputEvent::None:
+      return;
+    case InputEvent::CloseRequest:
+      DeliverCloseRequest();
+      return;
+    case InputEvent::MouseDown:
+      DeliverClick(ev.X, ev.Y);
+      return;
+    case InputEvent::KeyDown:
+      DeliverKeyDown(ev);
+      return;
+    case InputEvent::TextInput: {
+      if (drop != 0) {
+        const std::u32string chars = DecodeUtf8(ev.Text);
+        if (chars.size() == 1 && UpperAscii(chars[0]) == UpperAscii(drop)) return;
+      }
+      DeliverText(ev.Text);
+      return;
+    }
+  }
+}
+
+bool ControlOnScreen(ControlId id) {
+  if (!EffectivelyVisible(id) || IsTimer(Forms.Controls[id])) return false;
+  return !VisibleRect(id).Empty();
+}
+
+bool ControlCentre(ControlId id, int& x, int& y) {
+  if (!ControlOnScreen(id)) return false;
+  const CellRect r = VisibleRect(id);
+  x = r.Col * CellWidth + r.Cols * CellWidth / 2;
+  y = r.Row * CellHeight + r.Rows * CellHeight / 2;
+  return true;
+}
+
+void ResetForms() {
+  Forms.Controls.clear();
+  Forms.Shown.clear();
+  for (auto& row : Forms.TextScreen) row.fill(ScreenChar{});
+  Forms.TextCursorRow = 0;
+  for (auto& row : Forms.Plane) row.fill(TextCell{});
+  Forms.PlaneStale = true;
+  Forms.DropTextInput = 0;
+  Forms.CloseHandler = nullptr;
+  ResetDialogs();
+  MarkDirty(0, 0, ScreenWidth - 1, ScreenHeight - 1);
+}

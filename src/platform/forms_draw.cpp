@@ -1,0 +1,518 @@
+// The cell plane: the text screen behind, the shown windows over it bottom to top, each
+// window's controls in creation order; and the texts the toolkit draws.
+#include <algorithm>
+#include <cstdio>
+
+#include "platform/compose.h"
+#include "platform/forms.h"
+#include "platform/forms_internal.h"
+#include "platform/graphics.h"
+
+namespace {
+
+using Plane = std::array<std::array<TextCell, TextColumns>, TextRows>;
+
+constexpr char32_t Replacement = 0xFFFD;
+
+CellRect Intersect(const CellRect& a, const CellRect& b) {
+  const int r0 = std::max(a.Row, b.Row), c0 = std::max(a.Col, b.Col);
+  const int r1 = std::min(a.Row + a.Rows, b.Row + b.Rows), c1 = std::min(a.Col + a.Cols, b.Col + b.Cols);
+  return CellRect{r0, c0, std::max(0, r1 - r0), std::max(0, c1 - c0)};
+}
+
+constexpr CellRect WholeScreen{0, 0, TextRows, TextColumns};
+
+// What a control is drawn into: its container's inside, clipped by everything around it.
+CellRect ParentClip(ControlId id) {
+  const Control& c = ControlRef(id);
+  if (c.IsWindow) return WholeScreen;
+  if (c.Container < 0) return Intersect(InsideRect(c.Window), Intersect(OuterRect(c.Window), WholeScreen));
+  return Intersect(InsideRect(c.Container), VisibleRect(c.Container));
+}
+
+char32_t Printable(char32_t ch) {
+  if (ch == '\t') return ' ';
+  if (ch < 0x20 || ch == 0x7F || (ch >= 0x80 && ch < 0xA0)) return Replacement;
+  return ch;
+}
+
+struct Pen {
+  Plane* Cells;
+  CellRect Clip;
+  uint8_t Fore, Back;
+};
+
+// One character at (row, col); returns the cells it takes. A full-width character whose
+// right half would fall outside the clip shows as a blank.
+int Put(const Pen& pen, int row, int col, char32_t ch, bool inverse = false, bool underline = false) {
+  const int cells = ch == 0 ? 1 : CharCells(ch);
+  const uint8_t fore = inverse ? pen.Back : pen.Fore, back = inverse ? pen.Fore : pen.Back;
+  if (!pen.Clip.Contains(row, col)) return cells;
+  TextCell& cell = (*pen.Cells)[row][col];
+  cell = TextCell{ch, fore, back, true, false, underline};
+  if (cells == 2) {
+    if (pen.Clip.Contains(row, col + 1)) {
+      (*pen.Cells)[row][col + 1] = TextCell{0, fore, back, true, true, false};
+    } else {
+      cell.Char = 0;
+    }
+  }
+  return cells;
+}
+
+// Up to maxCells cells of the text from (row, col); returns the cells used.
+int PutText(const Pen& pen, int row, int col, const std::u32string& text, int maxCells,
+            bool inverse = false, int accessIndex = -1) {
+  int used = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char32_t ch = Printable(text[i]);
+    const int cells = CharCells(ch);
+    if (used + cells > maxCells) break;
+    Put(pen, row, col + used, ch, inverse, static_cast<int>(i) == accessIndex);
+    used += cells;
+  }
+  return used;
+}
+
+void Fill(const Pen& pen, const CellRect& r) {
+  for (int row = r.Row; row < r.Row + r.Rows; ++row)
+    for (int col = r.Col; col < r.Col + r.Cols; ++col) Put(pen, row, col, 0);
+}
+
+struct BoxChars {
+  char32_t TopLeft, Horizontal, TopRight, Vertical, BottomLeft, BottomRight;
+};
+constexpr BoxChars SingleLine{U'┌', U'─', U'┐', U'│', U'└', U'┘'};
+constexpr BoxChars DoubleLine{U'╔', U'═', U'╗', U'║', U'╚', U'╝'};
+
+void Box(const Pen& pen, const CellRect& r, const BoxChars& b) {
+  if (r.Rows < 2 || r.Cols < 2) return;
+  const int bottom = r.Row + r.Rows - 1, right = r.Col + r.Cols - 1;
+  for (int col = r.Col + 1; col < right; ++col) {
+    Put(pen, r.Row, col, b.Horizontal);
+    Put(pen, bottom, col, b.Horizontal);
+  }
+  for (int row = r.Row + 1; row < bottom; ++row) {
+    Put(pen, row, r.Col, b.Vertical);
+    Put(pen, row, right, b.Vertical);
+  }
+  Put(pen, r.Row, r.Col, b.TopLeft);
+  Put(pen, r.Row, right, b.TopRight);
+  Put(pen, bottom, r.Col, b.BottomLeft);
+  Put(pen, bottom, right, b.BottomRight);
+}
+
+// The text centred in [left, right) of the row, with a blank either side when there is room.
+void PutCentred(const Pen& pen, int row, int left, int right, const std::u32string& text, bool inverse,
+                int accessIndex = -1) {
+  const int span = right - left;
+  if (span <= 0) return;
+  const int width = std::min(TextCells(text), span);
+  const int start = left + (span - width) / 2;
+  PutText(pen, row, start, text, width, inverse, accessIndex);
+}
+
+bool ActiveWindowOf(const Control& c) { return ActiveWindow() == c.Window; }
+
+void DrawButton(const Pen& pen, ControlId id, const CellRect& r, bool focused) {
+  const Control& c = ControlRef(id);
+  Fill(pen, r);
+  int access = -1;
+  const std::u32string caption = CaptionText(c.Caption, &access);
+  Pen text = pen;
+  if (!EffectivelyEnabled(id)) text.Fore = pen.Back == 8 ? 7 : 8;
+  if (r.Rows >= 3) {
+    Box(pen, r, focused ? DoubleLine : SingleLine);
+    PutCentred(text, r.Row + r.Rows / 2, r.Col + 1, r.Col + r.Cols - 1, caption, focused, access);
+  } else {
+    Put(pen, r.Row, r.Col, focused ? U'►' : U'[');
+    Put(pen, r.Row, r.Col + r.Cols - 1, focused ? U'◄' : U']');
+    PutCentred(text, r.Row, r.Col + 1, r.Col + r.Cols - 1, caption, focused, access);
+  }
+}
+
+void DrawLabel(const Pen& pen, const Control& c, const CellRect& r) {
+  Fill(pen, r);
+  const std::vector<std::u32string> lines = WrapText(c.Caption, r.Cols);
+  for (int i = 0; i < r.Rows && i < static_cast<int>(lines.size()); ++i)
+    PutText(pen, r.Row + i, r.Col, lines[i], r.Cols);
+}
+
+void DrawTextBox(const Pen& pen, ControlId id, const CellRect& r, bool focused) {
+  const Control& c = ControlRef(id);
+  Fill(pen, r);
+  CellRect inside = r;
+  if (c.Flags & FlagSingleBorder) {
+    Box(pen, r, SingleLine);
+    inside = CellRect{r.Row + 1, r.Col + 1, r.Rows - 2, r.Cols - 2};
+  }
+  if (inside.Empty()) return;
+  const bool cursor = focused && EffectivelyEnabled(id);
+  if (c.Flags & FlagMultiLine) {
+    std::vector<std::u32string> lines = WrapText(c.Caption, inside.Cols);
+    int cursorRow = static_cast<int>(lines.size()) - 1, cursorCol = TextCells(lines.back());
+    if (cursorCol >= inside.Cols || (!c.Caption.empty() && (c.Caption.back() == '\r' || c.Caption.back() == '\n'))) {
+      ++cursorRow;
+      cursorCol = 0;
+    }
+    // A focused box keeps its last lines (and the cursor) in view.
+    const int first = cursor ? std::max(0, cursorRow - inside.Rows + 1) : 0;
+    for (int i = 0; i < inside.Rows && first + i < static_cast<int>(lines.size()); ++i)
+      PutText(pen, inside.Row + i, inside.Col, lines[first + i], inside.Cols);
+    if (cursor && cursorRow - first < inside.Rows) Put(pen, inside.Row + cursorRow - first, inside.Col + cursorCol, 0, true);
+    return;
+  }
+  std::u32string text;
+  for (char32_t ch : DecodeUtf8(c.Caption)) text += Printable(ch);
+  if (cursor) {
+    // Show the end of a long text, with room for the cursor after it.
+    size_t start = 0;
+    while (start < text.size() && TextCells(text.substr(start)) > inside.Cols - 1) ++start;
+    const int used = PutText(pen, inside.Row, inside.Col, text.substr(start), inside.Cols);
+    Put(pen, inside.Row, inside.Col + used, 0, true);
+  } else {
+    PutText(pen, inside.Row, inside.Col, text, inside.Cols);
+  }
+}
+
+void DrawChoice(const Pen& pen, ControlId id, const CellRect& r, bool focused) {
+  const Control& c = ControlRef(id);
+  Fill(pen, r);
+  Pen text = pen;
+  if (!EffectivelyEnabled(id)) text.Fore = pen.Back == 8 ? 7 : 8;
+  const int row = r.Row + (r.Rows - 1) / 2;
+  std::u32string mark;
+  if (c.Kind == ControlKind::CheckBox) {
+    mark = c.Value == 1 ? U"[X]" : c.Value == 2 ? U"[-]" : U"[ ]";
+  } else {
+    mark = c.Value != 0 ? U"(•)" : U"( )";
+  }
+  const int used = PutText(text, row, r.Col, mark, r.Cols);
+  if (used + 1 >= r.Cols) return;
+  int access = -1;
+  const std::u32string caption = CaptionText(c.Caption, &access);
+  PutText(text, row, r.Col + used + 1, caption, r.Cols - used - 1, focused, access);
+}
+
+void DrawFrame(const Pen& pen, const Control& c, const CellRect& r) {
+  Fill(pen, r);
+  Box(pen, r, SingleLine);
+  const std::u32string caption = CaptionText(c.Caption);
+  if (caption.empty() || r.Cols < 4) return;
+  const int room = r.Cols - 2;
+  if (TextCells(caption) + 2 <= room) {
+    PutText(pen, r.Row, r.Col + 1, U" " + caption + U" ", room);
+  } else {
+    PutText(pen, r.Row, r.Col + 1, caption, room);
+  }
+}
+
+void DrawControl(Plane& plane, ControlId id) {
+  const Control& c = ControlRef(id);
+  if (c.Kind == ControlKind::Timer) return;
+  const Control& window = ControlRef(c.Window);
+  const CellRect r = OuterRect(id);
+  const Pen pen{&plane, ParentClip(id), static_cast<uint8_t>(window.ForeColor),
+                static_cast<uint8_t>(EffectiveBackColor(id))};
+  const bool focused = window.Focus == id && ActiveWindowOf(c) && Focusable(id);
+  switch (c.Kind) {
+    case ControlKind::CommandButton: DrawButton(pen, id, r, focused); break;
+    case ControlKind::Label: DrawLabel(pen, c, r); break;
+    case ControlKind::TextBox: DrawTextBox(pen, id, r, focused); break;
+    case ControlKind::CheckBox:
+    case ControlKind::OptionButton: DrawChoice(pen, id, r, focused); break;
+    case ControlKind::Frame: DrawFrame(pen, c, r); break;
+    case ControlKind::Timer: break;
+  }
+}
+
+void DrawWindow(Plane& plane, ControlId id) {
+  const Control& w = ControlRef(id);
+  const CellRect r = OuterRect(id);
+  const Pen pen{&plane, Intersect(r, WholeScreen), static_cast<uint8_t>(w.ForeColor), static_cast<uint8_t>(w.BackColor)};
+  Fill(pen, r);
+  if (w.BorderStyle == 3) Box(pen, r, DoubleLine);
+  else if (w.BorderStyle != 0) Box(pen, r, SingleLine);
+  int left = r.Col + 1;
+  const int right = r.Col + r.Cols - 1;
+  if (w.ControlBox) {
+    PutText(pen, r.Row, left, U"[■]", right - left);
+    left += 3;
+  }
+  const std::u32string caption = CaptionText(w.Caption);
+  if (!caption.empty()) {
+    const bool room = TextCells(caption) + 2 <= right - left;
+    PutCentred(pen, r.Row, left, right, room ? U" " + caption + U" " : caption, ActiveWindow() == id);
+  }
+  for (ControlId child = id + 1; child < static_cast<ControlId>(Forms.Controls.size()); ++child) {
+    const Control& c = ControlRef(child);
+    if (c.IsWindow || c.Window != id) break;
+    if (c.Dead) continue;
+    bool visible = true;
+    for (ControlId at = child; at >= 0 && !ControlRef(at).IsWindow; at = ControlRef(at).Container)
+      visible = visible && ControlRef(at).Visible;
+    if (visible) DrawControl(plane, child);
+  }
+}
+
+// After windows lie over each other, a half of a full-width character may have lost its
+// other half: what is left of it shows empty.
+void MendHalves(Plane& plane) {
+  for (auto& row : plane) {
+    for (int col = 0; col < TextColumns; ++col) {
+      TextCell& cell = row[col];
+      if (!cell.RightHalf) continue;
+      const bool whole = col > 0 && !row[col - 1].RightHalf && row[col - 1].Char != 0 &&
+                         row[col - 1].Window == cell.Window && CharCells(row[col - 1].Char) == 2;
+      if (!whole) {
+        cell.RightHalf = false;
+        cell.Char = 0;
+      }
+    }
+    for (int col = 0; col < TextColumns; ++col) {
+      TextCell& cell = row[col];
+      if (cell.RightHalf || cell.Char == 0 || CharCells(cell.Char) != 2) continue;
+      if (col + 1 >= TextColumns || !row[col + 1].RightHalf) cell.Char = 0;
+    }
+  }
+}
+
+bool SameCell(const TextCell& a, const TextCell& b) {
+  return a.Char == b.Char && a.Fore == b.Fore && a.Back == b.Back && a.Window == b.Window &&
+         a.RightHalf == b.RightHalf && a.Underline == b.Underline;
+}
+
+// Starts a new line of the text screen at the cursor, scrolling up when the screen is full.
+int TextScreenRow() {
+  if (Forms.TextCursorRow >= TextRows) {
+    std::move(Forms.TextScreen.begin() + 1, Forms.TextScreen.end(), Forms.TextScreen.begin());
+    Forms.TextScreen.back().fill(ScreenChar{});
+    Forms.TextCursorRow = TextRows - 1;
+  }
+  return Forms.TextCursorRow;
+}
+
+}  // namespace
+
+CellRect OuterRect(ControlId id) {
+  const Control& c = ControlRef(id);
+  if (c.IsWindow) return CellRect{c.Row, c.Col, c.Rows, c.Cols};
+  if (c.Kind == ControlKind::Timer) return CellRect{};
+  const CellRect base = InsideRect(c.Container >= 0 ? c.Container : c.Window);
+  return CellRect{base.Row + c.Row, base.Col + c.Col, c.Rows, c.Cols};
+}
+
+CellRect InsideRect(ControlId id) {
+  const CellRect r = OuterRect(id);
+  return CellRect{r.Row + 1, r.Col + 1, std::max(0, r.Rows - 2), std::max(0, r.Cols - 2)};
+}
+
+CellRect VisibleRect(ControlId id) {
+  return Intersect(OuterRect(id), ControlRef(id).IsWindow ? WholeScreen : ParentClip(id));
+}
+
+std::u32string DecodeUtf8(std::string_view text) {
+  std::u32string out;
+  out.reserve(text.size());
+  size_t i = 0;
+  while (i < text.size()) {
+    const unsigned char lead = static_cast<unsigned char>(text[i]);
+    int length = 0;
+    char32_t ch = 0, least = 0;
+    if (lead < 0x80) {
+      out += lead;
+      ++i;
+      continue;
+    } else if ((lead & 0xE0) == 0xC0) {
+      length = 2, ch = lead & 0x1F, least = 0x80;
+    } else if ((lead & 0xF0) == 0xE0) {
+      length = 3, ch = lead & 0x0F, least = 0x800;
+    } else if ((lead & 0xF8) == 0xF0) {
+      length = 4, ch = lead & 0x07, least = 0x10000;
+    }
+    bool ok = length > 0 && i + static_cast<size_t>(length) <= text.size();
+    for (int k = 1; ok && k < length; ++k) {
+      const unsigned char next = static_cast<unsigned char>(text[i + static_cast<size_t>(k)]);
+      if ((next & 0xC0) != 0x80) ok = false;
+      else ch = (ch << 6) | (next & 0x3F);
+    }
+    if (ok && (ch < least || ch > 0x10FFFF || (ch >= 0xD800 && ch <= 0xDFFF))) ok = false;
+    if (ok) {
+      out += ch;
+      i += static_cast<size_t>(length);
+    } else {
+      out += Replacement;  // one bad byte, one replacement; resynchronise on the next
+      ++i;
+    }
+  }
+  return out;
+}
+
+std::string EncodeUtf8(char32_t ch) {
+  std::string out;
+  if (ch > 0x10FFFF || (ch >= 0xD800 && ch <= 0xDFFF)) ch = Replacement;
+  if (ch < 0x80) {
+    out += static_cast<char>(ch);
+  } else if (ch < 0x800) {
+    out += static_cast<char>(0xC0 | (ch >> 6));
+    out += static_cast<char>(0x80 | (ch & 0x3F));
+  } else if (ch < 0x10000) {
+    out += static_cast<char>(0xE0 | (ch >> 12));
+    out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (ch & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (ch >> 18));
+    out += static_cast<char>(0x80 | ((ch >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (ch & 0x3F));
+  }
+  return out;
+}
+
+std::string EncodeUtf8(const std::u32string& text) {
+  std::string out;
+  for (char32_t ch : text) out += EncodeUtf8(ch);
+  return out;
+}
+
+int TextCells(const std::u32string& text) {
+  int cells = 0;
+  for (char32_t ch : text) cells += CharCells(Printable(ch));
+  return cells;
+}
+
+std::vector<std::u32string> WrapText(std::string_view text, int width) {
+  const std::u32string chars = DecodeUtf8(text);
+  std::vector<std::u32string> lines;
+  std::u32string line;
+  int cells = 0;
+  bool endedWithBreak = false;
+  for (size_t i = 0; i < chars.size(); ++i) {
+    const char32_t ch = chars[i];
+    if (ch == '\r' || ch == '\n') {
+      if (ch == '\r' && i + 1 < chars.size() && chars[i + 1] == '\n') ++i;
+      lines.push_back(line);
+      line.clear();
+      cells = 0;
+      endedWithBreak = true;
+      continue;
+    }
+    endedWithBreak = false;
+    const char32_t shown = Printable(ch);
+    const int w = CharCells(shown);
+    if (width > 0 && cells > 0 && cells + w > width) {
+      lines.push_back(line);
+      line.clear();
+      cells = 0;
+    }
+    line += shown;
+    cells += w;
+  }
+  if (!endedWithBreak || lines.empty()) lines.push_back(line);
+  return lines;
+}
+
+std::u32string CaptionText(std::string_view caption, int* accessIndex) {
+  const std::u32string chars = DecodeUtf8(caption);
+  std::u32string out;
+  int access = -1;
+  for (size_t i = 0; i < chars.size(); ++i) {
+    if (chars[i] == '&' && i + 1 < chars.size()) {
+      ++i;
+      if (chars[i] != '&' && access < 0) access = static_cast<int>(out.size());
+    } else if (chars[i] == '&') {
+      continue;  // a lone '&' at the end marks nothing
+    }
+    out += chars[i];
+  }
+  if (accessIndex) *accessIndex = access;
+  return out;
+}
+
+char32_t AccessKey(std::string_view caption) {
+  int access = -1;
+  const std::u32string text = CaptionText(caption, &access);
+  if (access < 0) return 0;
+  const char32_t ch = text[static_cast<size_t>(access)];
+  if (ch >= 'a' && ch <= 'z') return ch - 'a' + 'A';
+  if ((ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9')) return ch;
+  return 0;
+}
+
+void UpdateTextPlane() {
+  if (!Forms.PlaneStale) return;
+  Forms.PlaneStale = false;
+  Plane plane;
+  for (int row = 0; row < TextRows; ++row) {
+    for (int col = 0; col < TextColumns; ++col) {
+      const ScreenChar& s = Forms.TextScreen[row][col];
+      plane[row][col] = TextCell{s.Char, 15, 0, false, s.RightHalf, false};
+    }
+  }
+  for (ControlId window : Forms.Shown) DrawWindow(plane, window);
+  MendHalves(plane);
+  int r0 = TextRows, c0 = TextColumns, r1 = -1, c1 = -1;
+  for (int row = 0; row < TextRows; ++row) {
+    for (int col = 0; col < TextColumns; ++col) {
+      if (SameCell(plane[row][col], Forms.Plane[row][col])) continue;
+      r0 = std::min(r0, row), r1 = std::max(r1, row);
+      c0 = std::min(c0, col), c1 = std::max(c1, col);
+    }
+  }
+  if (r1 < 0) return;
+  Forms.Plane = plane;
+  MarkDirty(c0 * CellWidth, r0 * CellHeight, (c1 + 1) * CellWidth - 1, (r1 + 1) * CellHeight - 1);
+}
+
+const TextCell& CellAt(int row, int column) {
+  static const TextCell empty{};
+  if (row < 0 || row >= TextRows || column < 0 || column >= TextColumns) return empty;
+  UpdateTextPlane();
+  return Forms.Plane[row][column];
+}
+
+void PrintStatusLine(std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stderr);
+  std::fputc('\n', stderr);
+  for (const std::u32string& line : WrapText(text, TextColumns)) {
+    int row = TextScreenRow();
+    int col = 0;
+    for (char32_t ch : line) {
+      const int cells = CharCells(ch);
+      if (col + cells > TextColumns) {
+        ++Forms.TextCursorRow;
+        row = TextScreenRow();
+        col = 0;
+      }
+      Forms.TextScreen[row][col] = ScreenChar{ch == ' ' ? 0 : ch, false};
+      if (cells == 2) Forms.TextScreen[row][col + 1] = ScreenChar{0, true};
+      col += cells;
+    }
+    ++Forms.TextCursorRow;
+  }
+  TouchPlane();
+}
+
+void ClearTextScreen() {
+  for (auto& row : Forms.TextScreen) row.fill(ScreenChar{});
+  Forms.TextCursorRow = 0;
+  TouchPlane();
+}
+
+std::vector<std::string> TextScreenLines() {
+  std::vector<CellRect> covers;
+  for (ControlId window : Forms.Shown) covers.push_back(Intersect(OuterRect(window), WholeScreen));
+  std::vector<std::string> lines;
+  for (int row = 0; row < TextRows; ++row) {
+    std::u32string line;
+    for (int col = 0; col < TextColumns; ++col) {
+      const ScreenChar& s = Forms.TextScreen[row][col];
+      if (s.RightHalf) continue;
+      const bool covered = std::any_of(covers.begin(), covers.end(), [&](const CellRect& r) { return r.Contains(row, col); });
+      line += (covered || s.Char == 0) ? U' ' : s.Char;
+    }
+    while (!line.empty() && line.back() == U' ') line.pop_back();
+    if (!line.empty()) lines.push_back(EncodeUtf8(line));
+  }
+  return lines;
+}

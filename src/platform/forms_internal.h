@@ -1,0 +1,114 @@
+// What the parts of the forms toolkit share: the one record of windows, controls, timers, the
+// text screen and the cell plane. Only forms*.cpp include it.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/forms.h"
+
+constexpr int EventKinds = 7;  // members of Event
+
+// A window is a control too: the one with the empty name, IsWindow set, Window == its own id.
+struct Control {
+  ControlKind Kind = ControlKind::Label;
+  bool IsWindow = false;
+  bool Dead = false;         // a closed dialog's slot that could not be given back
+  std::string Name;
+  ControlId Window = -1;     // the window the control belongs to
+  ControlId Container = -1;  // its frame; -1 = the window's client area
+  std::string ContainerName;
+  int Row = 0, Col = 0, Rows = 0, Cols = 0;  // cells, relative to the container's inside
+  std::string Caption;       // Caption, or Text of a text box
+  int BackColor = 7;         // 0..15; -1 takes the container's
+  int TabIndex = -1;         // -1: not a tab stop
+  unsigned Flags = 0;
+  bool Enabled = true;
+  bool Visible = true;
+  int32_t Value = 0;         // check box 0/1/2, option -1/0
+  int32_t Interval = 0;      // ms, timers
+  std::array<Handler, EventKinds> Handlers{};
+  KeyHandler KeyPress = nullptr;
+
+  // Timers.
+  int64_t Due = 0;           // ms of the clock at which the next Timer event is due
+  bool Busy = false;         // its handler runs (a modal dialog inside it): not fired again
+
+  // Windows.
+  int BorderStyle = 2;
+  bool ControlBox = false;
+  int ForeColor = 0;
+  bool Loaded = false;       // Load has been raised
+  bool Modal = false;        // a message or input box: stays on top and takes all input
+  ControlId Focus = -1;      // the control that has (or gets back) the focus in this window
+  ControlId DefaultButton = -1;  // pressed by Enter in a text box
+  ControlId CancelButton = -1;   // pressed by Esc
+};
+
+// A character of the text screen behind the windows.
+struct ScreenChar {
+  char32_t Char = 0;
+  bool RightHalf = false;
+};
+
+struct CellRect {
+  int Row = 0, Col = 0, Rows = 0, Cols = 0;  // absolute screen cells
+  bool Empty() const { return Rows <= 0 || Cols <= 0; }
+  bool Contains(int r, int c) const { return r >= Row && r < Row + Rows && c >= Col && c < Col + Cols; }
+};
+
+struct Toolkit {
+  std::vector<Control> Controls;  // by ControlId, in creation order
+  std::vector<ControlId> Shown;   // windows on the screen, bottom to top; the last is active
+  std::array<std::array<ScreenChar, TextColumns>, TextRows> TextScreen{};
+  int TextCursorRow = 0;          // where the next printed line goes
+  std::array<std::array<TextCell, TextColumns>, TextRows> Plane{};
+  bool PlaneStale = true;         // something changed since the plane was last drawn
+  char32_t DropTextInput = 0;     // a KeyDown acted as this character; drop its echo
+  DisplayBackend Backend;
+  void (*CloseHandler)() = nullptr;
+};
+extern Toolkit Forms;
+
+// Registry (forms.cpp).
+bool ValidControl(ControlId id);
+Control& ControlRef(ControlId id);
+ControlId ActiveWindow();             // -1 when no window is shown
+bool WindowShown(ControlId window);
+bool EffectivelyVisible(ControlId id);  // the control, its frame and its window are visible
+bool EffectivelyEnabled(ControlId id);  // the control and its frame are enabled
+int EffectiveBackColor(ControlId id);
+bool Focusable(ControlId id);
+void Raise(ControlId id, Event event);
+void FocusControl(ControlId id);      // SetFocus for the toolkit's own uses
+void PressButton(ControlId id);       // focus it, then Click
+void ShowWindowById(ControlId window);
+void HideWindowById(ControlId window);
+void RemoveWindow(ControlId window);  // a dialog's window, after it closed
+void TouchPlane();                    // the plane must be drawn again
+
+// Geometry and text (forms_draw.cpp).
+CellRect OuterRect(ControlId id);     // where the control lies, before clipping
+CellRect InsideRect(ControlId id);    // a window's client area, a frame's inside
+CellRect VisibleRect(ControlId id);   // OuterRect clipped by its containers
+std::u32string DecodeUtf8(std::string_view text);
+std::string EncodeUtf8(char32_t ch);
+std::string EncodeUtf8(const std::u32string& text);
+int TextCells(const std::u32string& text);
+// Lines of the text broken at CR, LF or CR LF and wrapped at the width (cells); a trailing
+// line break adds no empty line.
+std::vector<std::u32string> WrapText(std::string_view text, int width);
+// The caption without its '&' markers ("&&" shows one '&'); accessIndex is the position of
+// the access-key character in the result, or -1.
+std::u32string CaptionText(std::string_view caption, int* accessIndex = nullptr);
+char32_t AccessKey(std::string_view caption);  // upper-cased ASCII letter, or 0
+
+// Timers and the loop (forms_loop.cpp).
+void RestartTimer(Control& timer);
+void RunLoopStep();                   // one turn of the event loop
+void DeliverCloseRequest();
+
+// Dialogs (forms_dialogs.cpp).
+void ResetDialogs();

@@ -1,0 +1,102 @@
+// Timers and the event loop. The timers are the toolkit's only reader of the clock, so on the
+// virtual clock every timer behaviour is exact and repeatable.
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/ondo.h"
+#include "platform/clock.h"
+#include "platform/forms.h"
+#include "platform/forms_internal.h"
+
+namespace {
+
+bool TimerRuns(const Control& c) {
+  return !c.Dead && !c.IsWindow && c.Kind == ControlKind::Timer && c.Enabled && c.Interval > 0;
+}
+
+// The first due time after now on the timer's grid (due + k * interval), so a late or
+// overrunning timer skips the ticks it missed instead of firing them in a burst, and never
+// drifts off its grid.
+int64_t NextDue(int64_t due, int64_t interval, int64_t now) {
+  if (due > now) return due;
+  return due + ((now - due) / interval + 1) * interval;
+}
+
+// Clears the busy mark however the handler ends (a close request unwinds through it).
+struct BusyMark {
+  ControlId Timer;
+  ~BusyMark() {
+    if (ValidControl(Timer)) ControlRef(Timer).Busy = false;
+  }
+};
+
+}  // namespace
+
+void RestartTimer(Control& timer) { timer.Due = NowMs() + timer.Interval; }
+
+void FireDueTimers() {
+  // Only what is due now: a timer fired here is due again after now, so each fires at most
+  // once per call and input is never starved by slow handlers.
+  const int64_t now = NowMs();
+  for (;;) {
+    ControlId next = -1;
+    for (ControlId id = 0; id < static_cast<ControlId>(Forms.Controls.size()); ++id) {
+      const Control& c = Forms.Controls[id];
+      if (!TimerRuns(c) || c.Busy || c.Due > now) continue;
+      if (next < 0 || c.Due < Forms.Controls[next].Due) next = id;  // ties: creation order
+    }
+    if (next < 0) return;
+    {
+      Control& timer = ControlRef(next);
+      timer.Due = NextDue(timer.Due, timer.Interval, now);
+      timer.Busy = true;
+    }
+    {
+      BusyMark mark{next};
+      Raise(next, Event::Timer);
+    }
+    if (ValidControl(next) && TimerRuns(ControlRef(next))) {
+      Control& timer = ControlRef(next);
+      timer.Due = NextDue(timer.Due, timer.Interval, NowMs());
+    }
+  }
+}
+
+int64_t MsUntilNextTimer() {
+  const int64_t now = NowMs();
+  int64_t best = -1;
+  for (const Control& c : Forms.Controls) {
+    if (!TimerRuns(c) || c.Busy) continue;
+    const int64_t wait = c.Due > now ? c.Due - now : 0;
+    if (best < 0 || wait < best) best = wait;
+  }
+  return best;
+}
+
+void RunLoopStep() {
+  FireDueTimers();
+  UpdateTextPlane();
+  if (Forms.Backend.Present) Forms.Backend.Present();
+  if (!Forms.Backend.WaitEvent) {
+    std::fprintf(stderr, "forms: no display backend: call SetDisplayBackend before running the event loop\n");
+    std::abort();
+  }
+  InputEvent event;
+  if (Forms.Backend.WaitEvent(event, MsUntilNextTimer())) DeliverInput(event);
+}
+
+void RunEventLoop() {
+  for (;;) RunLoopStep();
+}
+
+void SetDisplayBackend(const DisplayBackend& backend) { Forms.Backend = backend; }
+
+void SetCloseHandler(void (*handler)()) { Forms.CloseHandler = handler; }
+
+void DeliverCloseRequest() {
+  if (Forms.CloseHandler) {
+    Forms.CloseHandler();
+    return;
+  }
+  throw ProgramExit{0};
+}
