@@ -1,5 +1,7 @@
 // The simulated box: the box side of the protocol, its weather, its switches, and the
 // backend that hangs it on a port.
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -110,6 +112,24 @@ TEST_F(SimBoxTest, GarbageComesBeforeTheReplyNotInsteadOfIt) {
 
 // --- Weather -----------------------------------------------------------------------------
 
+TEST(NearestReading, IsTheFirstByteWithTheNearestTableValue) {
+  const struct {
+    const char* Name;
+    const CalibrationTable& Table;
+  } tables[] = {{"liquid temperature", BuiltinLiquidTempTable}, {"1 hPa", BuiltinPressTable1}};
+  for (const auto& t : tables) {
+    for (double value = -60; value <= 1100; value += 0.25) {
+      int expected = 0;
+      for (int r = 1; r < 256; ++r)
+        if (std::fabs(t.Table[r] - value) < std::fabs(t.Table[expected] - value)) expected = r;
+      ASSERT_EQ(NearestReading(t.Table, value), expected) << t.Name << " at " << value;
+    }
+  }
+  EXPECT_EQ(NearestReading(BuiltinLiquidTempTable, 22), 103);
+  EXPECT_EQ(NearestReading(BuiltinPressTable1, 1013), 210);
+  EXPECT_EQ(NearestReading(BuiltinPressTable1, std::nan("")), 0);
+}
+
 TEST_F(SimBoxTest, RoomIsAboutTwentyTwoDegreesAndStandardPressure) {
   std::vector<int> temps, presses;
   for (int64_t t = 0; t < 12 * Hour; t += 7 * Minute) {
@@ -183,7 +203,7 @@ TEST_F(SimBoxTest, OddTimesGiveAReadingAndNoCrash) {
     for (const char* s : {"room", "cooling", "storm"}) {
       ASSERT_TRUE(SetSimBoxScenario(s));
       EXPECT_EQ(Reply(0xF2, t).size(), 1u);
-      EXPECT_EQ(Reply(0xF3, INT64_MAX - t).size(), 1u);
+      EXPECT_EQ(Reply(0xF3, -1 - t).size(), 1u);
     }
   }
 }
@@ -291,7 +311,7 @@ TEST_F(SimBoxPort, UnpluggedBoxFailsAndWorksAgainWhenPluggedIn) {
   EXPECT_EQ(Exchange(0xF3).size(), 1u);
 }
 
-TEST_F(SimBoxPort, SlowRepliesWithinAQuarterSecondArriveLaterOnesTimeOut) {
+TEST_F(SimBoxPort, SlowRepliesWithinAQuarterSecondArriveSlowerOnesAreLost) {
   ASSERT_EQ(SerialOpen(1), 0);
   Box("temp 50");
   Box("slow 250");
@@ -301,11 +321,24 @@ TEST_F(SimBoxPort, SlowRepliesWithinAQuarterSecondArriveLaterOnesTimeOut) {
   uint8_t b = 0;
   EXPECT_EQ(SerialReceive(b), ErrDeviceTimeout);
   TakeWireLog();
-  // The late byte arrives afterwards; dropping what has come clears the line for the next
-  // command, and the log shows the byte that crossed it.
+  // Had the byte come afterwards, it would have been taken for the next command's reply.
   AdvanceVirtualClock(300);
   SerialDiscardInput();
-  EXPECT_EQ(TakeWireLog(), "<32");
+  EXPECT_EQ(SerialReceive(b), ErrDeviceTimeout);
+  EXPECT_EQ(TakeWireLog(), "");
+  Box("slow 0");
+  EXPECT_EQ(Exchange(0xF2), std::vector<uint8_t>{50});
+}
+
+TEST_F(SimBoxPort, RepliesLeftOnTheLineAreDroppedBeforeTheNextCommand) {
+  ASSERT_EQ(SerialOpen(1), 0);
+  Box("id bad");
+  ASSERT_EQ(SerialSend(0xFF), 0);
+  uint8_t b = 0;
+  ASSERT_EQ(SerialReceive(b), 0);
+  TakeWireLog();
+  SerialDiscardInput();
+  EXPECT_EQ(TakeWireLog(), "<4F <58 <49 <52 <4F");
   EXPECT_EQ(SerialReceive(b), ErrDeviceTimeout);
 }
 

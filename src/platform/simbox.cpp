@@ -7,7 +7,6 @@
 #include <cmath>
 #include <deque>
 #include <iterator>
-#include <limits>
 #include <thread>
 
 #include "core/tables.h"
@@ -45,7 +44,7 @@ struct SimBox {
 };
 SimBox Box;
 
-// Replies on their way to the program, each byte with the box time at which it arrives.
+// Replies on their way to the program, each byte with the clock time at which it arrives.
 struct InFlight {
   uint8_t Byte;
   int64_t ArrivesMs;
@@ -80,19 +79,22 @@ double Noise(uint64_t elapsedMs, uint64_t channel, double amplitude) {
   return amplitude * (static_cast<double>(h >> 11) / static_cast<double>(1ull << 53) * 2.0 - 1.0);
 }
 
-// The byte whose table value is nearest to value (the first such byte).
-uint8_t ByteFor(const CalibrationTable& table, double value) {
-  int best = 0;
-  double bestDistance = std::numeric_limits<double>::infinity();
-  for (int r = 0; r < 256; ++r) {
-    const double distance = std::fabs(table[r] - value);
-    if (distance < bestDistance) {
-      bestDistance = distance;
-      best = r;
-    }
-  }
-  return static_cast<uint8_t>(best);
+}  // namespace
+
+// The built-in tables do not decrease, so the nearest values are the two around value's
+// place in the table.
+uint8_t NearestReading(const CalibrationTable& table, double value) {
+  const auto above = std::lower_bound(table.begin(), table.end(), value,
+                                      [](int16_t entry, double v) { return entry < v; });
+  if (above == table.begin()) return 0;
+  const int16_t belowValue = *(above - 1);
+  const auto below = std::lower_bound(table.begin(), above, belowValue);
+  if (above == table.end() || value - belowValue <= *above - value)
+    return static_cast<uint8_t>(below - table.begin());
+  return static_cast<uint8_t>(above - table.begin());
 }
+
+namespace {
 
 double ScenarioTemp(double t, uint64_t elapsed) {
   const double room = RoomTemp + 0.8 * std::sin(2.0 * Pi * t / (6.0 * MsPerHour));
@@ -123,8 +125,8 @@ uint8_t Reading(int channel, int64_t timeMs) {
   const uint64_t elapsed =
       static_cast<uint64_t>(timeMs) - static_cast<uint64_t>(Box.ScenarioStartMs);
   const double t = std::max(0.0, static_cast<double>(timeMs) - static_cast<double>(Box.ScenarioStartMs));
-  if (channel == 1) return ByteFor(BuiltinLiquidTempTable, ScenarioTemp(t, elapsed));
-  return ByteFor(BuiltinPressTable1, ScenarioPress(t, elapsed));
+  if (channel == 1) return NearestReading(BuiltinLiquidTempTable, ScenarioTemp(t, elapsed));
+  return NearestReading(BuiltinPressTable1, ScenarioPress(t, elapsed));
 }
 
 void AddGarbage(std::vector<uint8_t>& reply) {
@@ -172,7 +174,8 @@ int SimSend(uint8_t byte) {
     return ErrDeviceTimeout;
   }
   const int64_t now = NowMs();
-  std::vector<uint8_t> reply;
+  static std::vector<uint8_t> reply;  // kept, so a reading costs no allocation
+  reply.clear();
   SimBoxReceive(byte, now, reply);
   for (const uint8_t b : reply) Line.push_back({b, now + Box.SlowMs});
   return 0;
@@ -182,6 +185,9 @@ int SimReceive(uint8_t& byte, int waitMs) {
   if (Box.Unplugged) return ErrBadFileName;
   const int64_t now = NowMs();
   if (Line.empty() || Line.front().ArrivesMs > now + waitMs) {
+    // A reply slower than the wait is lost: were it delivered later, it would be taken for
+    // the reply to the next command.
+    std::erase_if(Line, [&](const InFlight& b) { return b.ArrivesMs > now + waitMs; });
     WaitLikeAPort(waitMs);
     return ErrDeviceTimeout;
   }

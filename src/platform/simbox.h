@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/ondo.h"
+
 // The six-byte identification text the box sends and the system expects.
 constexpr char IdentificationText[] = "MOMIRO";
 
@@ -16,9 +18,15 @@ void ResetSimBox();  // the box of a fresh start: port 1, id good, cts on, scena
 // One line of a script's "box" command without the word "box": "port 2", "id bad",
 // "cts off", "temp 120", "press 200", "scenario storm", "silent on", "unplug", "plug", and
 // the fault switches "slow MS", "garbage on|off". Returns false with a message on a bad line.
+// "slow MS": each reply comes MS ms after its command; one slower than the 250 ms a receive
+// waits is lost. "garbage on": one to three random bytes come before every reply.
 bool SimBoxCommand(std::string_view command, std::string& error);
 bool SetSimBoxScenario(std::string_view name);  // false for an unknown name
 
 // The box side of the protocol: what the box sends back for one byte received, at the time
 // given (ms since the box started; the scenario's readings depend on it).
 void SimBoxReceive(uint8_t byte, int64_t timeMs, std::vector<uint8_t>& reply);
+
+// The inverse of a non-decreasing calibration table: the first reading byte whose value is
+// nearest to value. The box turns its weather into bytes with it.
+uint8_t NearestReading(const CalibrationTable& table, double value);
