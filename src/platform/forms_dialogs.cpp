@@ -20,7 +20,7 @@ struct OpenDialog {
 std::vector<OpenDialog> Dialogs;  // innermost last
 
 constexpr int MessageWidth = 60;  // cells a message line may take before it wraps
-constexpr int PromptWidth = 56;
+constexpr int PromptWidth = 64;
 constexpr int DialogBack = 7, DialogFore = 0;
 
 struct ButtonSpec {

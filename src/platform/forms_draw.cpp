@@ -36,6 +36,18 @@ char32_t Printable(char32_t ch) {
   return ch;
 }
 
+// Line breaking of Japanese text: a line may end after these...
+bool BreakAfter(char32_t ch) {
+  return ch == ' ' || ch == U'　' || ch == U'。' || ch == U'、' || ch == U'！' || ch == U'？' || ch == U'」' ||
+         ch == U'）' || ch == U'，' || ch == U'．';
+}
+// ...and should not start with these.
+bool NoLineStart(char32_t ch) {
+  return ch == U'。' || ch == U'、' || ch == U'」' || ch == U'）' || ch == U'！' || ch == U'？' || ch == U'ー' ||
+         ch == U'，' || ch == U'．' || ch == U'っ' || ch == U'ゃ' || ch == U'ゅ' || ch == U'ょ' || ch == U'ッ' ||
+         ch == U'ャ' || ch == U'ュ' || ch == U'ョ';
+}
+
 struct Pen {
   Plane* Cells;
   CellRect Clip;
@@ -123,7 +135,12 @@ void DrawButton(const Pen& pen, ControlId id, const CellRect& r, bool focused) {
   if (!EffectivelyEnabled(id)) text.Fore = pen.Back == 8 ? 7 : 8;
   if (r.Rows >= 3) {
     Box(pen, r, focused ? DoubleLine : SingleLine);
-    PutCentred(text, r.Row + r.Rows / 2, r.Col + 1, r.Col + r.Cols - 1, caption, focused, access);
+    const int row = r.Row + r.Rows / 2;
+    if (focused) {
+      // The focused button's caption row as one inverse bar.
+      for (int col = r.Col + 1; col < r.Col + r.Cols - 1; ++col) Put(pen, row, col, 0, true);
+    }
+    PutCentred(text, row, r.Col + 1, r.Col + r.Cols - 1, caption, focused, access);
   } else {
     Put(pen, r.Row, r.Col, focused ? U'►' : U'[');
     Put(pen, r.Row, r.Col + r.Cols - 1, focused ? U'◄' : U']');
@@ -185,7 +202,7 @@ void DrawChoice(const Pen& pen, ControlId id, const CellRect& r, bool focused) {
   if (c.Kind == ControlKind::CheckBox) {
     mark = c.Value == 1 ? U"[X]" : c.Value == 2 ? U"[-]" : U"[ ]";
   } else {
-    mark = c.Value != 0 ? U"(•)" : U"( )";
+    mark = c.Value != 0 ? U"(●)" : U"( )";
   }
   const int used = PutText(text, row, r.Col, mark, r.Cols);
   if (used + 1 >= r.Cols) return;
@@ -385,7 +402,7 @@ std::vector<std::u32string> WrapText(std::string_view text, int width) {
   const std::u32string chars = DecodeUtf8(text);
   std::vector<std::u32string> lines;
   std::u32string line;
-  int cells = 0;
+  size_t breakAfter = 0;  // characters of the line up to its last good break; 0 = none
   bool endedWithBreak = false;
   for (size_t i = 0; i < chars.size(); ++i) {
     const char32_t ch = chars[i];
@@ -393,20 +410,24 @@ std::vector<std::u32string> WrapText(std::string_view text, int width) {
       if (ch == '\r' && i + 1 < chars.size() && chars[i + 1] == '\n') ++i;
       lines.push_back(line);
       line.clear();
-      cells = 0;
+      breakAfter = 0;
       endedWithBreak = true;
       continue;
     }
     endedWithBreak = false;
     const char32_t shown = Printable(ch);
-    const int w = CharCells(shown);
-    if (width > 0 && cells > 0 && cells + w > width) {
-      lines.push_back(line);
-      line.clear();
-      cells = 0;
+    if (width > 0 && !line.empty() && TextCells(line) + CharCells(shown) > width) {
+      // Break after a blank or a punctuation mark in the second half of the line if there is
+      // one; else at the width, but never so that a closing mark starts the next line.
+      size_t keep = line.size();
+      if (breakAfter > 0 && TextCells(line.substr(0, breakAfter)) * 2 >= width) keep = breakAfter;
+      else if (NoLineStart(shown) && line.size() >= 2) keep = line.size() - 1;
+      lines.push_back(line.substr(0, keep));
+      line.erase(0, keep);
+      breakAfter = 0;
     }
     line += shown;
-    cells += w;
+    if (BreakAfter(shown)) breakAfter = line.size();
   }
   if (!endedWithBreak || lines.empty()) lines.push_back(line);
   return lines;
