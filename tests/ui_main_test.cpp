@@ -2,6 +2,7 @@
 // every dialog.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "core/ondo.h"
@@ -46,9 +47,8 @@ TEST_F(MainWindow, LoadInMinuteMode) {
   // The limits were fitted around the first readings before anything was drawn.
   const float t = State.ActiveTempTable[State.TempReading];
   EXPECT_EQ(Text("Momiro", "Text1", Prop::Text), NumberToText(t));
-  EXPECT_GT(State.Max, t);
-  EXPECT_LT(State.Min, t);
-  EXPECT_EQ(State.Max - State.Min, 20);
+  EXPECT_EQ(State.Max, std::floor((t + 12) / 10) * 10);
+  EXPECT_EQ(State.Min, std::floor((t - 3) / 10) * 10);
 }
 
 TEST_F(MainWindow, LoadInTenthSecondModeWithFixedLimits) {
