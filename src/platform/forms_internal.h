@@ -72,7 +72,7 @@ struct Toolkit {
 };
 extern Toolkit Forms;
 
-// Registry (forms.cpp).
+// Registry (forms.cpp; input in forms_input.cpp).
 bool ValidControl(ControlId id);
 Control& ControlRef(ControlId id);
 ControlId ActiveWindow();             // -1 when no window is shown
@@ -88,12 +88,27 @@ void ShowWindowById(ControlId window);
 void HideWindowById(ControlId window);
 void RemoveWindow(ControlId window);  // a dialog's window, after it closed
 void TouchPlane();                    // the plane must be drawn again
+ControlId NextTabStop(ControlId window, ControlId from, bool forward);  // -1: none
+void SelectOption(ControlId id);      // and clears the others of its group
 
-// Geometry and text (forms_draw.cpp).
+// The controls of a window are the slots right after it, up to the next window.
+template <typename F>
+inline void ForEachChild(ControlId window, F f) {
+  for (ControlId id = window + 1; id < static_cast<ControlId>(Forms.Controls.size()); ++id) {
+    const Control& c = Forms.Controls[id];
+    if (c.IsWindow || c.Window != window) break;
+    if (!c.Dead) f(id);
+  }
+}
+
+// Geometry (forms_draw.cpp).
 CellRect OuterRect(ControlId id);     // where the control lies, before clipping
 CellRect InsideRect(ControlId id);    // a window's client area, a frame's inside
 CellRect VisibleRect(ControlId id);   // OuterRect clipped by its containers
-std::u32string DecodeUtf8(std::string_view text);
+
+// Texts (forms_text.cpp).
+std::u32string DecodeUtf8(std::string_view text);  // a bad byte reads as U+FFFD
+char32_t PrintableChar(char32_t ch);  // a tab as a blank, other control characters as U+FFFD
 std::string EncodeUtf8(char32_t ch);
 std::string EncodeUtf8(const std::u32string& text);
 int TextCells(const std::u32string& text);
