@@ -255,6 +255,51 @@ TEST_F(PlaneTest, MultiLineTextBoxWraps) {
   EXPECT_EQ(CellAt(9, 65).Back, 11);
 }
 
+// What the row shows from the column, over the width, as UTF-8 without trailing blanks.
+std::string ShownText(int row, int col, int width) {
+  std::u32string text;
+  for (int c = col; c < col + width; ++c) {
+    const TextCell& cell = CellAt(row, c);
+    if (!cell.RightHalf) text += cell.Char == 0 ? U' ' : cell.Char;
+  }
+  while (!text.empty() && text.back() == U' ') text.pop_back();
+  std::string out;
+  for (char32_t ch : text) {
+    if (ch < 0x80) out += static_cast<char>(ch);
+    else if (ch < 0x800) out += {static_cast<char>(0xC0 | ch >> 6), static_cast<char>(0x80 | (ch & 0x3F))};
+    else out += {static_cast<char>(0xE0 | ch >> 12), static_cast<char>(0x80 | (ch >> 6 & 0x3F)), static_cast<char>(0x80 | (ch & 0x3F))};
+  }
+  return out;
+}
+
+TEST_F(PlaneTest, LabelsBreakLinesAtLineEndsBlanksAndPunctuation) {
+  const struct {
+    const char* Text;
+    int Width;
+    std::vector<std::string> Lines;
+  } rows[] = {
+      {"a\r\nb\rc\nd", 10, {"a", "b", "c", "d"}},
+      {"1234567890", 4, {"1234", "5678", "90"}},
+      {"abc def ghi", 8, {"abc def", "ghi"}},
+      {"あいうえお。かきく", 10, {"あいうえ", "お。かきく"}},  // no line starts with "。"
+      {"電源を確認して下さい。現在は", 24, {"電源を確認して下さい。", "現在は"}},
+      {"せってい：めもりの、センサーの", 20, {"せってい：めもりの、", "センサーの"}},
+      {"温度\r", 10, {"温度", ""}},  // a last line end adds no line
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.Text);
+    ResetForms();
+    const ControlDef label{ControlKind::Label, "L", "", 0, 0, 5, row.Width, row.Text, 7, -1, FlagNone};
+    const WindowDef w{"W", "", 0, 0, 7, 40, 2, false, 7, 0, &label, 1};
+    CreateWindow(w);
+    ShowWindow("W");
+    std::vector<std::string> shown;
+    for (size_t i = 0; i < row.Lines.size(); ++i) shown.push_back(ShownText(1 + static_cast<int>(i), 1, row.Width));
+    EXPECT_EQ(shown, row.Lines);
+    EXPECT_EQ(ShownText(1 + static_cast<int>(row.Lines.size()), 1, row.Width), "");
+  }
+}
+
 TEST_F(PlaneTest, LaterControlsLieOnTop) {
   CreateWindow(MainWindow);
   ShowWindow("Momiro");

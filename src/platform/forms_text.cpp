@@ -115,7 +115,9 @@ std::vector<std::u32string> WrapText(std::string_view text, int width) {
   const std::u32string chars = DecodeUtf8(text);
   std::vector<std::u32string> lines;
   std::u32string line;
+  int cells = 0;
   size_t breakAfter = 0;  // characters of the line up to its last good break; 0 = none
+  int breakCells = 0;     // cells of those characters
   bool endedWithBreak = false;
   for (size_t i = 0; i < chars.size(); ++i) {
     const char32_t ch = chars[i];
@@ -123,24 +125,33 @@ std::vector<std::u32string> WrapText(std::string_view text, int width) {
       if (ch == '\r' && i + 1 < chars.size() && chars[i + 1] == '\n') ++i;
       lines.push_back(line);
       line.clear();
+      cells = 0;
       breakAfter = 0;
       endedWithBreak = true;
       continue;
     }
     endedWithBreak = false;
     const char32_t shown = PrintableChar(ch);
-    if (width > 0 && !line.empty() && TextCells(line) + CharCells(shown) > width) {
+    const int w = CharCells(shown);
+    if (width > 0 && !line.empty() && cells + w > width) {
       // Break after a blank or a punctuation mark in the second half of the line if there is
-      // one; else at the width, but never so that a closing mark starts the next line.
+      // one; else at the width; and never so that a closing mark starts the next line.
       size_t keep = line.size();
-      if (breakAfter > 0 && TextCells(line.substr(0, breakAfter)) * 2 >= width) keep = breakAfter;
-      else if (NoLineStart(shown) && line.size() >= 2) keep = line.size() - 1;
+      if (breakAfter > 0 && breakCells * 2 >= width && !(breakAfter == line.size() && NoLineStart(shown)))
+        keep = breakAfter;
+      else if (NoLineStart(shown) && line.size() >= 2)
+        keep = line.size() - 1;
       lines.push_back(line.substr(0, keep));
       line.erase(0, keep);
+      cells = TextCells(line);
       breakAfter = 0;
     }
     line += shown;
-    if (BreakAfter(shown)) breakAfter = line.size();
+    cells += w;
+    if (BreakAfter(shown)) {
+      breakAfter = line.size();
+      breakCells = cells;
+    }
   }
   if (!endedWithBreak || lines.empty()) lines.push_back(line);
   return lines;
