@@ -375,6 +375,28 @@ TEST_F(PlaneTest, DirtyRectangleCoversOnlyWhatChanged) {
   EXPECT_TRUE(TakeDirtyRect().Empty());
 }
 
+// The window backend composes only the dirty rectangle onto the frame it already shows; the
+// result must be the frame a full composition gives.
+TEST_F(PlaneTest, ComposingOnlyTheDirtyRectangleGivesTheWholeNewFrame) {
+  CreateWindow(MainWindow);
+  ShowWindow("Momiro");
+  const DirtyRect all{0, 0, ScreenWidth - 1, ScreenHeight - 1};
+  std::vector<uint32_t> shown(ScreenWidth * ScreenHeight), full(ScreenWidth * ScreenHeight);
+  const char* captions[] = {"ストップ", "スタート", "abc", "温度と気圧ｈ", ""};
+  UpdateTextPlane();
+  TakeDirtyRect();
+  ComposeFrame(shown.data(), all);
+  for (const char* caption : captions) {
+    SCOPED_TRACE(caption);
+    SetProperty(Ctl("Momiro", "Start"), Prop::Caption, caption);
+    UpdateTextPlane();
+    const DirtyRect r = TakeDirtyRect();
+    if (!r.Empty()) ComposeFrame(shown.data(), r);
+    ComposeFrame(full.data(), all);
+    EXPECT_TRUE(shown == full);
+  }
+}
+
 TEST_F(PlaneTest, ScreenshotIsAPng) {
   const std::string path = std::string(MOMIRO_BINARY_DIR) + "/forms_test_shot.png";
   ASSERT_TRUE(SaveScreenshot(path));

@@ -313,8 +313,11 @@ void UpdateTextPlane() {
   for (int row = 0; row < TextRows; ++row) {
     for (int col = 0; col < TextColumns; ++col) {
       if (SameCell(plane[row][col], Forms.Plane[row][col])) continue;
+      // A full-width character is drawn from its left cell over both cells, and its right
+      // half compares equal to the right half of any other character, so take it along.
+      const bool wide = col + 1 < TextColumns && plane[row][col + 1].RightHalf;
       r0 = std::min(r0, row), r1 = std::max(r1, row);
-      c0 = std::min(c0, col), c1 = std::max(c1, col);
+      c0 = std::min(c0, col), c1 = std::max(c1, wide ? col + 1 : col);
     }
   }
   if (r1 < 0) return;
