@@ -338,7 +338,7 @@ TEST_F(SimBoxPort, RepliesLeftOnTheLineAreDroppedBeforeTheNextCommand) {
   ASSERT_EQ(SerialReceive(b), 0);
   TakeWireLog();
   SerialDiscardInput();
-  EXPECT_EQ(TakeWireLog(), "<4F <58 <49 <52 <4F");
+  EXPECT_EQ(TakeWireLog(), "");
   EXPECT_EQ(SerialReceive(b), ErrDeviceTimeout);
 }
 

@@ -110,14 +110,14 @@ TEST_F(TermiosPort, BytesFromBeforeTheOpenAreDropped) {
   EXPECT_EQ(SerialReceive(got), ErrDeviceTimeout);
 }
 
-TEST_F(TermiosPort, DiscardDropsOnlyWhatHasArrivedAndLogsIt) {
+TEST_F(TermiosPort, DiscardDropsWhatHasArrivedWithoutLoggingIt) {
   ASSERT_EQ(SerialOpen(1), 0);
   WriteFromBox({0x67, 0xD2});
   usleep(20000);
   SerialDiscardInput();
   uint8_t got = 0;
   EXPECT_EQ(SerialReceive(got), ErrDeviceTimeout);
-  EXPECT_EQ(TakeWireLog(), "<67 <D2");
+  EXPECT_EQ(TakeWireLog(), "");  // the log shows what the program read
 }
 
 TEST_F(TermiosPort, WireLogShowsBothDirectionsInOrder) {

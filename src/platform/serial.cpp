@@ -59,11 +59,11 @@ int SerialReceive(uint8_t& byte) {
 
 void SerialDiscardInput() {
   if (!PortOpen) return;
-  // Bounded, so a box that floods the line cannot hold the program here.
+  // Bounded, so a box that floods the line cannot hold the program here. The bytes thrown
+  // away are not logged: the wire log shows what the program sent and read.
   for (int i = 0; i < 4096; ++i) {
     uint8_t got = 0;
     if (Backend->Receive(got, 0) != 0) return;
-    LogByte(got, true);
   }
 }
 
