@@ -6,6 +6,7 @@
 
 #include "forms_test_backend.h"
 #include "platform/compose.h"
+#include "platform/forms_internal.h"
 
 using namespace formstest;
 
@@ -394,6 +395,51 @@ TEST_F(PlaneTest, ComposingOnlyTheDirtyRectangleGivesTheWholeNewFrame) {
     if (!r.Empty()) ComposeFrame(shown.data(), r);
     ComposeFrame(full.data(), all);
     EXPECT_TRUE(shown == full);
+  }
+}
+
+// Only the cells of a changed caption are drawn again; after any mix of changes the plane must
+// be the one a drawing of everything gives.
+TEST_F(PlaneTest, RedrawingOnlyChangedCellsGivesTheSamePlaneAsDrawingEverything) {
+  CreateWindow(MainWindow);
+  CreateWindow(SettingsWindow);
+  ShowWindow("Momiro");
+  PrintStatusLine("もみろが接続されていません!");
+  const char* texts[] = {"", " 22", "-10.5", "温度", "ｈＰａ", "1時間0分", "abcdefghijklmnopqrstuvwxyz", "℃"};
+  const char* targets[][2] = {{"Momiro", "Text1"}, {"Momiro", "Text3"}, {"Momiro", "Label3"},
+                              {"Momiro", "Start"}, {"Momiro", "Text2"}, {"Momiro", ""},
+                              {"Fsettei", "Text1"}, {"Fsettei", "Frame3"}};
+  unsigned seed = 12345;
+  auto next = [&seed](unsigned n) { return (seed = seed * 1103515245u + 12345u) / 65536u % n; };
+  for (int step = 0; step < 400; ++step) {
+    SCOPED_TRACE(step);
+    const auto& target = targets[next(std::size(targets))];
+    const ControlId id = Ctl(target[0], target[1]);
+    switch (next(8)) {
+      case 0: SetProperty(id, Prop::Visible, next(2) ? -1 : 0); break;
+      case 1:
+        if (next(4) == 0) {
+          if (WindowShown(Ctl("Fsettei", ""))) HideWindow("Fsettei");
+          else ShowWindow("Fsettei");
+        }
+        break;
+      default: SetProperty(id, target[1][0] == 'T' && target[1][1] == 'e' ? Prop::Text : Prop::Caption,
+                           texts[next(std::size(texts))]);
+    }
+    UpdateTextPlane();
+    std::vector<TextCell> incremental;
+    for (int r = 0; r < TextRows; ++r)
+      for (int c = 0; c < TextColumns; ++c) incremental.push_back(CellAt(r, c));
+    TouchPlane();
+    UpdateTextPlane();
+    for (int r = 0; r < TextRows; ++r)
+      for (int c = 0; c < TextColumns; ++c) {
+        const TextCell& a = incremental[r * TextColumns + c];
+        const TextCell& b = CellAt(r, c);
+        ASSERT_TRUE(a.Char == b.Char && a.Fore == b.Fore && a.Back == b.Back && a.Window == b.Window &&
+                    a.RightHalf == b.RightHalf && a.Underline == b.Underline)
+            << "cell " << r << "," << c;
+      }
   }
 }
 

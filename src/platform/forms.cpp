@@ -224,7 +224,20 @@ void RemoveWindow(ControlId window) {
   }
 }
 
-void TouchPlane() { Forms.PlaneStale = true; }
+void TouchPlane() { TouchCells(CellRect{0, 0, TextRows, TextColumns}); }
+
+void TouchCells(const CellRect& r) {
+  if (r.Empty()) return;
+  CellRect& s = Forms.StaleCells;
+  if (!Forms.PlaneStale || s.Empty()) {
+    s = r;
+  } else {
+    const int r0 = std::min(s.Row, r.Row), c0 = std::min(s.Col, r.Col);
+    const int r1 = std::max(s.Row + s.Rows, r.Row + r.Rows), c1 = std::max(s.Col + s.Cols, r.Col + r.Cols);
+    s = CellRect{r0, c0, r1 - r0, c1 - c0};
+  }
+  Forms.PlaneStale = true;
+}
 
 // ---- The interface ----
 
@@ -363,7 +376,9 @@ void SetProperty(ControlId id, Prop prop, std::string_view text) {
   Control& c = Forms.Controls[id];
   if (c.Caption == text) return;
   c.Caption = std::string(text);
-  TouchPlane();
+  // A new caption or text changes only the cells of the control (a window: its caption line).
+  if (c.Kind == ControlKind::Timer && !c.IsWindow) return;
+  TouchCells(OuterRect(id));
 }
 
 int32_t GetProperty(ControlId id, Prop prop) {
@@ -427,7 +442,8 @@ void ResetForms() {
   for (auto& row : Forms.TextScreen) row.fill(ScreenChar{});
   Forms.TextCursorRow = 0;
   for (auto& row : Forms.Plane) row.fill(TextCell{});
-  Forms.PlaneStale = true;
+  Forms.PlaneStale = false;
+  TouchPlane();
   Forms.DropTextInput = 0;
   Forms.CloseHandler = nullptr;
   ResetDialogs();

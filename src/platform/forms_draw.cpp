@@ -27,6 +27,10 @@ CellRect ParentClip(ControlId id) {
   return Intersect(InsideRect(c.Container), VisibleRect(c.Container));
 }
 
+// The cells being drawn again; outside it the plane keeps what it holds. Drawing is the same
+// whatever the region: the region only decides which cells are written.
+CellRect Region{0, 0, TextRows, TextColumns};
+
 struct Pen {
   Plane* Cells;
   CellRect Clip;
@@ -39,15 +43,11 @@ int Put(const Pen& pen, int row, int col, char32_t ch, bool inverse = false, boo
   const int cells = ch == 0 ? 1 : CharCells(ch);
   const uint8_t fore = inverse ? pen.Back : pen.Fore, back = inverse ? pen.Fore : pen.Back;
   if (!pen.Clip.Contains(row, col)) return cells;
-  TextCell& cell = (*pen.Cells)[row][col];
-  cell = TextCell{ch, fore, back, true, false, underline};
-  if (cells == 2) {
-    if (pen.Clip.Contains(row, col + 1)) {
-      (*pen.Cells)[row][col + 1] = TextCell{0, fore, back, true, true, false};
-    } else {
-      cell.Char = 0;
-    }
+  const bool whole = cells == 2 && pen.Clip.Contains(row, col + 1);
+  if (Region.Contains(row, col)) {
+    (*pen.Cells)[row][col] = TextCell{cells == 2 && !whole ? char32_t{0} : ch, fore, back, true, false, underline};
   }
+  if (whole && Region.Contains(row, col + 1)) (*pen.Cells)[row][col + 1] = TextCell{0, fore, back, true, true, false};
   return cells;
 }
 
@@ -65,9 +65,11 @@ int PutText(const Pen& pen, int row, int col, const std::u32string& text, int ma
   return used;
 }
 
-void Fill(const Pen& pen, const CellRect& r) {
+void Fill(const Pen& pen, const CellRect& area) {
+  const CellRect r = Intersect(Intersect(area, pen.Clip), Region);
+  const TextCell blank{0, pen.Fore, pen.Back, true, false, false};
   for (int row = r.Row; row < r.Row + r.Rows; ++row)
-    for (int col = r.Col; col < r.Col + r.Cols; ++col) Put(pen, row, col, 0);
+    for (int col = r.Col; col < r.Col + r.Cols; ++col) (*pen.Cells)[row][col] = blank;
 }
 
 struct BoxChars {
@@ -208,6 +210,7 @@ void DrawControl(Plane& plane, ControlId id) {
   if (c.Kind == ControlKind::Timer) return;
   const Control& window = ControlRef(c.Window);
   const CellRect r = OuterRect(id);
+  if (Intersect(r, Region).Empty()) return;
   const Pen pen{&plane, ParentClip(id), static_cast<uint8_t>(window.ForeColor),
                 static_cast<uint8_t>(EffectiveBackColor(id))};
   const bool focused = window.Focus == id && ActiveWindowOf(c) && Focusable(id);
@@ -225,6 +228,7 @@ void DrawControl(Plane& plane, ControlId id) {
 void DrawWindow(Plane& plane, ControlId id) {
   const Control& w = ControlRef(id);
   const CellRect r = OuterRect(id);
+  if (Intersect(r, Region).Empty()) return;
   const Pen pen{&plane, Intersect(r, WholeScreen), static_cast<uint8_t>(w.ForeColor), static_cast<uint8_t>(w.BackColor)};
   Fill(pen, r);
   if (w.BorderStyle == 3) Box(pen, r, DoubleLine);
@@ -253,8 +257,9 @@ void DrawWindow(Plane& plane, ControlId id) {
 
 // After windows lie over each other, a half of a full-width character may have lost its
 // other half: what is left of it shows empty.
-void MendHalves(Plane& plane) {
-  for (auto& row : plane) {
+void MendHalves(Plane& plane, int firstRow, int rows) {
+  for (int r = firstRow; r < firstRow + rows; ++r) {
+    auto& row = plane[r];
     for (int col = 0; col < TextColumns; ++col) {
       TextCell& cell = row[col];
       if (!cell.RightHalf) continue;
@@ -300,17 +305,23 @@ CellRect VisibleRect(ControlId id) {
 void UpdateTextPlane() {
   if (!Forms.PlaneStale) return;
   Forms.PlaneStale = false;
-  Plane plane;
-  for (int row = 0; row < TextRows; ++row) {
-    for (int col = 0; col < TextColumns; ++col) {
+  // Only the stale cells are drawn again, widened by a column either side so that a
+  // full-width character across the edge is drawn whole; the rest is the plane as it stands.
+  const CellRect& stale = Forms.StaleCells;
+  Region = Intersect(CellRect{stale.Row, stale.Col - 1, stale.Rows, stale.Cols + 2}, WholeScreen);
+  Forms.StaleCells = CellRect{};
+  static Plane plane;
+  plane = Forms.Plane;
+  for (int row = Region.Row; row < Region.Row + Region.Rows; ++row) {
+    for (int col = Region.Col; col < Region.Col + Region.Cols; ++col) {
       const ScreenChar& s = Forms.TextScreen[row][col];
       plane[row][col] = TextCell{s.Char, 15, 0, false, s.RightHalf, false};
     }
   }
   for (ControlId window : Forms.Shown) DrawWindow(plane, window);
-  MendHalves(plane);
+  MendHalves(plane, Region.Row, Region.Rows);
   int r0 = TextRows, c0 = TextColumns, r1 = -1, c1 = -1;
-  for (int row = 0; row < TextRows; ++row) {
+  for (int row = Region.Row; row < Region.Row + Region.Rows; ++row) {
     for (int col = 0; col < TextColumns; ++col) {
       if (SameCell(plane[row][col], Forms.Plane[row][col])) continue;
       // A full-width character is drawn from its left cell over both cells, and its right
@@ -320,6 +331,7 @@ void UpdateTextPlane() {
       c0 = std::min(c0, col), c1 = std::max(c1, wide ? col + 1 : col);
     }
   }
+  Region = WholeScreen;
   if (r1 < 0) return;
   Forms.Plane = plane;
   MarkDirty(c0 * CellWidth, r0 * CellHeight, (c1 + 1) * CellWidth - 1, (r1 + 1) * CellHeight - 1);

@@ -66,6 +66,7 @@ struct Toolkit {
   int TextCursorRow = 0;          // where the next printed line goes
   std::array<std::array<TextCell, TextColumns>, TextRows> Plane{};
   bool PlaneStale = true;         // something changed since the plane was last drawn
+  CellRect StaleCells;            // where it changed (the whole screen after TouchPlane)
   char32_t DropTextInput = 0;     // a KeyDown acted as this character; drop its echo
   DisplayBackend Backend;
   void (*CloseHandler)() = nullptr;
@@ -88,6 +89,7 @@ void ShowWindowById(ControlId window);
 void HideWindowById(ControlId window);
 void RemoveWindow(ControlId window);  // a dialog's window, after it closed
 void TouchPlane();                    // the plane must be drawn again
+void TouchCells(const CellRect& r);   // only these cells of the plane can have changed
 ControlId NextTabStop(ControlId window, ControlId from, bool forward);  // -1: none
 void SelectOption(ControlId id);      // and clears the others of its group
 
