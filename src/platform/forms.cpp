@@ -215,6 +215,7 @@ void RemoveWindow(ControlId window) {
     ++end;
   if (end == static_cast<ControlId>(Forms.Controls.size())) {
     Forms.Controls.resize(static_cast<size_t>(window));
+    ++Forms.Generation;
   } else {
     for (ControlId id = window; id < end; ++id) {
       Forms.Controls[id].Dead = true;
@@ -258,6 +259,7 @@ void CreateWindow(const WindowDef& def) {
   w.BackColor = def.BackColor & 15;
   w.ForeColor = def.ForeColor & 15;
   Forms.Controls.push_back(std::move(w));
+  ++Forms.Generation;
   for (int i = 0; i < def.ControlCount; ++i) {
     const ControlDef& d = def.Controls[i];
     Control c;
@@ -276,6 +278,7 @@ void CreateWindow(const WindowDef& def) {
     c.Enabled = (d.Flags & FlagDisabled) == 0;
     c.Visible = (d.Flags & FlagHidden) == 0;
     Forms.Controls.push_back(std::move(c));
+    ++Forms.Generation;
   }
   // Containers by name, once every control exists.
   ForEachChild(window, [&](ControlId id) {
@@ -438,6 +441,7 @@ bool ControlCentre(ControlId id, int& x, int& y) {
 
 void ResetForms() {
   Forms.Controls.clear();
+  ++Forms.Generation;
   Forms.Shown.clear();
   for (auto& row : Forms.TextScreen) row.fill(ScreenChar{});
   Forms.TextCursorRow = 0;

@@ -310,9 +310,11 @@ void UpdateTextPlane() {
   const CellRect& stale = Forms.StaleCells;
   Region = Intersect(CellRect{stale.Row, stale.Col - 1, stale.Rows, stale.Cols + 2}, WholeScreen);
   Forms.StaleCells = CellRect{};
-  static Plane plane;
-  plane = Forms.Plane;
+  // The rows drawn again, as they were, to find what really changed.
+  static std::array<std::array<TextCell, TextColumns>, TextRows> before;
+  Plane& plane = Forms.Plane;
   for (int row = Region.Row; row < Region.Row + Region.Rows; ++row) {
+    before[row] = plane[row];
     for (int col = Region.Col; col < Region.Col + Region.Cols; ++col) {
       const ScreenChar& s = Forms.TextScreen[row][col];
       plane[row][col] = TextCell{s.Char, 15, 0, false, s.RightHalf, false};
@@ -323,7 +325,7 @@ void UpdateTextPlane() {
   int r0 = TextRows, c0 = TextColumns, r1 = -1, c1 = -1;
   for (int row = Region.Row; row < Region.Row + Region.Rows; ++row) {
     for (int col = 0; col < TextColumns; ++col) {
-      if (SameCell(plane[row][col], Forms.Plane[row][col])) continue;
+      if (SameCell(plane[row][col], before[row][col])) continue;
       // A full-width character is drawn from its left cell over both cells, and its right
       // half compares equal to the right half of any other character, so take it along.
       const bool wide = col + 1 < TextColumns && plane[row][col + 1].RightHalf;
@@ -333,7 +335,6 @@ void UpdateTextPlane() {
   }
   Region = WholeScreen;
   if (r1 < 0) return;
-  Forms.Plane = plane;
   MarkDirty(c0 * CellWidth, r0 * CellHeight, (c1 + 1) * CellWidth - 1, (r1 + 1) * CellHeight - 1);
 }
 

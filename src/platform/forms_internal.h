@@ -66,7 +66,8 @@ struct Toolkit {
   int TextCursorRow = 0;          // where the next printed line goes
   std::array<std::array<TextCell, TextColumns>, TextRows> Plane{};
   bool PlaneStale = true;         // something changed since the plane was last drawn
-  CellRect StaleCells;            // where it changed (the whole screen after TouchPlane)
+  CellRect StaleCells;
+  unsigned Generation = 0;        // changes whenever controls are added or removed            // where it changed (the whole screen after TouchPlane)
   char32_t DropTextInput = 0;     // a KeyDown acted as this character; drop its echo
   DisplayBackend Backend;
   void (*CloseHandler)() = nullptr;

@@ -2,6 +2,7 @@
 // virtual clock every timer behaviour is exact and repeatable.
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "core/ondo.h"
 #include "platform/clock.h"
@@ -30,6 +31,22 @@ struct BusyMark {
   }
 };
 
+// The timers among the controls, found again only when controls come or go: the loop asks
+// for them several times per tick.
+const std::vector<ControlId>& TimerIds() {
+  static std::vector<ControlId> ids;
+  static unsigned generation = ~0u;
+  if (generation != Forms.Generation) {
+    generation = Forms.Generation;
+    ids.clear();
+    for (ControlId id = 0; id < static_cast<ControlId>(Forms.Controls.size()); ++id) {
+      const Control& c = Forms.Controls[id];
+      if (!c.IsWindow && c.Kind == ControlKind::Timer) ids.push_back(id);
+    }
+  }
+  return ids;
+}
+
 }  // namespace
 
 void RestartTimer(Control& timer) { timer.Due = NowMs() + timer.Interval; }
@@ -40,7 +57,7 @@ void FireDueTimers() {
   const int64_t now = NowMs();
   for (;;) {
     ControlId next = -1;
-    for (ControlId id = 0; id < static_cast<ControlId>(Forms.Controls.size()); ++id) {
+    for (ControlId id : TimerIds()) {
       const Control& c = Forms.Controls[id];
       if (!TimerRuns(c) || c.Busy || c.Due > now) continue;
       if (next < 0 || c.Due < Forms.Controls[next].Due) next = id;  // ties: creation order
@@ -65,7 +82,8 @@ void FireDueTimers() {
 int64_t MsUntilNextTimer() {
   const int64_t now = NowMs();
   int64_t best = -1;
-  for (const Control& c : Forms.Controls) {
+  for (ControlId id : TimerIds()) {
+    const Control& c = Forms.Controls[id];
     if (!TimerRuns(c) || c.Busy) continue;
     const int64_t wait = c.Due > now ? c.Due - now : 0;
     if (best < 0 || wait < best) best = wait;
