@@ -78,16 +78,24 @@ struct BoxChars {
 constexpr BoxChars SingleLine{U'┌', U'─', U'┐', U'│', U'└', U'┘'};
 constexpr BoxChars DoubleLine{U'╔', U'═', U'╗', U'║', U'╚', U'╝'};
 
+bool InRows(const CellRect& r, int row) { return row >= r.Row && row < r.Row + r.Rows; }
+bool InCols(const CellRect& r, int col) { return col >= r.Col && col < r.Col + r.Cols; }
+
 void Box(const Pen& pen, const CellRect& r, const BoxChars& b) {
   if (r.Rows < 2 || r.Cols < 2) return;
+  const CellRect area = Intersect(Intersect(r, pen.Clip), Region);
+  if (area.Empty()) return;
+  // Only the edges that cross the cells being drawn; the box characters are half-width.
   const int bottom = r.Row + r.Rows - 1, right = r.Col + r.Cols - 1;
-  for (int col = r.Col + 1; col < right; ++col) {
-    Put(pen, r.Row, col, b.Horizontal);
-    Put(pen, bottom, col, b.Horizontal);
+  const int c0 = std::max(area.Col, r.Col + 1), c1 = std::min(area.Col + area.Cols, right);
+  for (int col = c0; col < c1; ++col) {
+    if (InRows(area, r.Row)) Put(pen, r.Row, col, b.Horizontal);
+    if (InRows(area, bottom)) Put(pen, bottom, col, b.Horizontal);
   }
-  for (int row = r.Row + 1; row < bottom; ++row) {
-    Put(pen, row, r.Col, b.Vertical);
-    Put(pen, row, right, b.Vertical);
+  const int r0 = std::max(area.Row, r.Row + 1), r1 = std::min(area.Row + area.Rows, bottom);
+  for (int row = r0; row < r1; ++row) {
+    if (InCols(area, r.Col)) Put(pen, row, r.Col, b.Vertical);
+    if (InCols(area, right)) Put(pen, row, right, b.Vertical);
   }
   Put(pen, r.Row, r.Col, b.TopLeft);
   Put(pen, r.Row, right, b.TopRight);
@@ -235,14 +243,16 @@ void DrawWindow(Plane& plane, ControlId id) {
   else if (w.BorderStyle != 0) Box(pen, r, SingleLine);
   int left = r.Col + 1;
   const int right = r.Col + r.Cols - 1;
-  if (w.ControlBox) {
-    PutText(pen, r.Row, left, U"[■]", right - left);
-    left += 3;
-  }
-  const std::u32string caption = CaptionText(w.Caption);
-  if (!caption.empty()) {
-    const bool room = TextCells(caption) + 2 <= right - left;
-    PutCentred(pen, r.Row, left, right, room ? U" " + caption + U" " : caption, ActiveWindow() == id);
+  if (InRows(Region, r.Row)) {  // the caption line
+    if (w.ControlBox) {
+      PutText(pen, r.Row, left, U"[■]", right - left);
+      left += 3;
+    }
+    const std::u32string caption = CaptionText(w.Caption);
+    if (!caption.empty()) {
+      const bool room = TextCells(caption) + 2 <= right - left;
+      PutCentred(pen, r.Row, left, right, room ? U" " + caption + U" " : caption, ActiveWindow() == id);
+    }
   }
   for (ControlId child = id + 1; child < static_cast<ControlId>(Forms.Controls.size()); ++child) {
     const Control& c = ControlRef(child);
