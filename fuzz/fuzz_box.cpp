@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/simbox.h"
+#include "targets.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ const char* const ScenarioNames[] = {"room", "cooling", "storm", "room"};
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int FuzzBox(const uint8_t* data, size_t size) {
   ResetSimBox();
   if (size == 0) return 0;
   const uint8_t switches = data[0];
@@ -76,3 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   return 0;
 }
+
+#ifdef MOMIRO_LIBFUZZER
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) { return FuzzBox(data, size); }
+#endif

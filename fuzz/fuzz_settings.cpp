@@ -7,8 +7,9 @@
 
 #include "core/ondo.h"
 #include "core/settings.h"
+#include "targets.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int FuzzSettings(const uint8_t* data, size_t size) {
   static const ProgramState Zero{};
   State = Zero;
   InstallErrorGuard();
@@ -32,3 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!(State.Max - State.Min >= 10) || !(State.Max2 - State.Min2 >= 100)) std::abort();
   return 0;
 }
+
+#ifdef MOMIRO_LIBFUZZER
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) { return FuzzSettings(data, size); }
+#endif

@@ -1,5 +1,6 @@
 #include "app/script.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <sstream>
@@ -29,6 +30,14 @@ struct Runner {
   std::ostream* Out = nullptr;
 };
 Runner R;
+
+// Kept across scripts (RunScript resets the runner, not these).
+struct Limits {
+  int64_t WaitLeftMs = -1;  // virtual time the remaining waits may pass; -1 without bound
+  int64_t MaxTotalWaitMs = -1;
+  bool WriteScreenshots = true;
+};
+Limits L;
 
 std::string_view Trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -195,6 +204,10 @@ bool NextInput(InputEvent& ev) {
         const long long ms = IntArgument(rest, "wait");
         if (ms < 0) throw ScriptError{"wait takes a time of 0 ms or more"};
         R.PendingWait = ms;
+        if (L.WaitLeftMs >= 0) {
+          R.PendingWait = std::min<int64_t>(R.PendingWait, L.WaitLeftMs);
+          L.WaitLeftMs -= R.PendingWait;
+        }
         return false;
       } else if (command == "click") {
         const size_t dot = rest.find('.');
@@ -226,7 +239,12 @@ bool NextInput(InputEvent& ev) {
         RunPrint(rest);
       } else if (command == "screenshot") {
         if (rest.empty()) throw ScriptError{"screenshot takes a file name"};
-        if (!SaveScreenshot(std::string(rest))) throw ScriptError{"cannot write " + std::string(rest)};
+        if (!L.WriteScreenshots) {
+          std::vector<uint32_t> frame(static_cast<size_t>(ScreenWidth) * ScreenHeight);
+          ComposeFrame(frame.data(), DirtyRect{0, 0, ScreenWidth - 1, ScreenHeight - 1});
+        } else if (!SaveScreenshot(std::string(rest))) {
+          throw ScriptError{"cannot write " + std::string(rest)};
+        }
       } else if (command == "box") {
         std::string error;
         if (!SimBoxCommand(rest, error)) throw ScriptError{error};
@@ -290,8 +308,14 @@ void Configure(size_t end) {
 
 }  // namespace
 
+void SetScriptLimits(int64_t maxTotalWaitMs, bool writeScreenshots) {
+  L.MaxTotalWaitMs = maxTotalWaitMs < 0 ? -1 : maxTotalWaitMs;
+  L.WriteScreenshots = writeScreenshots;
+}
+
 int RunScript(const std::string& text, const std::string& name, std::ostream& out) {
   R = Runner{};
+  L.WaitLeftMs = L.MaxTotalWaitMs;
   R.Name = name;
   R.Out = &out;
   std::istringstream in(text);

@@ -267,10 +267,10 @@ void DrawWindow(Plane& plane, ControlId id) {
 
 // After windows lie over each other, a half of a full-width character may have lost its
 // other half: what is left of it shows empty.
-void MendHalves(Plane& plane, int firstRow, int rows) {
-  for (int r = firstRow; r < firstRow + rows; ++r) {
+void MendHalves(Plane& plane, const CellRect& area) {
+  for (int r = area.Row; r < area.Row + area.Rows; ++r) {
     auto& row = plane[r];
-    for (int col = 0; col < TextColumns; ++col) {
+    for (int col = area.Col; col < area.Col + area.Cols; ++col) {
       TextCell& cell = row[col];
       if (!cell.RightHalf) continue;
       const bool whole = col > 0 && !row[col - 1].RightHalf && row[col - 1].Char != 0 &&
@@ -280,7 +280,7 @@ void MendHalves(Plane& plane, int firstRow, int rows) {
         cell.Char = 0;
       }
     }
-    for (int col = 0; col < TextColumns; ++col) {
+    for (int col = area.Col; col < area.Col + area.Cols; ++col) {
       TextCell& cell = row[col];
       if (cell.RightHalf || cell.Char == 0 || CharCells(cell.Char) != 2) continue;
       if (col + 1 >= TextColumns || !row[col + 1].RightHalf) cell.Char = 0;
@@ -331,10 +331,13 @@ void UpdateTextPlane() {
     }
   }
   for (ControlId window : Forms.Shown) DrawWindow(plane, window);
-  MendHalves(plane, Region.Row, Region.Rows);
+  // A character drawn at the edge of the region may have lost or gained the other half of a
+  // full-width character just outside it.
+  const CellRect touched = Intersect(CellRect{Region.Row, Region.Col - 1, Region.Rows, Region.Cols + 2}, WholeScreen);
+  MendHalves(plane, touched);
   int r0 = TextRows, c0 = TextColumns, r1 = -1, c1 = -1;
-  for (int row = Region.Row; row < Region.Row + Region.Rows; ++row) {
-    for (int col = 0; col < TextColumns; ++col) {
+  for (int row = touched.Row; row < touched.Row + touched.Rows; ++row) {
+    for (int col = touched.Col; col < touched.Col + touched.Cols; ++col) {
       if (SameCell(plane[row][col], before[row][col])) continue;
       // A full-width character is drawn from its left cell over both cells, and its right
       // half compares equal to the right half of any other character, so take it along.
