@@ -31,6 +31,19 @@ CellRect ParentClip(ControlId id) {
 // whatever the region: the region only decides which cells are written.
 CellRect Region{0, 0, TextRows, TextColumns};
 
+// Field by field: building a whole TextCell on the stack and copying it makes g++ read back
+// a half-written temporary every time (a store-forwarding stall), which made drawing the
+// panel several times slower.
+inline void SetCell(TextCell& cell, char32_t ch, uint8_t fore, uint8_t back, bool window, bool rightHalf,
+                    bool underline) {
+  cell.Char = ch;
+  cell.Fore = fore;
+  cell.Back = back;
+  cell.Window = window;
+  cell.RightHalf = rightHalf;
+  cell.Underline = underline;
+}
+
 struct Pen {
   Plane* Cells;
   CellRect Clip;
@@ -44,10 +57,9 @@ int Put(const Pen& pen, int row, int col, char32_t ch, bool inverse = false, boo
   const uint8_t fore = inverse ? pen.Back : pen.Fore, back = inverse ? pen.Fore : pen.Back;
   if (!pen.Clip.Contains(row, col)) return cells;
   const bool whole = cells == 2 && pen.Clip.Contains(row, col + 1);
-  if (Region.Contains(row, col)) {
-    (*pen.Cells)[row][col] = TextCell{cells == 2 && !whole ? char32_t{0} : ch, fore, back, true, false, underline};
-  }
-  if (whole && Region.Contains(row, col + 1)) (*pen.Cells)[row][col + 1] = TextCell{0, fore, back, true, true, false};
+  if (Region.Contains(row, col))
+    SetCell((*pen.Cells)[row][col], cells == 2 && !whole ? char32_t{0} : ch, fore, back, true, false, underline);
+  if (whole && Region.Contains(row, col + 1)) SetCell((*pen.Cells)[row][col + 1], 0, fore, back, true, true, false);
   return cells;
 }
 
@@ -67,9 +79,9 @@ int PutText(const Pen& pen, int row, int col, const std::u32string& text, int ma
 
 void Fill(const Pen& pen, const CellRect& area) {
   const CellRect r = Intersect(Intersect(area, pen.Clip), Region);
-  const TextCell blank{0, pen.Fore, pen.Back, true, false, false};
+  if (r.Empty()) return;
   for (int row = r.Row; row < r.Row + r.Rows; ++row)
-    for (int col = r.Col; col < r.Col + r.Cols; ++col) (*pen.Cells)[row][col] = blank;
+    for (int col = r.Col; col < r.Col + r.Cols; ++col) SetCell((*pen.Cells)[row][col], 0, pen.Fore, pen.Back, true, false, false);
 }
 
 struct BoxChars {
@@ -274,7 +286,8 @@ void MendHalves(Plane& plane, const CellRect& area) {
       TextCell& cell = row[col];
       if (!cell.RightHalf) continue;
       const bool whole = col > 0 && !row[col - 1].RightHalf && row[col - 1].Char != 0 &&
-                         row[col - 1].Window == cell.Window && CharCells(row[col - 1].Char) == 2;
+                         row[col - 1].Window == cell.Window && row[col - 1].Char >= 0x80 &&
+                         CharCells(row[col - 1].Char) == 2;
       if (!whole) {
         cell.RightHalf = false;
         cell.Char = 0;
@@ -282,7 +295,7 @@ void MendHalves(Plane& plane, const CellRect& area) {
     }
     for (int col = area.Col; col < area.Col + area.Cols; ++col) {
       TextCell& cell = row[col];
-      if (cell.RightHalf || cell.Char == 0 || CharCells(cell.Char) != 2) continue;
+      if (cell.RightHalf || cell.Char < 0x80 || CharCells(cell.Char) != 2) continue;
       if (col + 1 >= TextColumns || !row[col + 1].RightHalf) cell.Char = 0;
     }
   }
@@ -323,17 +336,17 @@ void UpdateTextPlane() {
   // The rows drawn again, as they were, to find what really changed.
   static std::array<std::array<TextCell, TextColumns>, TextRows> before;
   Plane& plane = Forms.Plane;
-  for (int row = Region.Row; row < Region.Row + Region.Rows; ++row) {
-    before[row] = plane[row];
-    for (int col = Region.Col; col < Region.Col + Region.Cols; ++col) {
-      const ScreenChar& s = Forms.TextScreen[row][col];
-      plane[row][col] = TextCell{s.Char, 15, 0, false, s.RightHalf, false};
-    }
-  }
-  for (ControlId window : Forms.Shown) DrawWindow(plane, window);
   // A character drawn at the edge of the region may have lost or gained the other half of a
   // full-width character just outside it.
   const CellRect touched = Intersect(CellRect{Region.Row, Region.Col - 1, Region.Rows, Region.Cols + 2}, WholeScreen);
+  for (int row = Region.Row; row < Region.Row + Region.Rows; ++row) {
+    std::copy_n(&plane[row][touched.Col], touched.Cols, &before[row][touched.Col]);
+    for (int col = Region.Col; col < Region.Col + Region.Cols; ++col) {
+      const ScreenChar& s = Forms.TextScreen[row][col];
+      SetCell(plane[row][col], s.Char, 15, 0, false, s.RightHalf, false);
+    }
+  }
+  for (ControlId window : Forms.Shown) DrawWindow(plane, window);
   MendHalves(plane, touched);
   int r0 = TextRows, c0 = TextColumns, r1 = -1, c1 = -1;
   for (int row = touched.Row; row < touched.Row + touched.Rows; ++row) {
