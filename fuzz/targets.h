@@ -1,0 +1,14 @@
+// The fuzz targets' bodies, one function each. The libFuzzer programs (built with
+// MOMIRO_LIBFUZZER) call them from LLVMFuzzerTestOneInput; the corpus test calls them on
+// every file of fuzz/corpus/, so the ordinary build runs the same checks on the seeds.
+// A body that finds a broken promise aborts.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+int FuzzSettings(const uint8_t* data, size_t size);
+int FuzzTables(const uint8_t* data, size_t size);
+int FuzzBox(const uint8_t* data, size_t size);
+// The input is a scenario script; see fuzz_script.cpp for the files it may carry.
+int FuzzScript(const uint8_t* data, size_t size);
