@@ -56,6 +56,7 @@ void Blit(SDL_Surface* surface, const DirtyRect& r) {
 }
 
 void WindowPresent() {
+  UpdateTextPlane();
   DirtyRect r = TakeDirtyRect();
   SDL_Surface* surface = SDL_GetWindowSurface(Window);
   if (!surface) return;

@@ -152,7 +152,8 @@ struct DisplayBackend {
   // Waits at most timeoutMs (a negative timeout waits without limit) for one input event.
   // Returns false when none came. The scripted backend advances the virtual clock here.
   bool (*WaitEvent)(InputEvent& event, int64_t timeoutMs) = nullptr;
-  // Presents what changed since the last call (TakeDirtyRect); nothing when nothing did.
+  // Presents what changed since the last call: UpdateTextPlane(), then TakeDirtyRect();
+  // nothing when nothing did. A backend that shows nothing only empties the dirty rectangle.
   void (*Present)() = nullptr;
 };
 void SetDisplayBackend(const DisplayBackend& backend);
@@ -191,6 +192,7 @@ struct TextCell {
 // Out-of-range cells read as an empty cell.
 const TextCell& CellAt(int row, int column);
 // Redraws the cell plane when anything changed since the last call and marks the changed
-// pixels dirty (MarkDirty), so the backend presents only those. The event loop calls it before
-// every Present; CellAt and ComposeFrame call it too.
+// pixels dirty (MarkDirty), so the backend presents only those. The plane is drawn when it is
+// looked at: by a backend's Present that shows frames, by CellAt and by ComposeFrame; a
+// headless run that shows nothing never draws it.
 void UpdateTextPlane();

@@ -149,9 +149,25 @@ void DrawButton(const Pen& pen, ControlId id, const CellRect& r, bool focused) {
   }
 }
 
+// The caption broken into lines of width cells (width -1: one line, not broken).
+const std::vector<std::u32string>& DrawnLines(const Control& c, int width) {
+  if (c.DrawnWidth != width || c.DrawnFor != c.Caption) {
+    if (width < 0) {
+      std::u32string text;
+      for (char32_t ch : DecodeUtf8(c.Caption)) text += PrintableChar(ch);
+      c.DrawnLines.assign(1, text);
+    } else {
+      c.DrawnLines = WrapText(c.Caption, width);
+    }
+    c.DrawnFor = c.Caption;
+    c.DrawnWidth = width;
+  }
+  return c.DrawnLines;
+}
+
 void DrawLabel(const Pen& pen, const Control& c, const CellRect& r) {
   Fill(pen, r);
-  const std::vector<std::u32string> lines = WrapText(c.Caption, r.Cols);
+  const std::vector<std::u32string>& lines = DrawnLines(c, r.Cols);
   for (int i = 0; i < r.Rows && i < static_cast<int>(lines.size()); ++i)
     PutText(pen, r.Row + i, r.Col, lines[i], r.Cols);
 }
@@ -167,7 +183,7 @@ void DrawTextBox(const Pen& pen, ControlId id, const CellRect& r, bool focused) 
   if (inside.Empty()) return;
   const bool cursor = focused && EffectivelyEnabled(id);
   if (c.Flags & FlagMultiLine) {
-    std::vector<std::u32string> lines = WrapText(c.Caption, inside.Cols);
+    const std::vector<std::u32string>& lines = DrawnLines(c, inside.Cols);
     int cursorRow = static_cast<int>(lines.size()) - 1, cursorCol = TextCells(lines.back());
     if (cursorCol >= inside.Cols || (!c.Caption.empty() && (c.Caption.back() == '\r' || c.Caption.back() == '\n'))) {
       ++cursorRow;
@@ -180,8 +196,7 @@ void DrawTextBox(const Pen& pen, ControlId id, const CellRect& r, bool focused) 
     if (cursor && cursorRow - first < inside.Rows) Put(pen, inside.Row + cursorRow - first, inside.Col + cursorCol, 0, true);
     return;
   }
-  std::u32string text;
-  for (char32_t ch : DecodeUtf8(c.Caption)) text += PrintableChar(ch);
+  const std::u32string& text = DrawnLines(c, -1).front();
   if (cursor) {
     // Show the end of a long text, with room for the cursor after it.
     size_t start = 0;

@@ -32,6 +32,12 @@ struct Control {
   std::array<Handler, EventKinds> Handlers{};
   KeyHandler KeyPress = nullptr;
 
+  // What drawing made of Caption, kept while Caption stays the same (the panel draws the same
+  // texts again several times a second).
+  mutable std::string DrawnFor;
+  mutable int DrawnWidth = -1;
+  mutable std::vector<std::u32string> DrawnLines;
+
   // Timers.
   int64_t Due = 0;           // ms of the clock at which the next Timer event is due
   bool Busy = false;         // its handler runs (a modal dialog inside it): not fired again

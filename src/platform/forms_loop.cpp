@@ -93,7 +93,6 @@ int64_t MsUntilNextTimer() {
 
 void RunLoopStep() {
   FireDueTimers();
-  UpdateTextPlane();
   if (Forms.Backend.Present) Forms.Backend.Present();
   if (!Forms.Backend.WaitEvent) {
     std::fprintf(stderr, "forms: no display backend: call SetDisplayBackend before running the event loop\n");
