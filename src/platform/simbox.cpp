@@ -34,6 +34,7 @@ struct SimBox {
   bool Unplugged = false;
   bool Garbage = false;
   int64_t SlowMs = 0;
+  bool TimedWaits = false;  // on the virtual clock, waits take virtual time
   int FixedTemp = -1;   // reading byte, -1 while the scenario decides
   int FixedPress = -1;
   Scenario Kind = Scenario::Room;
@@ -156,9 +157,13 @@ bool ParseOnOff(std::string_view text, bool& on) {
   return false;
 }
 
-// Sleeps as a real port would; on the virtual clock a wait takes no time at all.
+// Sleeps as a real port would. On the virtual clock a wait takes no time at all, unless
+// the waits are timed: then a box that does not answer costs the program the quarter
+// second it would cost on a real line.
 void WaitLikeAPort(int64_t ms) {
-  if (ms > 0 && !UsingVirtualClock()) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  if (ms <= 0) return;
+  if (!UsingVirtualClock()) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  else if (Box.TimedWaits) AdvanceVirtualClock(ms);
 }
 
 int SimOpen(int port) {
@@ -207,6 +212,8 @@ void ResetSimBox() {
   Box = SimBox{};
   Line.clear();
 }
+
+void SetSimBoxTimedWaits(bool on) { Box.TimedWaits = on; }
 
 bool SetSimBoxScenario(std::string_view name) {
   for (const ScenarioName& row : Scenarios) {

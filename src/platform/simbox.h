@@ -21,6 +21,12 @@ void ResetSimBox();  // the box of a fresh start: port 1, id good, cts on, scena
 // "slow MS": each reply comes MS ms after its command; one slower than the 250 ms a receive
 // waits is lost. "garbage on": one to three random bytes come before every reply.
 bool SimBoxCommand(std::string_view command, std::string& error);
+// On the virtual clock the waits of the line (a reply on its way, a reply that does not
+// come, clear-to-send down) take no time, unless they are timed: then they advance the
+// clock as they take real time on a port, so the handlers that wait overrun their timers.
+// Off after ResetSimBox. Not a script command: a script's "wait" counts only the time the
+// program spends waiting for input, so with timers that always overrun it would not end.
+void SetSimBoxTimedWaits(bool on);
 bool SetSimBoxScenario(std::string_view name);  // false for an unknown name
 
 // The box side of the protocol: what the box sends back for one byte received, at the time
