@@ -28,55 +28,58 @@ void Layout() {
   NeedsFullRedraw = true;
 }
 
-// Writes the frame's rectangle into the surface at the current scale.
+// Writes the frame's rectangle into the surface at the current scale: each source row is
+// scaled once and the copies below it are taken from it.
 void Blit(SDL_Surface* surface, const DirtyRect& r) {
   SDL_PixelFormat* format = surface->format;
-  const bool xrgb = format->BytesPerPixel == 4 && format->Rmask == 0xFF0000 &&
-                    format->Gmask == 0x00FF00 && format->Bmask == 0x0000FF;
+  const int bpp = format->BytesPerPixel;
+  const bool xrgb = bpp == 4 && format->Rmask == 0xFF0000 && format->Gmask == 0x00FF00 && format->Bmask == 0x0000FF;
+  const int tx0 = std::max(0, OffsetX + r.X0 * Scale);
+  const int tx1 = std::min(surface->w, OffsetX + (r.X1 + 1) * Scale);  // exclusive
+  if (tx1 <= tx0) return;
   for (int y = r.Y0; y <= r.Y1; ++y) {
     const uint32_t* src = &Frame[static_cast<size_t>(y) * ScreenWidth];
-    for (int sy = 0; sy < Scale; ++sy) {
-      const int ty = OffsetY + y * Scale + sy;
-      if (ty < 0 || ty >= surface->h) continue;
-      auto* row = reinterpret_cast<uint8_t*>(surface->pixels) + static_cast<size_t>(ty) * surface->pitch;
-      for (int x = r.X0; x <= r.X1; ++x) {
-        const uint32_t rgb = src[x];
-        const uint32_t pixel =
-            xrgb ? rgb : SDL_MapRGB(format, (rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
-        for (int sx = 0; sx < Scale; ++sx) {
-          const int tx = OffsetX + x * Scale + sx;
-          if (tx < 0 || tx >= surface->w) continue;
-          if (format->BytesPerPixel == 4) reinterpret_cast<uint32_t*>(row)[tx] = pixel;
-          else if (format->BytesPerPixel == 2) reinterpret_cast<uint16_t*>(row)[tx] = static_cast<uint16_t>(pixel);
-          else std::memcpy(row + tx * format->BytesPerPixel, &pixel, format->BytesPerPixel);
-        }
-      }
+    const int ty = OffsetY + y * Scale;
+    if (ty < 0 || ty + Scale > surface->h) continue;
+    auto* first = reinterpret_cast<uint8_t*>(surface->pixels) + static_cast<size_t>(ty) * surface->pitch;
+    for (int tx = tx0; tx < tx1; ++tx) {
+      const uint32_t rgb = src[(tx - OffsetX) / Scale];
+      const uint32_t pixel = xrgb ? rgb : SDL_MapRGB(format, (rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
+      if (bpp == 4) reinterpret_cast<uint32_t*>(first)[tx] = pixel;
+      else if (bpp == 2) reinterpret_cast<uint16_t*>(first)[tx] = static_cast<uint16_t>(pixel);
+      else std::memcpy(first + tx * bpp, &pixel, bpp);
     }
+    for (int sy = 1; sy < Scale; ++sy)
+      std::memcpy(first + static_cast<size_t>(sy) * surface->pitch + tx0 * bpp, first + tx0 * bpp,
+                  static_cast<size_t>(tx1 - tx0) * bpp);
   }
 }
 
 void WindowPresent() {
   UpdateTextPlane();
-  DirtyRect r = TakeDirtyRect();
+  DirtyRect rects[MaxDirtyRects];
+  int count = TakeDirtyRects(rects, MaxDirtyRects);
   SDL_Surface* surface = SDL_GetWindowSurface(Window);
   if (!surface) return;
   if (NeedsFullRedraw) {
-    r = DirtyRect{0, 0, ScreenWidth - 1, ScreenHeight - 1};
-  } else if (r.Empty()) {
+    rects[0] = DirtyRect{0, 0, ScreenWidth - 1, ScreenHeight - 1};
+    count = 1;
+  } else if (count == 0) {
     return;  // nothing changed: no frame
   }
-  ComposeFrame(Frame.data(), r);
   if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
   if (NeedsFullRedraw) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
-  Blit(surface, r);
-  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-  if (NeedsFullRedraw) {
-    SDL_UpdateWindowSurface(Window);
-  } else {
-    SDL_Rect rect{OffsetX + r.X0 * Scale, OffsetY + r.Y0 * Scale, (r.X1 - r.X0 + 1) * Scale,
-                  (r.Y1 - r.Y0 + 1) * Scale};
-    SDL_UpdateWindowSurfaceRects(Window, &rect, 1);
+  SDL_Rect sent[MaxDirtyRects];
+  for (int i = 0; i < count; ++i) {
+    const DirtyRect& r = rects[i];
+    ComposeFrame(Frame.data(), r);
+    Blit(surface, r);
+    sent[i] = SDL_Rect{OffsetX + r.X0 * Scale, OffsetY + r.Y0 * Scale, (r.X1 - r.X0 + 1) * Scale,
+                       (r.Y1 - r.Y0 + 1) * Scale};
   }
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  if (NeedsFullRedraw) SDL_UpdateWindowSurface(Window);
+  else SDL_UpdateWindowSurfaceRects(Window, sent, count);
   NeedsFullRedraw = false;
 }
 
@@ -184,6 +187,9 @@ bool WindowWait(InputEvent& event, int64_t timeoutMs) {
 
 bool UseWindowDisplay(int scale, bool fullscreen, std::string& error) {
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  // The window surface of the video driver itself: no GPU texture behind it, so no OpenGL
+  // library (tens of MiB) is loaded just to show a 640 x 400 picture.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     error = std::string("cannot open a window: ") + SDL_GetError();
     return false;

@@ -158,6 +158,7 @@ const std::vector<std::u32string>& DrawnLines(const Control& c, int width) {
       c.DrawnLines.assign(1, text);
     } else {
       c.DrawnLines = WrapText(c.Caption, width);
+      if (c.DrawnLines.empty()) c.DrawnLines.emplace_back();
     }
     c.DrawnFor = c.Caption;
     c.DrawnWidth = width;

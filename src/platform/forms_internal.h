@@ -35,7 +35,7 @@ struct Control {
   // What drawing made of Caption, kept while Caption stays the same (the panel draws the same
   // texts again several times a second).
   mutable std::string DrawnFor;
-  mutable int DrawnWidth = -1;
+  mutable int DrawnWidth = -2;  // -2: nothing kept yet; -1: one unbroken line
   mutable std::vector<std::u32string> DrawnLines;
 
   // Timers.

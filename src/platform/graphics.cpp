@@ -34,7 +34,12 @@ uint8_t Frame[ScreenHeight][ScreenWidth];
 std::array<int, 16> Palette = ModePalette;
 int PenXPos = 0, PenYPos = 0;
 uint8_t StrokeColour = DefaultStrokeColour;
-DirtyRect Dirty;
+// What changed since the backend last took it, as a few rectangles: one rectangle around
+// the panel at the right and a curve segment in the middle would send most of the screen.
+constexpr int DirtyNear = 16;  // px: a change this close to a rectangle widens it
+std::array<DirtyRect, MaxDirtyRects> DirtyRects;
+int DirtyCount = 0;
+int LastDirty = 0;  // the rectangle the last change went into: drawing mostly goes on there
 
 uint8_t Fold(int colour) { return static_cast<uint8_t>(colour & 15); }
 
@@ -53,15 +58,41 @@ bool OnScreen(int x, int y) {
   return x >= 0 && x < ScreenWidth && y >= 0 && y < ScreenHeight;
 }
 
+bool Near(const DirtyRect& r, int x0, int y0, int x1, int y1) {
+  return x0 <= r.X1 + DirtyNear && x1 >= r.X0 - DirtyNear && y0 <= r.Y1 + DirtyNear && y1 >= r.Y0 - DirtyNear;
+}
+
+DirtyRect Union(const DirtyRect& r, int x0, int y0, int x1, int y1) {
+  return DirtyRect{std::min(r.X0, x0), std::min(r.Y0, y0), std::max(r.X1, x1), std::max(r.Y1, y1)};
+}
+
+int64_t Area(const DirtyRect& r) { return int64_t{r.X1 - r.X0 + 1} * (r.Y1 - r.Y0 + 1); }
+
 void Grow(int x0, int y0, int x1, int y1) {
-  if (Dirty.Empty()) {
-    Dirty = {x0, y0, x1, y1};
+  if (DirtyCount > 0 && Near(DirtyRects[LastDirty], x0, y0, x1, y1)) {
+    DirtyRects[LastDirty] = Union(DirtyRects[LastDirty], x0, y0, x1, y1);
     return;
   }
-  Dirty.X0 = std::min(Dirty.X0, x0);
-  Dirty.Y0 = std::min(Dirty.Y0, y0);
-  Dirty.X1 = std::max(Dirty.X1, x1);
-  Dirty.Y1 = std::max(Dirty.Y1, y1);
+  for (int i = 0; i < DirtyCount; ++i) {
+    if (!Near(DirtyRects[i], x0, y0, x1, y1)) continue;
+    DirtyRects[i] = Union(DirtyRects[i], x0, y0, x1, y1);
+    LastDirty = i;
+    return;
+  }
+  if (DirtyCount < MaxDirtyRects) {
+    DirtyRects[DirtyCount] = DirtyRect{x0, y0, x1, y1};
+    LastDirty = DirtyCount++;
+    return;
+  }
+  // All in use: the change joins the rectangle that grows least by it.
+  int best = 0;
+  int64_t bestGrowth = INT64_MAX;
+  for (int i = 0; i < DirtyCount; ++i) {
+    const int64_t growth = Area(Union(DirtyRects[i], x0, y0, x1, y1)) - Area(DirtyRects[i]);
+    if (growth < bestGrowth) bestGrowth = growth, best = i;
+  }
+  DirtyRects[best] = Union(DirtyRects[best], x0, y0, x1, y1);
+  LastDirty = best;
 }
 
 // Only a pixel that changes colour widens the dirty rectangle, so the pen-setting points
@@ -331,7 +362,32 @@ void MarkDirty(int x0, int y0, int x1, int y1) {
 }
 
 DirtyRect TakeDirtyRect() {
-  const DirtyRect taken = Dirty;
-  Dirty = DirtyRect{};
+  DirtyRect taken;
+  for (int i = 0; i < DirtyCount; ++i) {
+    const DirtyRect& r = DirtyRects[i];
+    taken = taken.Empty() ? r : Union(taken, r.X0, r.Y0, r.X1, r.Y1);
+  }
+  DirtyCount = 0;
   return taken;
+}
+
+int TakeDirtyRects(DirtyRect* rects, int max) {
+  // A rectangle that covers the whole screen makes the others needless.
+  for (int i = 0; i < DirtyCount; ++i) {
+    if (Area(DirtyRects[i]) == int64_t{ScreenWidth} * ScreenHeight) {
+      DirtyRects[0] = DirtyRects[i];
+      DirtyCount = 1;
+      break;
+    }
+  }
+  if (DirtyCount > max) {
+    const DirtyRect all = TakeDirtyRect();
+    if (max <= 0) return 0;
+    rects[0] = all;
+    return 1;
+  }
+  const int count = DirtyCount;
+  for (int i = 0; i < count; ++i) rects[i] = DirtyRects[i];
+  DirtyCount = 0;
+  return count;
 }

@@ -45,4 +45,8 @@ struct DirtyRect {
   bool Empty() const { return X1 < X0 || Y1 < Y0; }
 };
 void MarkDirty(int x0, int y0, int x1, int y1);  // also used by the text plane
-DirtyRect TakeDirtyRect();                       // returns and empties it
+DirtyRect TakeDirtyRect();                       // all of it as one rectangle; empties it
+constexpr int MaxDirtyRects = 8;
+// What changed as at most max rectangles (which may overlap); returns their count and
+// empties the record. A window backend sends only these to the screen.
+int TakeDirtyRects(DirtyRect* rects, int max);

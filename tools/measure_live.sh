@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# Live measurement: momiro --demo recording in the tenth-second mode, in a window under Xvfb
+# (1400 x 900 x 24). After a warm-up it measures, over a window of time, the program's CPU
+# share of one core (utime + stime), the X server's share and the program's peak memory (VmHWM).
+# Usage: tools/measure_live.sh [MOMIRO] [WARMUP_S] [WINDOW_S]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+momiro=$(realpath "${1:-build/momiro}")
+warmup=${2:-10}
+window=${3:-60}
+
+need=()
+command -v Xvfb >/dev/null || need+=(xvfb)
+command -v xdotool >/dev/null || need+=(xdotool)
+if [ ${#need[@]} -gt 0 ]; then
+  sudo=""; [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  $sudo apt-get update -qq && DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${need[@]}"
+fi
+
+work=$(mktemp -d)
+display=":$((90 + RANDOM % 9))"
+xvfb_pid=; app_pid=
+finish() {
+  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap finish EXIT
+
+Xvfb "$display" -screen 0 1400x900x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+export DISPLAY=$display
+for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
+
+printf "' tenth-second sampling\r\nZikan=0\r\n" >"$work/KIATU.TXT"
+(cd "$work" && exec "$momiro" --demo) >"$work/momiro.log" 2>&1 &
+app_pid=$!
+win=
+for _ in $(seq 100); do
+  win=$(xdotool search --pid "$app_pid" 2>/dev/null | head -1) && [ -n "$win" ] && break
+  sleep 0.1
+done
+[ -n "$win" ] || { echo "no window appeared"; cat "$work/momiro.log"; exit 1; }
+sleep 1
+eval "$(xdotool getwindowgeometry --shell "$win")"
+# The Start button: client cell (17, 2) of the panel at row 0, column 63, 3 x 11 cells; its
+# middle is cell (19, 71) of the 8 x 16 cells, at the window's whole-number scale, centred.
+scale=$(( WIDTH / 640 < HEIGHT / 400 ? WIDTH / 640 : HEIGHT / 400 ))
+ox=$(( (WIDTH - 640 * scale) / 2 )); oy=$(( (HEIGHT - 400 * scale) / 2 ))
+xdotool mousemove --sync $(( X + ox + (71 * 8 + 4) * scale )) $(( Y + oy + (19 * 16 + 8) * scale )) click 1
+
+sleep "$warmup"
+ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+a0=$(ticks "$app_pid"); x0=$(ticks "$xvfb_pid"); t0=$(date +%s.%N)
+sleep "$window"
+a1=$(ticks "$app_pid"); x1=$(ticks "$xvfb_pid"); t1=$(date +%s.%N)
+hwm=$(awk '/VmHWM/ {print $2}' "/proc/$app_pid/status")
+hz=$(getconf CLK_TCK)
+import -window root "$work/live.png" 2>/dev/null && cp "$work/live.png" /tmp/momiro-live.png || true
+
+awk -v a="$((a1 - a0))" -v x="$((x1 - x0))" -v hz="$hz" -v t0="$t0" -v t1="$t1" -v hwm="$hwm" 'BEGIN {
+  secs = t1 - t0
+  app = 100 * a / hz / secs; xs = 100 * x / hz / secs; mib = hwm / 1024
+  printf "%-40s %10s %10s\n", "measure (" int(secs + 0.5) " s, tenth-second recording)", "result", "bar"
+  printf "%-40s %9.3f%% %10s  %s\n", "momiro CPU share of one core", app, "< 0.2%", app < 0.2 ? "met" : "MISSED"
+  printf "%-40s %9.3f%% %10s\n", "X server CPU share of one core", xs, ""
+  printf "%-40s %7.1f MiB %10s  %s\n", "momiro peak memory (VmHWM)", mib, "< 20 MiB", mib < 20 ? "met" : "MISSED"
+  exit !(app < 0.2 && mib < 20)
+}'
