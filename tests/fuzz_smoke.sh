@@ -19,7 +19,9 @@ for name in settings tables box script; do
   fi
   work=$(mktemp -d)
   mkdir "$work/new"
-  if (cd "$work" && "$fuzzer" -runs="$runs" -max_total_time="$seconds" -timeout=25 \
+  dict=()
+  [ -f "$corpus/../$name.dict" ] && dict=(-dict="$(realpath "$corpus/../$name.dict")")
+  if (cd "$work" && "$fuzzer" "${dict[@]}" -runs="$runs" -max_total_time="$seconds" -timeout=25 \
         -close_fd_mask=3 -artifact_prefix="$work/" "$work/new" "$corpus/$name" >"$work/log" 2>&1); then
     echo "ok   $name: $(grep -o 'Done [0-9]* runs' "$work/log" | tail -1)"
     rm -rf "$work"
