@@ -120,6 +120,7 @@ int FuzzScript(const uint8_t* data, size_t size) {
   std::ostream out(nullptr);
   const int status = RunScript(FirstLines(sections[0]), "fuzz", out);
   std::cerr.rdbuf(errors);
+  SetScriptLimits(-1, true);  // a test program may run ordinary scripts after this
   SerialClose();
 
   if (fchdir(home) != 0) std::abort();
