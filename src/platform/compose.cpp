@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -43,50 +45,68 @@ int HexDigit(char c) {
   return -1;
 }
 
-// Parses "XXXX:hex" lines; lines of any other form are skipped.
-void ParseHex(const std::string& text, Font& font) {
-  font.Basic.assign(0x10000, 0);
-  size_t at = 0;
-  while (at < text.size()) {
-    size_t end = text.find('\n', at);
-    if (end == std::string::npos) end = text.size();
-    size_t lineEnd = end;
-    if (lineEnd > at && text[lineEnd - 1] == '\r') --lineEnd;
-    const size_t colon = text.find(':', at);
-    if (colon != std::string::npos && colon < lineEnd && colon > at && colon - at <= 6) {
-      uint32_t cp = 0;
-      bool ok = true;
-      for (size_t i = at; i < colon && ok; ++i) {
-        const int d = HexDigit(text[i]);
-        ok = d >= 0;
-        cp = cp * 16 + static_cast<uint32_t>(d);
-      }
-      const size_t digits = lineEnd - colon - 1;
-      if (ok && cp <= 0x10FFFF && (digits == 32 || digits == 64)) {
-        const bool wide = digits == 64;
-        uint16_t rows[16];
-        for (int r = 0; r < 16 && ok; ++r) {
-          uint32_t v = 0;
-          const int per = wide ? 4 : 2;
-          for (int k = 0; k < per && ok; ++k) {
-            const int d = HexDigit(text[colon + 1 + static_cast<size_t>(r * per + k)]);
-            ok = d >= 0;
-            v = v * 16 + static_cast<uint32_t>(d);
-          }
-          rows[r] = static_cast<uint16_t>(wide ? v : v << 8);
-        }
-        if (ok) {
-          const uint32_t index = static_cast<uint32_t>(font.Rows.size() / 16);
-          font.Rows.insert(font.Rows.end(), rows, rows + 16);
-          const uint32_t entry = (index + 1) * 2 + (wide ? 1 : 0);
-          if (cp < 0x10000) font.Basic[cp] = entry;
-          else font.Higher.emplace_back(static_cast<char32_t>(cp), entry);
-        }
-      }
-    }
-    at = end + 1;
+// Parses one "XXXX:hex" line; lines of any other form are skipped.
+void ParseHexLine(std::string_view line, Font& font) {
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  const size_t colon = line.find(':');
+  if (colon == std::string_view::npos || colon == 0 || colon > 6) return;
+  uint32_t cp = 0;
+  for (size_t i = 0; i < colon; ++i) {
+    const int d = HexDigit(line[i]);
+    if (d < 0) return;
+    cp = cp * 16 + static_cast<uint32_t>(d);
   }
+  const size_t digits = line.size() - colon - 1;
+  if (cp > 0x10FFFF || (digits != 32 && digits != 64)) return;
+  const bool wide = digits == 64;
+  const int per = wide ? 4 : 2;
+  uint16_t rows[16];
+  for (int r = 0; r < 16; ++r) {
+    uint32_t v = 0;
+    for (int k = 0; k < per; ++k) {
+      const int d = HexDigit(line[colon + 1 + static_cast<size_t>(r * per + k)]);
+      if (d < 0) return;
+      v = v * 16 + static_cast<uint32_t>(d);
+    }
+    rows[r] = static_cast<uint16_t>(wide ? v : v << 8);
+  }
+  const uint32_t index = static_cast<uint32_t>(font.Rows.size() / 16);
+  font.Rows.insert(font.Rows.end(), rows, rows + 16);
+  const uint32_t entry = (index + 1) * 2 + (wide ? 1 : 0);
+  if (cp < 0x10000) font.Basic[cp] = entry;
+  else font.Higher.emplace_back(static_cast<char32_t>(cp), entry);
+}
+
+// Reads the hex file a block at a time: the whole file held in memory, and the glyph rows
+// growing by doubling, made the font cost twice what it keeps (the peak memory counts).
+bool ParseHexFile(std::FILE* f, Font& font) {
+  char buffer[1 << 16];
+  size_t lines = 0, got;
+  while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+    lines += static_cast<size_t>(std::count(buffer, buffer + got, '\n')) + 1;
+  if (std::fseek(f, 0, SEEK_SET) != 0) return false;
+  font.Basic.assign(0x10000, 0);
+  font.Rows.reserve(lines * 16);
+  std::string line;
+  while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0) {
+    size_t at = 0;
+    while (at < got) {
+      const char* end = static_cast<const char*>(std::memchr(buffer + at, '\n', got - at));
+      if (!end) {
+        line.append(buffer + at, got - at);
+        break;
+      }
+      line.append(buffer + at, static_cast<size_t>(end - (buffer + at)));
+      if (line.size() <= 200) ParseHexLine(line, font);
+      line.clear();
+      at = static_cast<size_t>(end - buffer) + 1;
+    }
+    if (line.size() > 200) line.clear();  // no glyph line is that long
+  }
+  if (!line.empty()) ParseHexLine(line, font);
+  font.Rows.shrink_to_fit();
   std::sort(font.Higher.begin(), font.Higher.end());
+  return true;
 }
 
 uint32_t EntryOf(char32_t ch) {
@@ -136,13 +156,9 @@ bool LoadFontFile(const std::string& path, std::string& error) {
     error = "cannot read the font " + path + ": install the Debian package unifont (apt-get install unifont)";
     return false;
   }
-  std::string text;
-  char buffer[1 << 16];
-  size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, got);
-  std::fclose(f);
   Font font;
-  ParseHex(text, font);
+  ParseHexFile(f, font);
+  std::fclose(f);
   if (font.Rows.empty()) {
     error = "the font " + path + " holds no glyphs: reinstall the Debian package unifont";
     return false;

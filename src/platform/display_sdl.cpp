@@ -1,6 +1,7 @@
 // The desktop window: the composed 640 x 400 frame scaled by a whole number, centred in the
 // window, written straight into the window surface, and only the changed rectangles sent.
 #include <SDL.h>
+#include <poll.h>
 
 #include <algorithm>
 #include <cstring>
@@ -11,6 +12,10 @@
 #include "platform/forms.h"
 #include "platform/graphics.h"
 
+// The file descriptor of the X server connection behind the window, or -1 when the window is
+// not on X11 (display_x11.cpp: the X11 headers stay out of this file).
+int X11ConnectionFd(SDL_Window* window);
+
 namespace {
 
 SDL_Window* Window = nullptr;
@@ -18,6 +23,16 @@ std::vector<uint32_t> Frame(ScreenWidth* ScreenHeight);
 int Scale = 1;         // current whole-number scale of the picture in the window
 int OffsetX = 0, OffsetY = 0;
 bool NeedsFullRedraw = true;
+int ConnectionFd = -1;  // the X server connection, when the window is on X11
+bool MayHaveEvents = true;  // SDL may hold events not yet taken
+
+// Changes made by timers are shown at most ten times a second (the fastest sampling rate):
+// the readings change fifteen times a second, and each frame costs a round trip to the X
+// server. What the user does is shown at once.
+constexpr Uint32 FrameMs = 100;
+Uint32 LastFrameMs = 0;
+bool InputSinceFrame = true;
+bool FramePending = false;  // a change waits for its frame
 
 void Layout() {
   SDL_Surface* surface = SDL_GetWindowSurface(Window);
@@ -56,6 +71,12 @@ void Blit(SDL_Surface* surface, const DirtyRect& r) {
 }
 
 void WindowPresent() {
+  const Uint32 now = SDL_GetTicks();
+  if (!NeedsFullRedraw && !InputSinceFrame && now - LastFrameMs < FrameMs) {
+    FramePending = true;  // the changes stay recorded until the frame is due
+    return;
+  }
+  FramePending = false;
   UpdateTextPlane();
   DirtyRect rects[MaxDirtyRects];
   int count = TakeDirtyRects(rects, MaxDirtyRects);
@@ -81,6 +102,9 @@ void WindowPresent() {
   if (NeedsFullRedraw) SDL_UpdateWindowSurface(Window);
   else SDL_UpdateWindowSurfaceRects(Window, sent, count);
   NeedsFullRedraw = false;
+  LastFrameMs = now;
+  InputSinceFrame = false;
+  MayHaveEvents = true;
 }
 
 int TranslateKey(SDL_Keycode key) {
@@ -161,23 +185,54 @@ bool Translate(const SDL_Event& e, InputEvent& out) {
   }
 }
 
+// Waits for the X connection to have something to read, at most timeoutMs (negative: no
+// limit). One poll instead of SDL's own wait, which reads the connection over and over and
+// made the waiting cost more than the measuring: a recording wakes up 25 times a second.
+// True when the connection has something, or a signal came (SDL turns SIGINT and SIGTERM
+// into a quit event when it is next asked).
+bool WaitForConnection(int64_t timeoutMs) {
+  pollfd p{ConnectionFd, POLLIN, 0};
+  return poll(&p, 1, timeoutMs < 0 ? -1 : static_cast<int>(std::min<int64_t>(timeoutMs, 1 << 30))) != 0;
+}
+
 bool WindowWait(InputEvent& event, int64_t timeoutMs) {
+  if (FramePending) {
+    // A frame that waits is shown with the next timer's changes, or at the latest one
+    // frame time late.
+    const int64_t untilFrame =
+        std::max<int64_t>(0, static_cast<int64_t>(2 * FrameMs) - (SDL_GetTicks() - LastFrameMs));
+    timeoutMs = timeoutMs < 0 ? untilFrame : std::min(timeoutMs, untilFrame);
+  }
   SDL_Event e;
   const Uint32 start = SDL_GetTicks();
   for (;;) {
+    const int64_t left = timeoutMs < 0 ? -1 : timeoutMs - static_cast<int64_t>(SDL_GetTicks() - start);
     int got;
-    if (timeoutMs < 0) {
-      got = SDL_WaitEvent(&e);
-    } else {
-      const int64_t left = timeoutMs - static_cast<int64_t>(SDL_GetTicks() - start);
-      if (left <= 0) {
-        got = SDL_PollEvent(&e);
-      } else {
-        got = SDL_WaitEventTimeout(&e, static_cast<int>(std::min<int64_t>(left, 1 << 30)));
+    if (ConnectionFd >= 0) {
+      // SDL is asked for events only when some may have come: after a frame (the X server's
+      // reply may bring events along) or when the connection has something to read. A
+      // wake-up for a timer then costs one poll, where SDL's own pumping cost five times
+      // as much as the whole measuring.
+      got = MayHaveEvents ? SDL_PollEvent(&e) : 0;
+      if (!got) {
+        MayHaveEvents = false;
+        if (timeoutMs >= 0 && left <= 0) return false;
+        if (!WaitForConnection(left)) return false;
+        MayHaveEvents = true;
+        continue;
       }
+    } else if (timeoutMs < 0) {
+      got = SDL_WaitEvent(&e);
+    } else if (left <= 0) {
+      got = SDL_PollEvent(&e);
+    } else {
+      got = SDL_WaitEventTimeout(&e, static_cast<int>(std::min<int64_t>(left, 1 << 30)));
     }
     if (!got) return false;
-    if (Translate(e, event)) return true;
+    if (Translate(e, event)) {
+      InputSinceFrame = true;
+      return true;
+    }
     if (NeedsFullRedraw) WindowPresent();
     if (timeoutMs >= 0 && static_cast<int64_t>(SDL_GetTicks() - start) >= timeoutMs) return false;
   }
@@ -205,6 +260,7 @@ bool UseWindowDisplay(int scale, bool fullscreen, std::string& error) {
   }
   SDL_SetWindowMinimumSize(Window, ScreenWidth, ScreenHeight);
   SDL_StartTextInput();
+  ConnectionFd = X11ConnectionFd(Window);
   Layout();
   DisplayBackend backend;
   backend.WaitEvent = WindowWait;

@@ -1,5 +1,7 @@
 // Timers and the event loop. The timers are the toolkit's only reader of the clock, so on the
 // virtual clock every timer behaviour is exact and repeatable.
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -79,16 +81,29 @@ void FireDueTimers() {
   }
 }
 
+// On the real clock, timers that fall due within this many ms of the first one are fired in
+// the same wake-up, at the latest of their due times (timer slack, as operating systems
+// allow their own timers). Recording ten samples a second then wakes up 16 times a second
+// instead of 25; a tick is at most this late, and every timer stays on its own grid. The
+// virtual clock fires every timer exactly on time.
+constexpr int64_t TimerSlackMs = 32;
+
 int64_t MsUntilNextTimer() {
   const int64_t now = NowMs();
-  int64_t best = -1;
+  int64_t first = INT64_MAX;
   for (ControlId id : TimerIds()) {
     const Control& c = Forms.Controls[id];
-    if (!TimerRuns(c) || c.Busy) continue;
-    const int64_t wait = c.Due > now ? c.Due - now : 0;
-    if (best < 0 || wait < best) best = wait;
+    if (TimerRuns(c) && !c.Busy) first = std::min(first, c.Due);
   }
-  return best;
+  if (first == INT64_MAX) return -1;
+  int64_t wake = first;
+  if (!UsingVirtualClock()) {
+    for (ControlId id : TimerIds()) {
+      const Control& c = Forms.Controls[id];
+      if (TimerRuns(c) && !c.Busy && c.Due <= first + TimerSlackMs) wake = std::max(wake, c.Due);
+    }
+  }
+  return std::max<int64_t>(0, wake - now);
 }
 
 void RunLoopStep() {
