@@ -7,7 +7,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -21,58 +20,20 @@
 #include "platform/graphics.h"
 #include "platform/serial.h"
 #include "platform/simbox.h"
+#include "../tests/virtual_recording.h"
 
 namespace {
 
 constexpr int64_t RecordingMs = 200LL * 3600 * 1000 + 60 * 1000;  // to the 12000th sample
-int64_t EndAtMs = 0;
-
-// Input never comes; waiting lets the virtual time pass up to the next timer, and the end
-// of the recording ends the event loop.
-bool RecordingWait(InputEvent&, int64_t timeoutMs) {
-  if (NowMs() >= EndAtMs) throw ProgramExit{0};
-  AdvanceVirtualClock(timeoutMs < 0 ? EndAtMs - NowMs() : std::min(timeoutMs, EndAtMs - NowMs()));
-  return false;
-}
 void RecordingPresent() { TakeDirtyRect(); }
 
 // Start-up in an empty directory with the room scenario, a click on Start, then 200 hours of
 // the real event loop: every reading tick, every sample, all drawing.
 void RunWholeRecording() {
-  const auto former = std::filesystem::current_path();
-  char pattern[] = "/tmp/momiro-bench-XXXXXX";
-  if (!mkdtemp(pattern)) std::abort();
-  std::filesystem::current_path(pattern);
-  ResetForms();
-  UseSimulatedBox();
-  ResetSimBox();
-  SetSimBoxScenario("room");
-  UseVirtualClock(MakeDateTime(2026, 5, 5, 10, 37, 0));
-  DisplayBackend backend;
-  backend.WaitEvent = RecordingWait;
-  backend.Present = RecordingPresent;
-  SetDisplayBackend(backend);
-  EndAtMs = 0;
-  try {
-    Startup();
-  } catch (const ProgramExit&) {
-  }
-  int x = 0, y = 0;
-  ControlCentre(Ctl("Momiro", "Start"), x, y);
-  InputEvent click;
-  click.Type = InputEvent::MouseDown;
-  click.X = x;
-  click.Y = y;
-  DeliverInput(click);
+  virtualrun::Program program("room", RecordingPresent);
+  program.ClickStart();
   TakeWireLog();
-  EndAtMs = NowMs() + RecordingMs;
-  try {
-    RunEventLoop();
-  } catch (const ProgramExit&) {
-  }
-  SerialClose();
-  std::filesystem::current_path(former);
-  std::filesystem::remove_all(pattern);
+  program.RunFor(RecordingMs);
   if (State.SampleCount != SampleLimit) std::fprintf(stderr, "recording ended at %g samples\n", State.SampleCount);
 }
 
