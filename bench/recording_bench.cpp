@@ -37,6 +37,27 @@ void RunWholeRecording() {
   if (State.SampleCount != SampleLimit) std::fprintf(stderr, "recording ended at %g samples\n", State.SampleCount);
 }
 
+// The same with every frame composed as the window composes it (the panel's cells drawn,
+// the changed rectangles turned into pixels), only the copy to the screen left out.
+std::vector<uint32_t> ComposedFrame(ScreenWidth* ScreenHeight);
+void ComposingPresent() {
+  UpdateTextPlane();
+  DirtyRect rects[MaxDirtyRects];
+  const int n = TakeDirtyRects(rects, MaxDirtyRects);
+  for (int i = 0; i < n; ++i) ComposeFrame(ComposedFrame.data(), rects[i]);
+}
+
+void BM_WholeMinuteRecordingComposed(benchmark::State& bench) {
+  std::string error;
+  LoadFont(error);
+  for (auto _ : bench) {
+    virtualrun::Program program("room", ComposingPresent);
+    program.ClickStart();
+    program.RunFor(RecordingMs);
+  }
+}
+BENCHMARK(BM_WholeMinuteRecordingComposed)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
 void BM_WholeMinuteRecording(benchmark::State& bench) {
   for (auto _ : bench) RunWholeRecording();
   bench.counters["virtual_x_real"] = benchmark::Counter(
@@ -136,7 +157,7 @@ int main(int argc, char** argv) {
 
   auto find = [&](const char* name) -> const benchmark::BenchmarkReporter::Run* {
     for (const auto& [key, run] : reporter.Runs)
-      if (key.rfind(name, 0) == 0) return &run;
+      if (key == name || key.rfind(std::string(name) + "/", 0) == 0) return &run;
     return nullptr;
   };
   const auto* recording = find("BM_WholeMinuteRecording");
@@ -160,6 +181,10 @@ int main(int argc, char** argv) {
     const double ratio = Ms(*recording) / Ms(*floor);
     std::snprintf(buffer, sizeof buffer, "%.2f x", ratio);
     row("  recording over floor", buffer, "<= 3 x", ratio <= 3);
+    if (const auto* composed = find("BM_WholeMinuteRecordingComposed")) {
+      std::snprintf(buffer, sizeof buffer, "%.0f x", RecordingMs / Ms(*composed));
+      row("  the same with every frame composed", buffer, "", true);
+    }
   }
   for (const char* name : {"BM_DrawOverview12000", "BM_RedrawFullGraphPage", "BM_RecordOneSample", "BM_ComposeFrame"}) {
     if (const auto* r = find(name)) {
