@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,8 @@ constexpr Target Targets[] = {
     {"script", FuzzScript},
 };
 static_assert(std::size(Targets) == 4);
+
+void PrintTo(const Target& target, std::ostream* os) { *os << target.Corpus; }
 
 class FuzzCorpus : public ::testing::TestWithParam<Target> {};
 
