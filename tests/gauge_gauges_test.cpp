@@ -10,6 +10,7 @@
 #include "display/gauges.h"
 #include "display/glyphs.h"
 #include "platform/graphics.h"
+#include "gauge_screen.h"
 
 namespace {
 
@@ -20,13 +21,11 @@ constexpr int BaroMark = 7, BaroGlass = 8, BaroEki = 9, BaroWaku = 10, BaroMozi 
 constexpr int Untouched = 12;  // the screen before the instrument is drawn
 constexpr int Marker = 15;     // painted into a column to see what a call repaints
 
-using Screen = std::vector<uint8_t>;
-
-Screen Snapshot() {
-  const uint8_t* p = GraphicsPixels();
-  return Screen(p, p + ScreenWidth * ScreenHeight);
-}
-int At(const Screen& s, int x, int y) { return s[y * ScreenWidth + x]; }
+using gaugetest::At;
+using gaugetest::RowsOfColour;
+using gaugetest::Screen;
+using gaugetest::ShowsInk;
+using gaugetest::Snapshot;
 
 // The ink of numbers drawn from the given pens, on an otherwise empty screen: what the
 // scale numbers must look like, independent of how the instrument places them.
@@ -45,28 +44,7 @@ Screen InkOf(const std::vector<NumberAt>& numbers) {
   return ink;
 }
 
-// Inside the box, a pixel shows the colour exactly where the ink is.
-::testing::AssertionResult ShowsInk(const Screen& shown, const Screen& ink, int colour, int x0,
-                                    int y0, int x1, int y1) {
-  int wrong = 0;
-  std::string first;
-  for (int y = y0; y <= y1; ++y)
-    for (int x = x0; x <= x1; ++x)
-      if ((At(shown, x, y) == colour) != (At(ink, x, y) != 0)) {
-        if (wrong++ == 0)
-          first = "(" + std::to_string(x) + "," + std::to_string(y) + ") shows " +
-                  std::to_string(At(shown, x, y));
-      }
-  if (wrong == 0) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << wrong << " pixels differ, first " << first;
-}
 
-std::set<int> RowsOfColour(const Screen& s, int x, int colour) {
-  std::set<int> rows;
-  for (int y = 0; y < ScreenHeight; ++y)
-    if (At(s, x, y) == colour) rows.insert(y);
-  return rows;
-}
 
 class GaugeTest : public ::testing::Test {
  protected:

@@ -12,6 +12,7 @@
 #include "display/graph.h"
 #include "platform/clock.h"
 #include "platform/graphics.h"
+#include "gauge_screen.h"
 
 namespace {
 
@@ -20,13 +21,11 @@ constexpr int TempCurve = 4, PressCurve = 9, Back = 6, Grid = 13, Lettering = 14
 constexpr int Untouched = 12;  // the screen before the graph is drawn
 constexpr int Ink = 15;
 
-using Screen = std::vector<uint8_t>;
-
-Screen Snapshot() {
-  const uint8_t* p = GraphicsPixels();
-  return Screen(p, p + ScreenWidth * ScreenHeight);
-}
-int At(const Screen& s, int x, int y) { return s[y * ScreenWidth + x]; }
+using gaugetest::At;
+using gaugetest::RowsOfColour;
+using gaugetest::Screen;
+using gaugetest::ShowsInk;
+using gaugetest::Snapshot;
 
 // A time label: a number and/or a unit symbol drawn from a pen position.
 struct Label {
@@ -58,27 +57,7 @@ Screen InkOf(const std::vector<Label>& labels) {
   return ink;
 }
 
-::testing::AssertionResult ShowsInk(const Screen& shown, const Screen& ink, int colour, int x0,
-                                    int y0, int x1, int y1) {
-  int wrong = 0;
-  std::string first;
-  for (int y = y0; y <= y1; ++y)
-    for (int x = x0; x <= x1; ++x)
-      if ((At(shown, x, y) == colour) != (At(ink, x, y) != 0)) {
-        if (wrong++ == 0)
-          first = "(" + std::to_string(x) + "," + std::to_string(y) + ") shows " +
-                  std::to_string(At(shown, x, y));
-      }
-  if (wrong == 0) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << wrong << " pixels differ, first " << first;
-}
 
-std::set<int> RowsOfColour(const Screen& s, int x, int colour) {
-  std::set<int> rows;
-  for (int y = 0; y < ScreenHeight; ++y)
-    if (At(s, x, y) == colour) rows.insert(y);
-  return rows;
-}
 std::set<int> ColumnsOfColour(const Screen& s, int y, int colour) {
   std::set<int> columns;
   for (int x = 0; x < ScreenWidth; ++x)
