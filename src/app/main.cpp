@@ -134,10 +134,12 @@ int main(int argc, char** argv) {
     text << in.rdbuf();
     status = RunScript(text.str(), options.Script, std::cout);
   } else {
+    // Installed here for both backends (SDL's own handlers are switched off), so a signal
+    // ends the program also while it sleeps between timer ticks.
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
     if (options.Headless) {
       UseHeadlessDisplay();
-      std::signal(SIGINT, OnSignal);
-      std::signal(SIGTERM, OnSignal);
     } else if (!UseWindowDisplay(options.Scale, options.Fullscreen, error)) {
       std::cerr << "momiro: " << error << " (try --headless)\n";
       return 1;

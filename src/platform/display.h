@@ -11,5 +11,7 @@ bool UseWindowDisplay(int scale, bool fullscreen, std::string& error);
 // Draws into memory only; input never comes; SIGINT and SIGTERM end the program.
 void UseHeadlessDisplay();
 void CloseDisplay();
-// Set by SIGINT / SIGTERM; the backends turn it into a close request.
+// Set by SIGINT / SIGTERM (the handler main installs for both backends); the backends turn
+// it into a close request.
 void RequestCloseFromSignal();
+bool SignalCloseRequested();

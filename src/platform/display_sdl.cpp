@@ -206,6 +206,11 @@ bool WindowWait(InputEvent& event, int64_t timeoutMs) {
   SDL_Event e;
   const Uint32 start = SDL_GetTicks();
   for (;;) {
+    if (SignalCloseRequested()) {
+      event = InputEvent{};
+      event.Type = InputEvent::CloseRequest;
+      return true;
+    }
     const int64_t left = timeoutMs < 0 ? -1 : timeoutMs - static_cast<int64_t>(SDL_GetTicks() - start);
     int got;
     if (ConnectionFd >= 0) {
@@ -245,6 +250,8 @@ bool UseWindowDisplay(int scale, bool fullscreen, std::string& error) {
   // The window surface of the video driver itself: no GPU texture behind it, so no OpenGL
   // library (tens of MiB) is loaded just to show a 640 x 400 picture.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // SIGINT and SIGTERM are the program's (display.h); SDL would only see them when pumped.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     error = std::string("cannot open a window: ") + SDL_GetError();
     return false;
