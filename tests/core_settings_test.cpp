@@ -11,6 +11,7 @@
 #include "core/settings.h"
 #include "core/tables.h"
 #include "platform/forms.h"
+#include "core_dir_fixture.h"
 
 namespace {
 
@@ -19,15 +20,11 @@ using Lines = std::vector<std::string>;
 // Runs a test inside a fresh empty directory (KIATU.TXT is looked up in the current
 // directory), starting from the built-in tables and the settings defaults with an empty text
 // screen.
-class SettingsTest : public ::testing::Test {
+class SettingsTest : public coretest::EmptyDirTest {
  protected:
+  SettingsTest() : EmptyDirTest("momiro_core_settings_") {}
   void SetUp() override {
-    Old = std::filesystem::current_path();
-    Dir = std::filesystem::temp_directory_path() /
-          ("momiro_core_settings_" + std::to_string(getpid()));
-    std::filesystem::remove_all(Dir);
-    std::filesystem::create_directories(Dir);
-    std::filesystem::current_path(Dir);
+    EmptyDirTest::SetUp();
     Reset();
   }
   // Back to the built-in tables and the defaults (there is no file in the directory).
@@ -38,21 +35,6 @@ class SettingsTest : public ::testing::Test {
     LoadSettings();
     ClearTextScreen();
   }
-  void TearDown() override {
-    std::filesystem::current_path(Old);
-    std::filesystem::remove_all(Dir);
-  }
-  static void Write(const std::string& name, const std::string& data) {
-    std::ofstream(name, std::ios::binary) << data;
-  }
-  static Lines Printed() {
-    Lines lines = TextScreenLines();
-    for (std::string& line : lines) {
-      while (!line.empty() && line.back() == ' ') line.pop_back();
-    }
-    return lines;
-  }
-  std::filesystem::path Old, Dir;
 };
 
 TEST(NormaliseLine, DropsLeadingBlanksAndUpperCasesLetters) {

@@ -12,39 +12,13 @@
 #include "core/tables.h"
 #include "platform/forms.h"
 #include "platform/textfile.h"
+#include "core_dir_fixture.h"
 
 namespace {
 
-// Runs a test inside a fresh empty directory (the system looks its files up in the current
-// directory) with a zero ProgramState and an empty text screen.
-class TablesDirTest : public ::testing::Test {
+class TablesDirTest : public coretest::EmptyDirTest {
  protected:
-  void SetUp() override {
-    Old = std::filesystem::current_path();
-    Dir = std::filesystem::temp_directory_path() /
-          ("momiro_core_tables_" + std::to_string(getpid()));
-    std::filesystem::remove_all(Dir);
-    std::filesystem::create_directories(Dir);
-    std::filesystem::current_path(Dir);
-    static const ProgramState Zero{};
-    State = Zero;
-    ClearTextScreen();
-  }
-  void TearDown() override {
-    std::filesystem::current_path(Old);
-    std::filesystem::remove_all(Dir);
-  }
-  static void Write(const std::string& name, const std::string& data) {
-    std::ofstream(name, std::ios::binary) << data;
-  }
-  static std::vector<std::string> Printed() {
-    std::vector<std::string> lines = TextScreenLines();
-    for (std::string& line : lines) {
-      while (!line.empty() && line.back() == ' ') line.pop_back();
-    }
-    return lines;
-  }
-  std::filesystem::path Old, Dir;
+  TablesDirTest() : EmptyDirTest("momiro_core_tables_") {}
 };
 
 // value(r) for r in 0..count-1, joined with sep and ended by a line end.

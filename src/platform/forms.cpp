@@ -24,15 +24,6 @@ bool IsTimer(const Control& c) { return !c.IsWindow && c.Kind == ControlKind::Ti
   std::abort();
 }
 
-// The control and every frame around it are visible (the window itself may be hidden).
-bool VisibleInWindow(ControlId id) {
-  for (ControlId at = id; at >= 0; at = Forms.Controls[at].Container) {
-    const Control& c = Forms.Controls[at];
-    if (c.IsWindow) break;
-    if (!c.Visible) return false;
-  }
-  return true;
-}
 
 // Tab stops of the window in tab order (tab index, then creation order).
 std::vector<ControlId> TabOrder(ControlId window) {
@@ -123,6 +114,15 @@ ControlId ActiveWindow() { return Forms.Shown.empty() ? -1 : Forms.Shown.back();
 
 bool WindowShown(ControlId window) {
   return std::find(Forms.Shown.begin(), Forms.Shown.end(), window) != Forms.Shown.end();
+}
+
+bool VisibleInWindow(ControlId id) {
+  for (ControlId at = id; at >= 0; at = Forms.Controls[at].Container) {
+    const Control& c = Forms.Controls[at];
+    if (c.IsWindow) break;
+    if (!c.Visible) return false;
+  }
+  return true;
 }
 
 bool EffectivelyVisible(ControlId id) {

@@ -286,10 +286,7 @@ void DrawWindow(Plane& plane, ControlId id) {
     const Control& c = ControlRef(child);
     if (c.IsWindow || c.Window != id) break;
     if (c.Dead) continue;
-    bool visible = true;
-    for (ControlId at = child; at >= 0 && !ControlRef(at).IsWindow; at = ControlRef(at).Container)
-      visible = visible && ControlRef(at).Visible;
-    if (visible) DrawControl(plane, child);
+    if (VisibleInWindow(child)) DrawControl(plane, child);
   }
 }
 

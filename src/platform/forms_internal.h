@@ -85,6 +85,7 @@ bool ValidControl(ControlId id);
 Control& ControlRef(ControlId id);
 ControlId ActiveWindow();             // -1 when no window is shown
 bool WindowShown(ControlId window);
+bool VisibleInWindow(ControlId id);     // the control and its frames are visible (not the window)
 bool EffectivelyVisible(ControlId id);  // the control, its frame and its window are visible
 bool EffectivelyEnabled(ControlId id);  // the control and its frame are enabled
 int EffectiveBackColor(ControlId id);
