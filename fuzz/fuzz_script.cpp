@@ -31,7 +31,7 @@
 namespace {
 
 constexpr size_t MaxLines = 100;
-constexpr int64_t MaxWaitMs = 3 * 60 * 1000;  // three minutes: a tenth-second recording turns pages
+constexpr int64_t MaxWaitMs = 60 * 1000;  // a tenth-second recording turns a page each 30 s
 
 constexpr const char* FileNames[] = {"KIATU.TXT", "EKION.CSV", "KION.CSV", "KIATU1.CSV", "KIATU2.CSV"};
 constexpr size_t FileCount = sizeof FileNames / sizeof FileNames[0];

@@ -95,18 +95,31 @@ void Grow(int x0, int y0, int x1, int y1) {
   LastDirty = best;
 }
 
-// Only a pixel that changes colour widens the dirty rectangle, so the pen-setting points
-// drawn in the background colour cost the window backend nothing.
-inline void Put(int x, int y, uint8_t colour) {
-  if (!OnScreen(x, y)) return;
+// The box around the pixels one drawing operation changed. It goes to the dirty rectangles
+// once, when the operation ends: looking for the right rectangle for every pixel of a line
+// or a fill cost more than drawing it.
+struct ChangedBox {
+  int X0 = ScreenWidth, Y0 = ScreenHeight, X1 = -1, Y1 = -1;
+  void Add(int x0, int y0, int x1, int y1) {
+    X0 = std::min(X0, x0), Y0 = std::min(Y0, y0), X1 = std::max(X1, x1), Y1 = std::max(Y1, y1);
+  }
+  void Mark() const {
+    if (X1 >= 0) Grow(X0, Y0, X1, Y1);
+  }
+};
+
+// True when the pixel changed colour: only those count as changed, so the pen-setting
+// points drawn in the background colour cost the window backend nothing.
+inline bool Put(int x, int y, uint8_t colour) {
+  if (!OnScreen(x, y)) return false;
   uint8_t& p = Frame[y][x];
-  if (p == colour) return;
+  if (p == colour) return false;
   p = colour;
-  Grow(x, y, x, y);
+  return true;
 }
 
-// Fills columns x0..x1 of row y (on the screen, x0 <= x1), marking only the changed span.
-void FillSpan(int y, int x0, int x1, uint8_t colour) {
+// Fills columns x0..x1 of row y (on the screen, x0 <= x1); only the changed span counts.
+void FillSpan(int y, int x0, int x1, uint8_t colour, ChangedBox& changed) {
   uint8_t* row = Frame[y];
   int first = x0;
   while (first <= x1 && row[first] == colour) ++first;
@@ -114,7 +127,20 @@ void FillSpan(int y, int x0, int x1, uint8_t colour) {
   int last = x1;
   while (row[last] == colour) --last;
   std::memset(row + first, colour, static_cast<size_t>(last - first + 1));
-  Grow(first, y, last, y);
+  changed.Add(first, y, last, y);
+}
+
+void FillRect(int x0, int y0, int x1, int y1, uint8_t colour) {
+  if (x0 > x1) std::swap(x0, x1);
+  if (y0 > y1) std::swap(y0, y1);
+  x0 = std::max(x0, 0);
+  y0 = std::max(y0, 0);
+  x1 = std::min(x1, ScreenWidth - 1);
+  y1 = std::min(y1, ScreenHeight - 1);
+  if (x0 > x1 || y0 > y1) return;
+  ChangedBox changed;
+  for (int y = y0; y <= y1; ++y) FillSpan(y, x0, x1, colour, changed);
+  changed.Mark();
 }
 
 // Bresenham from (x0, y0) to (x1, y1), both end pixels, stepping along the major axis with
@@ -122,6 +148,12 @@ void FillSpan(int y, int x0, int x1, uint8_t colour) {
 // major coordinate lies on the screen are walked, so a line of any length costs at most a
 // screen width; the error state at the first such step comes from its closed form.
 void LinePixels(int x0, int y0, int x1, int y1, uint8_t colour) {
+  // The same pixels as the steps below, a row or a column at a time: grids and scales are
+  // mostly such lines.
+  if (x0 == x1 || y0 == y1) {
+    FillRect(x0, y0, x1, y1, colour);
+    return;
+  }
   const int64_t adx = std::llabs(static_cast<int64_t>(x1) - x0);
   const int64_t ady = std::llabs(static_cast<int64_t>(y1) - y0);
   const int sx = x1 >= x0 ? 1 : -1;
@@ -150,27 +182,24 @@ void LinePixels(int x0, int y0, int x1, int y1, uint8_t colour) {
   int64_t k = 0;
   if (major > 0) k = (2 * minor * first + major - 1) / (2 * major);
   int64_t d = 2 * minor * (first + 1) - major - 2 * major * k;
+  // Both coordinates move one way only along a line, so its first and last changed pixels
+  // span all of its changes.
+  int fx = -1, fy = 0, lx = 0, ly = 0;
   for (int64_t i = first; i <= last; ++i) {
     const int a = majorStart + majorSign * static_cast<int>(i);
     const int b = (xMajor ? y0 : x0) + (xMajor ? sy : sx) * static_cast<int>(k);
-    if (xMajor) Put(a, b, colour); else Put(b, a, colour);
+    const int x = xMajor ? a : b, y = xMajor ? b : a;
+    if (Put(x, y, colour)) {
+      if (fx < 0) fx = x, fy = y;
+      lx = x, ly = y;
+    }
     if (d > 0) {
       ++k;
       d -= 2 * major;
     }
     d += 2 * minor;
   }
-}
-
-void FillRect(int x0, int y0, int x1, int y1, uint8_t colour) {
-  if (x0 > x1) std::swap(x0, x1);
-  if (y0 > y1) std::swap(y0, y1);
-  x0 = std::max(x0, 0);
-  y0 = std::max(y0, 0);
-  x1 = std::min(x1, ScreenWidth - 1);
-  y1 = std::min(y1, ScreenHeight - 1);
-  if (x0 > x1 || y0 > y1) return;
-  for (int y = y0; y <= y1; ++y) FillSpan(y, x0, x1, colour);
+  if (fx >= 0) Grow(std::min(fx, lx), std::min(fy, ly), std::max(fx, lx), std::max(fy, ly));
 }
 
 void MovePenTo(int x, int y) {
@@ -245,7 +274,7 @@ void FillBox(float x1, float y1, float x2, float y2, int colour) {
 
 void PlotPoint(float x, float y, int colour) {
   const int px = RoundCoord(x), py = RoundCoord(y);
-  Put(px, py, Fold(colour));
+  if (Put(px, py, Fold(colour))) Grow(px, py, px, py);
   MovePenTo(px, py);
 }
 
@@ -256,10 +285,12 @@ void DrawCircle(float cx, float cy, int radius, int colour) {
   const uint8_t c = Fold(colour);
   const int64_t r = std::llabs(static_cast<int64_t>(radius));
   int64_t x = r, y = 0, d = 1 - r;
+  ChangedBox changed;
   auto put = [&](int64_t dx, int64_t dy) {
     const int64_t px = x0 + dx, py = y0 + dy;
-    if (px >= 0 && px < ScreenWidth && py >= 0 && py < ScreenHeight)
-      Put(static_cast<int>(px), static_cast<int>(py), c);
+    if (px < 0 || px >= ScreenWidth || py < 0 || py >= ScreenHeight) return;
+    const int x = static_cast<int>(px), y = static_cast<int>(py);
+    if (Put(x, y, c)) changed.Add(x, y, x, y);
   };
   while (x >= y) {
     put(x, y), put(y, x), put(-y, x), put(-x, y);
@@ -272,6 +303,7 @@ void DrawCircle(float cx, float cy, int radius, int colour) {
       d += 2 * (y - x) + 1;
     }
   }
+  changed.Mark();
   MovePenTo(x0, y0);
 }
 
@@ -293,6 +325,7 @@ void FloodFill(float x, float y, int fillColour, int borderColour) {
   static std::vector<Seed> stack;  // kept between calls: no allocation after the first fill
   stack.clear();
   stack.push_back({static_cast<int16_t>(sx), static_cast<int16_t>(sy)});
+  ChangedBox changed;
   while (!stack.empty()) {
     const Seed s = stack.back();
     stack.pop_back();
@@ -300,7 +333,7 @@ void FloodFill(float x, float y, int fillColour, int borderColour) {
     int l = s.X, r = s.X;
     while (l > 0 && fillable(l - 1, s.Y)) --l;
     while (r < ScreenWidth - 1 && fillable(r + 1, s.Y)) ++r;
-    FillSpan(s.Y, l, r, fill);
+    FillSpan(s.Y, l, r, fill, changed);
     for (int ny : {s.Y - 1, s.Y + 1}) {
       if (ny < 0 || ny >= ScreenHeight) continue;
       bool inRun = false;
@@ -311,6 +344,7 @@ void FloodFill(float x, float y, int fillColour, int borderColour) {
       }
     }
   }
+  changed.Mark();
 }
 
 void DrawStrokes(std::string_view commands) {
