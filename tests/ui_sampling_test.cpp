@@ -284,6 +284,42 @@ TEST_F(Ticks, ReadingConvertsThroughTheActiveTable) {
   EXPECT_EQ(Text("Momiro", "Text3", Prop::Text), " 1013");
 }
 
+// The same reading after its table entry changed (another table chosen, a file loaded)
+// shows the new entry.
+TEST_F(Ticks, SameReadingShowsTheEntryOfTheTableNowActive) {
+  std::string error;
+  ASSERT_TRUE(SimBoxCommand("temp 120", error)) << error;
+  ASSERT_TRUE(SimBoxCommand("press 200", error)) << error;
+  struct Case {
+    float Temp, Press;
+    const char *TempText, *PressText;
+  };
+  const Case cases[] = {{21, 1013, " 21", " 1013"},
+                        {-3, 990, "-3", " 990"},
+                        {0, 0, " 0", " 0"},
+                        {21, 1013, " 21", " 1013"}};
+  for (const Case& c : cases) {
+    State.ActiveTempTable[120] = c.Temp;
+    State.ActivePressTable[200] = c.Press;
+    ReadTemperatureTick();
+    ReadPressureTick();
+    EXPECT_EQ(Text("Momiro", "Text1", Prop::Text), c.TempText) << c.Temp;
+    EXPECT_EQ(Text("Momiro", "Text3", Prop::Text), c.PressText) << c.Press;
+  }
+}
+
+// What somebody typed over the shown reading is replaced at the next tick, even when the
+// reading itself stayed the same.
+TEST_F(Ticks, TypedOverReadingIsReplacedAtTheNextTick) {
+  std::string error;
+  ASSERT_TRUE(SimBoxCommand("temp 120", error)) << error;
+  State.ActiveTempTable[120] = 18;
+  ReadTemperatureTick();
+  SetText("Momiro", "Text1", "99");
+  ReadTemperatureTick();
+  EXPECT_EQ(Text("Momiro", "Text1", Prop::Text), " 18");
+}
+
 // A reading that does not come leaves the reading, the display and the instrument as they
 // were.
 TEST_F(Ticks, MissingReadingChangesNothing) {

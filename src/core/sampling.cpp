@@ -1,7 +1,11 @@
 #include "core/sampling.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <string>
 
 #include "core/link.h"
 #include "core/numtext.h"
@@ -75,6 +79,27 @@ DataRange RangeOfData() {
 
 float FloorTens(float v) { return std::floor(v / 10.0f) * 10.0f; }
 
+// The texts of the table entries shown so far, by reading. A reading repeats the same few
+// entries tick after tick, and turning a single into text was the dearest step of a tick.
+// Each text is checked against the value it was made from, so a table loaded or switched
+// needs no notice.
+struct ReadingTexts {
+  std::array<uint32_t, 256> Bits{};
+  std::array<bool, 256> Known{};
+  std::array<std::string, 256> Text;
+};
+ReadingTexts TempTexts, PressTexts;
+
+const std::string& ReadingText(ReadingTexts& memo, uint8_t reading, float value) {
+  const uint32_t bits = std::bit_cast<uint32_t>(value);
+  if (!memo.Known[reading] || memo.Bits[reading] != bits) {
+    memo.Text[reading] = NumberToText(value);
+    memo.Bits[reading] = bits;
+    memo.Known[reading] = true;
+  }
+  return memo.Text[reading];
+}
+
 }  // namespace
 
 void BindSamplingControls() {
@@ -95,7 +120,7 @@ void ReadTemperatureTick() {
   if (reading < 0) return;
   State.TempReading = static_cast<int16_t>(reading & 255);
   const float v = State.ActiveTempTable[State.TempReading];
-  SetProperty(C.Text1, Prop::Text, NumberToText(v));
+  SetProperty(C.Text1, Prop::Text, ReadingText(TempTexts, static_cast<uint8_t>(State.TempReading), v));
   ShowTemperature(v);
 }
 
@@ -104,7 +129,7 @@ void ReadPressureTick() {
   if (reading < 0) return;
   State.PressReading = static_cast<int16_t>(reading & 255);
   const float p = State.ActivePressTable[State.PressReading];
-  SetProperty(C.Text3, Prop::Text, NumberToText(p));
+  SetProperty(C.Text3, Prop::Text, ReadingText(PressTexts, static_cast<uint8_t>(State.PressReading), p));
   ShowPressure(p);
 }
 
