@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(build-essential cmake pkg-config libsdl2-dev unifont libgtest-dev libgmock-dev
+packages=(build-essential cmake pkg-config libsdl2-dev libx11-dev unifont libgtest-dev libgmock-dev
           libbenchmark-dev libstb-dev)
 missing=()
 for p in "${packages[@]}"; do

@@ -15,6 +15,7 @@
 // The file descriptor of the X server connection behind the window, or -1 when the window is
 // not on X11 (display_x11.cpp: the X11 headers stay out of this file).
 int X11ConnectionFd(SDL_Window* window);
+bool X11EventsWaiting();
 
 namespace {
 
@@ -104,7 +105,10 @@ void WindowPresent() {
   NeedsFullRedraw = false;
   LastFrameMs = now;
   InputSinceFrame = false;
-  MayHaveEvents = true;
+  // The frame's round trip may have brought events along, and SDL may have queued some of
+  // its own. Asking SDL itself would read the connection half a dozen times over.
+  MayHaveEvents = ConnectionFd < 0 || X11EventsWaiting() ||
+                  SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0;
 }
 
 int TranslateKey(SDL_Keycode key) {
