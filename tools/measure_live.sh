@@ -51,17 +51,21 @@ ox=$(( (WIDTH - 640 * scale) / 2 )); oy=$(( (HEIGHT - 400 * scale) / 2 ))
 xdotool mousemove --sync $(( X + ox + (71 * 8 + 4) * scale )) $(( Y + oy + (19 * 16 + 8) * scale )) click 1
 
 sleep "$warmup"
-ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
-a0=$(ticks "$app_pid"); x0=$(ticks "$xvfb_pid"); t0=$(date +%s.%N)
+# CPU time in ns: the scheduler's own sum (utime + stime without the 10 ms granularity of
+# the tick counts), or the tick counts where the kernel keeps no schedstat.
+cpu_ns() {
+  if [ -r "/proc/$1/schedstat" ]; then awk '{print $1}' "/proc/$1/schedstat"
+  else awk -v hz="$(getconf CLK_TCK)" '{printf "%.0f\n", ($14 + $15) * 1e9 / hz}' "/proc/$1/stat"; fi
+}
+a0=$(cpu_ns "$app_pid"); x0=$(cpu_ns "$xvfb_pid"); t0=$(date +%s.%N)
 sleep "$window"
-a1=$(ticks "$app_pid"); x1=$(ticks "$xvfb_pid"); t1=$(date +%s.%N)
+a1=$(cpu_ns "$app_pid"); x1=$(cpu_ns "$xvfb_pid"); t1=$(date +%s.%N)
 hwm=$(awk '/VmHWM/ {print $2}' "/proc/$app_pid/status")
-hz=$(getconf CLK_TCK)
 import -window root "$work/live.png" 2>/dev/null && cp "$work/live.png" /tmp/momiro-live.png || true
 
-awk -v a="$((a1 - a0))" -v x="$((x1 - x0))" -v hz="$hz" -v t0="$t0" -v t1="$t1" -v hwm="$hwm" 'BEGIN {
+awk -v a="$((a1 - a0))" -v x="$((x1 - x0))" -v t0="$t0" -v t1="$t1" -v hwm="$hwm" 'BEGIN {
   secs = t1 - t0
-  app = 100 * a / hz / secs; xs = 100 * x / hz / secs; mib = hwm / 1024
+  app = 100 * a / 1e9 / secs; xs = 100 * x / 1e9 / secs; mib = hwm / 1024
   printf "%-40s %10s %10s\n", "measure (" int(secs + 0.5) " s, tenth-second recording)", "result", "bar"
   printf "%-40s %9.3f%% %10s  %s\n", "momiro CPU share of one core", app, "< 0.2%", app < 0.2 ? "met" : "MISSED"
   printf "%-40s %9.3f%% %10s\n", "X server CPU share of one core", xs, ""
