@@ -118,16 +118,27 @@ inline bool Put(int x, int y, uint8_t colour) {
   return true;
 }
 
-// Fills columns x0..x1 of row y (on the screen, x0 <= x1); only the changed span counts.
-void FillSpan(int y, int x0, int x1, uint8_t colour, ChangedBox& changed) {
+// Fills columns x0..x1 of row y (on the screen, x0 <= x1). False when every pixel already
+// had the colour; else first..last is the span that changed. The pixels that already have
+// it are skipped eight at a time: a screen mostly gets cleared where it is clear already.
+bool FillSpan(int y, int x0, int x1, uint8_t colour, int& first, int& last) {
   uint8_t* row = Frame[y];
-  int first = x0;
+  const uint64_t same = 0x0101010101010101ull * colour;
+  auto eight = [&](int x) {
+    uint64_t w;
+    std::memcpy(&w, row + x, sizeof w);
+    return w;
+  };
+  first = x0;
+  while (first + 7 <= x1 && eight(first) == same) first += 8;
   while (first <= x1 && row[first] == colour) ++first;
-  if (first > x1) return;
-  int last = x1;
+  if (first > x1) return false;
+  last = x1;
+  while (last - 7 > first && eight(last - 7) == same) last -= 8;
   while (row[last] == colour) --last;
-  std::memset(row + first, colour, static_cast<size_t>(last - first + 1));
-  changed.Add(first, y, last, y);
+  if (first == last) row[first] = colour;
+  else std::memset(row + first, colour, static_cast<size_t>(last - first + 1));
+  return true;
 }
 
 void FillRect(int x0, int y0, int x1, int y1, uint8_t colour) {
@@ -138,9 +149,16 @@ void FillRect(int x0, int y0, int x1, int y1, uint8_t colour) {
   x1 = std::min(x1, ScreenWidth - 1);
   y1 = std::min(y1, ScreenHeight - 1);
   if (x0 > x1 || y0 > y1) return;
-  ChangedBox changed;
-  for (int y = y0; y <= y1; ++y) FillSpan(y, x0, x1, colour, changed);
-  changed.Mark();
+  int cx0 = x1 + 1, cx1 = -1, cy0 = 0, cy1 = 0;  // the box of the changed spans
+  for (int y = y0; y <= y1; ++y) {
+    int first, last;
+    if (!FillSpan(y, x0, x1, colour, first, last)) continue;
+    if (cx1 < 0) cy0 = y;
+    cy1 = y;
+    cx0 = std::min(cx0, first);
+    cx1 = std::max(cx1, last);
+  }
+  if (cx1 >= 0) Grow(cx0, cy0, cx1, cy1);
 }
 
 // Bresenham from (x0, y0) to (x1, y1), both end pixels, stepping along the major axis with
@@ -150,8 +168,22 @@ void FillRect(int x0, int y0, int x1, int y1, uint8_t colour) {
 void LinePixels(int x0, int y0, int x1, int y1, uint8_t colour) {
   // The same pixels as the steps below, a row or a column at a time: grids and scales are
   // mostly such lines.
-  if (x0 == x1 || y0 == y1) {
+  if (y0 == y1) {
     FillRect(x0, y0, x1, y1, colour);
+    return;
+  }
+  if (x0 == x1) {
+    if (x0 < 0 || x0 >= ScreenWidth) return;
+    const int top = std::max(std::min(y0, y1), 0), bottom = std::min(std::max(y0, y1), ScreenHeight - 1);
+    int first = -1, last = -1;
+    for (int y = top; y <= bottom; ++y) {
+      uint8_t& p = Frame[y][x0];
+      if (p == colour) continue;
+      p = colour;
+      if (first < 0) first = y;
+      last = y;
+    }
+    if (first >= 0) Grow(x0, first, x0, last);
     return;
   }
   const int64_t adx = std::llabs(static_cast<int64_t>(x1) - x0);
@@ -333,7 +365,8 @@ void FloodFill(float x, float y, int fillColour, int borderColour) {
     int l = s.X, r = s.X;
     while (l > 0 && fillable(l - 1, s.Y)) --l;
     while (r < ScreenWidth - 1 && fillable(r + 1, s.Y)) ++r;
-    FillSpan(s.Y, l, r, fill, changed);
+    int first, last;
+    if (FillSpan(s.Y, l, r, fill, first, last)) changed.Add(first, s.Y, last, s.Y);
     for (int ny : {s.Y - 1, s.Y + 1}) {
       if (ny < 0 || ny >= ScreenHeight) continue;
       bool inRun = false;
