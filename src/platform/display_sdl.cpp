@@ -16,6 +16,11 @@
 // not on X11 (display_x11.cpp: the X11 headers stay out of this file).
 int X11ConnectionFd(SDL_Window* window);
 bool X11EventsWaiting();
+bool X11OpenPresenter();
+void X11ClosePresenter();
+void X11PutPixels(const uint32_t* pixels, int pitch, int x, int y, int width, int height);
+void X11FillBlack(int x, int y, int width, int height);
+bool X11Flush();
 
 namespace {
 
@@ -26,6 +31,11 @@ int OffsetX = 0, OffsetY = 0;
 bool NeedsFullRedraw = true;
 int ConnectionFd = -1;  // the X server connection, when the window is on X11
 bool MayHaveEvents = true;  // SDL may hold events not yet taken
+// The frame goes to the X server directly (display_x11.cpp) instead of through SDL's
+// window surface; then the window's size is the one SDL reports.
+bool OwnPresenter = false;
+int WindowW = 0, WindowH = 0;
+std::vector<uint32_t> Scaled;  // one rectangle of the frame at the window's scale
 
 // Changes made by timers are shown at most ten times a second (the fastest sampling rate):
 // the readings change fifteen times a second, and each frame costs a round trip to the X
@@ -36,12 +46,48 @@ bool InputSinceFrame = true;
 bool FramePending = false;  // a change waits for its frame
 
 void Layout() {
-  SDL_Surface* surface = SDL_GetWindowSurface(Window);
-  if (!surface) return;
-  Scale = std::max(1, std::min(surface->w / ScreenWidth, surface->h / ScreenHeight));
-  OffsetX = (surface->w - ScreenWidth * Scale) / 2;
-  OffsetY = (surface->h - ScreenHeight * Scale) / 2;
+  if (OwnPresenter) {
+    SDL_GetWindowSize(Window, &WindowW, &WindowH);
+  } else {
+    SDL_Surface* surface = SDL_GetWindowSurface(Window);
+    if (!surface) return;
+    WindowW = surface->w;
+    WindowH = surface->h;
+  }
+  Scale = std::max(1, std::min(WindowW / ScreenWidth, WindowH / ScreenHeight));
+  OffsetX = (WindowW - ScreenWidth * Scale) / 2;
+  OffsetY = (WindowH - ScreenHeight * Scale) / 2;
   NeedsFullRedraw = true;
+}
+
+// Sends the frame's rectangle at the current scale, clipped to the window.
+void PutScaled(const DirtyRect& r) {
+  const int x0 = std::max(0, OffsetX + r.X0 * Scale), y0 = std::max(0, OffsetY + r.Y0 * Scale);
+  const int x1 = std::min(WindowW, OffsetX + (r.X1 + 1) * Scale);  // exclusive
+  const int y1 = std::min(WindowH, OffsetY + (r.Y1 + 1) * Scale);
+  const int w = x1 - x0, h = y1 - y0;
+  if (w <= 0 || h <= 0) return;
+  Scaled.resize(static_cast<size_t>(w) * h);
+  for (int ty = y0; ty < y1; ++ty) {
+    uint32_t* out = &Scaled[static_cast<size_t>(ty - y0) * w];
+    const int sy = (ty - OffsetY) / Scale;
+    if ((ty - OffsetY) % Scale != 0 && ty > y0) {  // the row above, once more
+      std::memcpy(out, out - w, static_cast<size_t>(w) * sizeof *out);
+      continue;
+    }
+    const uint32_t* src = &Frame[static_cast<size_t>(sy) * ScreenWidth];
+    for (int tx = x0; tx < x1; ++tx) out[tx - x0] = src[(tx - OffsetX) / Scale];
+  }
+  X11PutPixels(Scaled.data(), w, x0, y0, w, h);
+}
+
+// The window outside the picture, black.
+void ClearMargins() {
+  const int right = OffsetX + ScreenWidth * Scale, bottom = OffsetY + ScreenHeight * Scale;
+  X11FillBlack(0, 0, WindowW, OffsetY);
+  X11FillBlack(0, bottom, WindowW, WindowH - bottom);
+  X11FillBlack(0, OffsetY, OffsetX, bottom - OffsetY);
+  X11FillBlack(right, OffsetY, WindowW - right, bottom - OffsetY);
 }
 
 // Writes the frame's rectangle into the surface at the current scale: each source row is
@@ -81,14 +127,27 @@ void WindowPresent() {
   UpdateTextPlane();
   DirtyRect rects[MaxDirtyRects];
   int count = TakeDirtyRects(rects, MaxDirtyRects);
-  SDL_Surface* surface = SDL_GetWindowSurface(Window);
-  if (!surface) return;
   if (NeedsFullRedraw) {
     rects[0] = DirtyRect{0, 0, ScreenWidth - 1, ScreenHeight - 1};
     count = 1;
   } else if (count == 0) {
     return;  // nothing changed: no frame
   }
+  if (OwnPresenter) {
+    if (NeedsFullRedraw) ClearMargins();
+    for (int i = 0; i < count; ++i) {
+      ComposeFrame(Frame.data(), rects[i]);
+      PutScaled(rects[i]);
+    }
+    const bool eventsCame = X11Flush();
+    NeedsFullRedraw = false;
+    LastFrameMs = now;
+    InputSinceFrame = false;
+    MayHaveEvents = eventsCame || SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0;
+    return;
+  }
+  SDL_Surface* surface = SDL_GetWindowSurface(Window);
+  if (!surface) return;
   if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
   if (NeedsFullRedraw) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
   SDL_Rect sent[MaxDirtyRects];
@@ -272,6 +331,7 @@ bool UseWindowDisplay(int scale, bool fullscreen, std::string& error) {
   SDL_SetWindowMinimumSize(Window, ScreenWidth, ScreenHeight);
   SDL_StartTextInput();
   ConnectionFd = X11ConnectionFd(Window);
+  OwnPresenter = ConnectionFd >= 0 && X11OpenPresenter();
   Layout();
   DisplayBackend backend;
   backend.WaitEvent = WindowWait;
@@ -282,6 +342,8 @@ bool UseWindowDisplay(int scale, bool fullscreen, std::string& error) {
 
 void CloseDisplay() {
   if (Window) {
+    if (OwnPresenter) X11ClosePresenter();
+    OwnPresenter = false;
     SDL_DestroyWindow(Window);
     Window = nullptr;
     SDL_Quit();
