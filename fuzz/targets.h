@@ -10,5 +10,9 @@
 int FuzzSettings(const uint8_t* data, size_t size);
 int FuzzTables(const uint8_t* data, size_t size);
 int FuzzBox(const uint8_t* data, size_t size);
-// The input is a scenario script; see fuzz_script.cpp for the files it may carry.
+// The input is a scenario script, run through the whole program; see fuzz_script.cpp for the
+// files it may carry.
 int FuzzScript(const uint8_t* data, size_t size);
+// The input is read line by line as script lines, none of them run (the box commands
+// excepted, which the simulated box takes).
+int FuzzScriptReader(const uint8_t* data, size_t size);

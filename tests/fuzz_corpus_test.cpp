@@ -31,19 +31,22 @@ std::string Contents(const fs::path& path) {
 }
 
 struct Target {
+  const char* Name;
   const char* Corpus;
   int (*Body)(const uint8_t*, size_t);
 };
 
+// The script reader starts from the scripts' seeds.
 constexpr Target Targets[] = {
-    {"settings", FuzzSettings},
-    {"tables", FuzzTables},
-    {"box", FuzzBox},
-    {"script", FuzzScript},
+    {"settings", "settings", FuzzSettings},
+    {"tables", "tables", FuzzTables},
+    {"box", "box", FuzzBox},
+    {"script", "script", FuzzScript},
+    {"script_reader", "script", FuzzScriptReader},
 };
-static_assert(std::size(Targets) == 4);
+static_assert(std::size(Targets) == 5);
 
-void PrintTo(const Target& target, std::ostream* os) { *os << target.Corpus; }
+void PrintTo(const Target& target, std::ostream* os) { *os << target.Name; }
 
 class FuzzCorpus : public ::testing::TestWithParam<Target> {};
 
@@ -68,6 +71,6 @@ TEST_P(FuzzCorpus, DegenerateInputsPass) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, FuzzCorpus, ::testing::ValuesIn(Targets),
-                         [](const auto& info) { return std::string(info.param.Corpus); });
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace

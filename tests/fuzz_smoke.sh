@@ -10,7 +10,9 @@ corpus=$(realpath "$2")
 runs=${3:-20000}
 seconds=${4:-10}
 failed=0
-for name in settings tables box script; do
+# NAME:CORPUS, the script reader starting from the scripts' seeds and dictionary.
+for pair in settings:settings tables:tables box:box script:script script_reader:script; do
+  name=${pair%%:*} seeds=${pair#*:}
   fuzzer="$build/fuzz_$name"
   if [ ! -x "$fuzzer" ]; then
     echo "FAIL $name: no fuzzer $fuzzer"
@@ -20,9 +22,9 @@ for name in settings tables box script; do
   work=$(mktemp -d)
   mkdir "$work/new"
   dict=()
-  [ -f "$corpus/../$name.dict" ] && dict=(-dict="$(realpath "$corpus/../$name.dict")")
+  [ -f "$corpus/../$seeds.dict" ] && dict=(-dict="$(realpath "$corpus/../$seeds.dict")")
   if (cd "$work" && "$fuzzer" "${dict[@]}" -runs="$runs" -max_total_time="$seconds" -timeout=25 \
-        -close_fd_mask=3 -artifact_prefix="$work/" "$work/new" "$corpus/$name" >"$work/log" 2>&1); then
+        -close_fd_mask=3 -artifact_prefix="$work/" "$work/new" "$corpus/$seeds" >"$work/log" 2>&1); then
     echo "ok   $name: $(grep -o 'Done [0-9]* runs' "$work/log" | tail -1)"
     rm -rf "$work"
   else

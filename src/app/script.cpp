@@ -73,10 +73,11 @@ bool ParseInt(std::string_view text, long long& value) {
   return true;
 }
 
-long long IntArgument(std::string_view text, const char* what) {
-  long long v = 0;
-  if (!ParseInt(text, v)) throw ScriptError{std::string("expected a whole number for ") + what};
-  return v;
+// The reading functions below return what is wrong with a line, or nothing: most lines a
+// fuzzer makes are wrong, and an exception for each made reading them slow.
+std::string IntArgument(std::string_view text, const char* what, long long& value) {
+  if (!ParseInt(text, value)) return std::string("expected a whole number for ") + what;
+  return {};
 }
 
 // Texts print as UTF-8 with a carriage return written as \r.
@@ -108,51 +109,43 @@ bool ParseProp(std::string_view name, Prop& prop) {
 
 void PrintLine(const std::string& text) { *R.Out << text << '\n' << std::flush; }
 
-void PrintProperty(std::string_view path) {
-  // WINDOW.CONTROL.PROPERTY or WINDOW.PROPERTY
-  const size_t last = path.rfind('.');
-  if (last == std::string_view::npos) throw ScriptError{"expected WINDOW.CONTROL.PROPERTY"};
-  Prop prop;
-  if (!ParseProp(path.substr(last + 1), prop)) throw ScriptError{"unknown property " + std::string(path.substr(last + 1))};
-  std::string_view target = path.substr(0, last);
-  const size_t dot = target.find('.');
-  const std::string_view window = target.substr(0, dot);
-  const std::string_view control = dot == std::string_view::npos ? std::string_view() : target.substr(dot + 1);
-  const ControlId id = FindControl(window, control);
-  if (id < 0) throw ScriptError{"no control " + std::string(target)};
-  if (prop == Prop::Caption || prop == Prop::Text) PrintLine(Printable(GetText(id, prop)));
-  else PrintLine(std::to_string(GetProperty(id, prop)));
-}
-
-void RunPrint(std::string_view rest) {
-  std::string_view what = Word(rest);
-  if (what == "state") {
-    std::string value;
-    if (!FormatStateField(std::string(rest), value)) throw ScriptError{"no state field " + std::string(rest)};
-    PrintLine(Printable(value));
-  } else if (what == "pixel") {
-    const long long x = IntArgument(Word(rest), "x");
-    const long long y = IntArgument(Word(rest), "y");
-    PrintLine(std::to_string(PixelAt(static_cast<int>(x), static_cast<int>(y))));
-  } else if (what == "palette") {
-    const long long n = IntArgument(Word(rest), "the palette entry");
-    if (n < 0 || n > 15) throw ScriptError{"palette entries are 0 to 15"};
-    char buffer[8];
-    std::snprintf(buffer, sizeof buffer, "%03X", PaletteEntry(static_cast<int>(n)));
-    PrintLine(buffer);
-  } else if (what == "focus") {
-    const ControlId id = FocusedControl();
-    PrintLine(id < 0 ? "none" : ControlName(id));
-  } else if (what == "dialog") {
-    PrintLine(Printable(DialogDescription()));
-  } else if (what == "textscreen") {
-    for (const std::string& line : TextScreenLines()) PrintLine(Printable(line));
-  } else if (what == "wire") {
-    PrintLine(TakeWireLog());
-  } else if (!what.empty() && rest.empty()) {
-    PrintProperty(what);
-  } else {
-    throw ScriptError{"unknown print"};
+void RunPrint(const ScriptLine& line) {
+  using W = ScriptLine::PrintWhat;
+  switch (line.Print) {
+    case W::State: {
+      std::string value;
+      if (!FormatStateField(line.Text, value)) throw ScriptError{"no state field " + line.Text};
+      PrintLine(Printable(value));
+      break;
+    }
+    case W::Pixel: PrintLine(std::to_string(PixelAt(static_cast<int>(line.X), static_cast<int>(line.Y)))); break;
+    case W::Palette: {
+      char buffer[8];
+      std::snprintf(buffer, sizeof buffer, "%03X", PaletteEntry(static_cast<int>(line.X)));
+      PrintLine(buffer);
+      break;
+    }
+    case W::Focus: {
+      const ControlId id = FocusedControl();
+      PrintLine(id < 0 ? "none" : ControlName(id));
+      break;
+    }
+    case W::Dialog: PrintLine(Printable(DialogDescription())); break;
+    case W::TextScreen:
+      for (const std::string& text : TextScreenLines()) PrintLine(Printable(text));
+      break;
+    case W::Wire: PrintLine(TakeWireLog()); break;
+    case W::Property: {
+      const std::string_view target = line.Text;
+      const size_t dot = target.find('.');
+      const std::string_view window = target.substr(0, dot);
+      const std::string_view control = dot == std::string_view::npos ? std::string_view() : target.substr(dot + 1);
+      const ControlId id = FindControl(window, control);
+      if (id < 0) throw ScriptError{"no control " + line.Text};
+      if (line.Property == Prop::Caption || line.Property == Prop::Text) PrintLine(Printable(GetText(id, line.Property)));
+      else PrintLine(std::to_string(GetProperty(id, line.Property)));
+      break;
+    }
   }
 }
 
@@ -191,69 +184,166 @@ bool ParseKey(std::string_view name, InputEvent& ev) {
   return false;
 }
 
+std::string ReadPrint(std::string_view rest, ScriptLine& line) {
+  using W = ScriptLine::PrintWhat;
+  const std::string_view what = Word(rest);
+  if (what == "state") {
+    line.Print = W::State;
+    line.Text = std::string(rest);
+  } else if (what == "pixel") {
+    line.Print = W::Pixel;
+    if (std::string e = IntArgument(Word(rest), "x", line.X); !e.empty()) return e;
+    if (std::string e = IntArgument(Word(rest), "y", line.Y); !e.empty()) return e;
+  } else if (what == "palette") {
+    line.Print = W::Palette;
+    if (std::string e = IntArgument(Word(rest), "the palette entry", line.X); !e.empty()) return e;
+    if (line.X < 0 || line.X > 15) return "palette entries are 0 to 15";
+  } else if (what == "focus") {
+    line.Print = W::Focus;
+  } else if (what == "dialog") {
+    line.Print = W::Dialog;
+  } else if (what == "textscreen") {
+    line.Print = W::TextScreen;
+  } else if (what == "wire") {
+    line.Print = W::Wire;
+  } else if (!what.empty() && rest.empty()) {
+    // WINDOW.CONTROL.PROPERTY or WINDOW.PROPERTY
+    const size_t last = what.rfind('.');
+    if (last == std::string_view::npos) return "expected WINDOW.CONTROL.PROPERTY";
+    if (!ParseProp(what.substr(last + 1), line.Property))
+      return "unknown property " + std::string(what.substr(last + 1));
+    line.Print = W::Property;
+    line.Text = std::string(what.substr(0, last));
+  } else {
+    return "unknown print";
+  }
+  return {};
+}
+
+std::string ReadDate(std::string_view rest, double& date) {
+  int y, mo, d, h, mi;
+  char tail;
+  const std::string text(rest);
+  if (std::sscanf(text.c_str(), "%4d-%2d-%2d %2d:%2d%c", &y, &mo, &d, &h, &mi, &tail) != 5 || mo < 1 ||
+      mo > 12 || d < 1 || d > 31 || h < 0 || h > 23 || mi < 0 || mi > 59)
+    return "date takes YYYY-MM-DD HH:MM";
+  date = MakeDateTime(y, mo, d, h, mi, 0);
+  return {};
+}
+
+std::string ReadLine(std::string_view text, ScriptLine& line) {
+  using K = ScriptLine::Kind;
+  line = ScriptLine{};
+  std::string_view rest = Trim(text);
+  if (rest.empty() || rest.front() == '#') return {};
+  const std::string_view command = Word(rest);
+  line.Command = std::string(command);
+  if (command == "start" && rest.empty()) {
+    line.What = K::Start;
+  } else if (command == "date") {
+    line.What = K::Date;
+    return ReadDate(rest, line.Date);
+  } else if (command == "box") {
+    line.What = K::Box;
+    line.Text = std::string(rest);
+  } else if (command == "wait") {
+    line.What = K::Wait;
+    long long ms = 0;
+    if (std::string e = IntArgument(rest, "wait", ms); !e.empty()) return e;
+    if (ms < 0) return "wait takes a time of 0 ms or more";
+    line.Ms = ms;
+  } else if (command == "click") {
+    if (rest.find('.') == std::string_view::npos) return "click takes WINDOW.CONTROL";
+    line.What = K::Click;
+    line.Text = std::string(rest);
+  } else if (command == "mouse") {
+    line.What = K::Mouse;
+    line.Event.Type = InputEvent::MouseDown;
+    long long x = 0, y = 0;
+    if (std::string e = IntArgument(Word(rest), "x", x); !e.empty()) return e;
+    if (std::string e = IntArgument(Word(rest), "y", y); !e.empty()) return e;
+    line.Event.X = static_cast<int>(x);
+    line.Event.Y = static_cast<int>(y);
+  } else if (command == "key") {
+    if (!ParseKey(rest, line.Event)) return "unknown key " + std::string(rest);
+    line.What = K::Key;
+  } else if (command == "type") {
+    line.What = K::Type;
+    line.Event.Type = InputEvent::TextInput;
+    line.Event.Text = std::string(rest);
+  } else if (command == "print") {
+    line.What = K::Print;
+    return ReadPrint(rest, line);
+  } else if (command == "screenshot") {
+    if (rest.empty()) return "screenshot takes a file name";
+    line.What = K::Screenshot;
+    line.Text = std::string(rest);
+  } else {
+    return "unknown command " + std::string(command);
+  }
+  return {};
+}
+
+[[noreturn]] void LineFailed(size_t lineNumber, const std::string& message) {
+  std::cerr << R.Name << ":" << lineNumber << ": " << message << '\n';
+  throw ProgramExit{2};
+}
+
 // Takes commands until one of them is input for the program; returns false when the script
-// has ended.
+// has ended or a wait begins.
 bool NextInput(InputEvent& ev) {
+  using K = ScriptLine::Kind;
+  ScriptLine line;
   while (R.Next < R.Lines.size()) {
     const size_t lineNumber = R.Next + 1;
-    std::string_view rest = Trim(R.Lines[R.Next++]);
-    if (rest.empty() || rest.front() == '#') continue;
     try {
-      const std::string_view command = Word(rest);
-      if (command == "wait") {
-        const long long ms = IntArgument(rest, "wait");
-        if (ms < 0) throw ScriptError{"wait takes a time of 0 ms or more"};
-        R.PendingWait = ms;
-        if (L.WaitLeftMs >= 0) {
-          R.PendingWait = std::min<int64_t>(R.PendingWait, L.WaitLeftMs);
-          L.WaitLeftMs -= R.PendingWait;
+      if (std::string e = ReadLine(R.Lines[R.Next++], line); !e.empty()) throw ScriptError{e};
+      switch (line.What) {
+        case K::Blank: break;
+        case K::Wait:
+          R.PendingWait = line.Ms;
+          if (L.WaitLeftMs >= 0) {
+            R.PendingWait = std::min<int64_t>(R.PendingWait, L.WaitLeftMs);
+            L.WaitLeftMs -= R.PendingWait;
+          }
+          return false;
+        case K::Click: {
+          const size_t dot = line.Text.find('.');
+          const ControlId id = FindControl(std::string_view(line.Text).substr(0, dot),
+                                           std::string_view(line.Text).substr(dot + 1));
+          int x = 0, y = 0;
+          if (id < 0 || !ControlOnScreen(id) || !ControlCentre(id, x, y))
+            throw ScriptError{"no control " + line.Text + " on screen"};
+          ev = InputEvent{};
+          ev.Type = InputEvent::MouseDown;
+          ev.X = x;
+          ev.Y = y;
+          return true;
         }
-        return false;
-      } else if (command == "click") {
-        const size_t dot = rest.find('.');
-        if (dot == std::string_view::npos) throw ScriptError{"click takes WINDOW.CONTROL"};
-        const ControlId id = FindControl(rest.substr(0, dot), rest.substr(dot + 1));
-        int x = 0, y = 0;
-        if (id < 0 || !ControlOnScreen(id) || !ControlCentre(id, x, y))
-          throw ScriptError{"no control " + std::string(rest) + " on screen"};
-        ev = InputEvent{};
-        ev.Type = InputEvent::MouseDown;
-        ev.X = x;
-        ev.Y = y;
-        return true;
-      } else if (command == "mouse") {
-        ev = InputEvent{};
-        ev.Type = InputEvent::MouseDown;
-        ev.X = static_cast<int>(IntArgument(Word(rest), "x"));
-        ev.Y = static_cast<int>(IntArgument(Word(rest), "y"));
-        return true;
-      } else if (command == "key") {
-        if (!ParseKey(rest, ev)) throw ScriptError{"unknown key " + std::string(rest)};
-        return true;
-      } else if (command == "type") {
-        ev = InputEvent{};
-        ev.Type = InputEvent::TextInput;
-        ev.Text = std::string(rest);
-        return true;
-      } else if (command == "print") {
-        RunPrint(rest);
-      } else if (command == "screenshot") {
-        if (rest.empty()) throw ScriptError{"screenshot takes a file name"};
-        if (!L.WriteScreenshots) {
-          std::vector<uint32_t> frame(static_cast<size_t>(ScreenWidth) * ScreenHeight);
-          ComposeFrame(frame.data(), DirtyRect{0, 0, ScreenWidth - 1, ScreenHeight - 1});
-        } else if (!SaveScreenshot(std::string(rest))) {
-          throw ScriptError{"cannot write " + std::string(rest)};
+        case K::Mouse:
+        case K::Key:
+        case K::Type:
+          ev = line.Event;
+          return true;
+        case K::Print: RunPrint(line); break;
+        case K::Screenshot:
+          if (!L.WriteScreenshots) {
+            std::vector<uint32_t> frame(static_cast<size_t>(ScreenWidth) * ScreenHeight);
+            ComposeFrame(frame.data(), DirtyRect{0, 0, ScreenWidth - 1, ScreenHeight - 1});
+          } else if (!SaveScreenshot(line.Text)) {
+            throw ScriptError{"cannot write " + line.Text};
+          }
+          break;
+        case K::Box: {
+          std::string error;
+          if (!SimBoxCommand(line.Text, error)) throw ScriptError{error};
+          break;
         }
-      } else if (command == "box") {
-        std::string error;
-        if (!SimBoxCommand(rest, error)) throw ScriptError{error};
-      } else {
-        throw ScriptError{"unknown command " + std::string(command)};
+        case K::Start:
+        case K::Date: throw ScriptError{"unknown command " + line.Command};
       }
     } catch (const ScriptError& e) {
-      std::cerr << R.Name << ":" << lineNumber << ": " << e.Message << '\n';
-      throw ProgramExit{2};
+      LineFailed(lineNumber, e.Message);
     }
   }
   return false;
@@ -278,35 +368,37 @@ void ScriptPresent() { TakeDirtyRect(); }
 
 // Lines before "start": the clock and the simulated box.
 void Configure(size_t end) {
+  using K = ScriptLine::Kind;
   double start = 0;
+  ScriptLine line;
   for (size_t i = 0; i < end; ++i) {
-    std::string_view rest = Trim(R.Lines[i]);
-    if (rest.empty() || rest.front() == '#') continue;
     try {
+      std::string_view rest = Trim(R.Lines[i]);
       const std::string_view command = Word(rest);
-      if (command == "date") {
-        int y, mo, d, h, mi;
-        char tail;
-        const std::string text(rest);
-        if (std::sscanf(text.c_str(), "%4d-%2d-%2d %2d:%2d%c", &y, &mo, &d, &h, &mi, &tail) != 5 ||
-            mo < 1 || mo > 12 || d < 1 || d > 31 || h < 0 || h > 23 || mi < 0 || mi > 59)
-          throw ScriptError{"date takes YYYY-MM-DD HH:MM"};
-        start = MakeDateTime(y, mo, d, h, mi, 0);
-      } else if (command == "box") {
-        std::string error;
-        if (!SimBoxCommand(rest, error)) throw ScriptError{error};
-      } else {
+      if (!command.empty() && command.front() != '#' && command != "date" && command != "box")
         throw ScriptError{"only date and box lines may stand before start"};
+      if (std::string e = ReadLine(R.Lines[i], line); !e.empty()) throw ScriptError{e};
+      if (line.What == K::Date) {
+        start = line.Date;
+      } else if (line.What == K::Box) {
+        std::string error;
+        if (!SimBoxCommand(line.Text, error)) throw ScriptError{error};
       }
     } catch (const ScriptError& e) {
-      std::cerr << R.Name << ":" << i + 1 << ": " << e.Message << '\n';
-      throw ProgramExit{2};
+      LineFailed(i + 1, e.Message);
     }
   }
   UseVirtualClock(start);
 }
 
 }  // namespace
+
+bool ReadScriptLine(std::string_view text, ScriptLine& out, std::string& error) {
+  error = ReadLine(text, out);
+  if (error.empty()) return true;
+  out = ScriptLine{};
+  return false;
+}
 
 void SetScriptLimits(int64_t maxTotalWaitMs, bool writeScreenshots) {
   L.MaxTotalWaitMs = maxTotalWaitMs < 0 ? -1 : maxTotalWaitMs;

@@ -8,6 +8,29 @@
 #include <cstdint>
 #include <iosfwd>
 #include <string>
+#include <string_view>
+
+#include "platform/forms.h"
+
+// One line of a script, read but not yet run. What a line names in the running program (a
+// control, a state field) is looked up when it runs; everything else is checked here.
+struct ScriptLine {
+  enum class Kind { Blank, Start, Date, Box, Wait, Click, Mouse, Key, Type, Print, Screenshot };
+  enum class PrintWhat { State, Pixel, Palette, Focus, Dialog, TextScreen, Wire, Property };
+  Kind What = Kind::Blank;    // Blank: an empty line or a comment
+  std::string Command;        // the command word as written
+  std::string Text;           // Box: its command; Click: WINDOW.CONTROL; Type: the text;
+                              // Screenshot: the file; Print: the state field or WINDOW[.CONTROL]
+  int64_t Ms = 0;             // Wait, 0 or more
+  double Date = 0;            // Date, as the clock counts days
+  InputEvent Event;           // Mouse, Key, Type
+  PrintWhat Print = PrintWhat::Focus;
+  Prop Property = Prop::Caption;  // Print Property
+  long long X = 0, Y = 0;     // Print Pixel; Print Palette: X is the entry, 0 to 15
+};
+
+// Reads one line of a script. False, with the message, for a line that is no command.
+bool ReadScriptLine(std::string_view line, ScriptLine& out, std::string& error);
 
 // Runs the script text. Prints go to out. Returns the exit status: 0 when the script ended
 // or the program quit by itself, 2 after a bad line (with a message naming it on stderr).
