@@ -42,8 +42,9 @@ bool X11OpenPresenter() {
   XWindowAttributes attributes;
   if (!XGetWindowAttributes(Connection, Target, &attributes) || !attributes.visual) return false;
   Visual* visual = attributes.visual;
-  // A direct-colour visual (Xvfb's) is drawn the same way, as SDL draws it.
-  if ((visual->c_class != TrueColor && visual->c_class != DirectColor) || attributes.depth < 24 ||
+  // A direct-colour visual (Xvfb's) is drawn the same way, as SDL draws it. Depth 24 only:
+  // on a 32-bit visual the unused top byte would be taken for transparency.
+  if ((visual->c_class != TrueColor && visual->c_class != DirectColor) || attributes.depth != 24 ||
       visual->red_mask != 0xFF0000 ||
       visual->green_mask != 0x00FF00 || visual->blue_mask != 0x0000FF)
     return false;
