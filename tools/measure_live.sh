@@ -18,36 +18,16 @@ if [ ${#need[@]} -gt 0 ]; then
 fi
 
 work=$(mktemp -d)
-display=":$((90 + RANDOM % 9))"
-xvfb_pid=; app_pid=
-finish() {
-  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  wait 2>/dev/null
-  rm -rf "$work"
-}
-trap finish EXIT
+source tools/window_session.sh
+trap close_window_session EXIT
 
-Xvfb "$display" -screen 0 1400x900x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-export DISPLAY=$display
-for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
-
+start_xvfb 1400x900x24
 printf "' tenth-second sampling\r\nZikan=0\r\n" >"$work/KIATU.TXT"
-(cd "$work" && exec "$momiro" --demo) >"$work/momiro.log" 2>&1 &
-app_pid=$!
-win=
-for _ in $(seq 100); do
-  win=$(xdotool search --pid "$app_pid" 2>/dev/null | head -1) && [ -n "$win" ] && break
-  sleep 0.1
-done
-[ -n "$win" ] || { echo "no window appeared"; cat "$work/momiro.log"; exit 1; }
+start_in_window "$momiro" "$work"
 sleep 1
-eval "$(xdotool getwindowgeometry --shell "$win")"
+window_layout
 # The Start button: client cell (17, 2) of the panel at row 0, column 63, 3 x 11 cells; its
 # middle is cell (19, 71) of the 8 x 16 cells, at the window's whole-number scale, centred.
-scale=$(( WIDTH / 640 < HEIGHT / 400 ? WIDTH / 640 : HEIGHT / 400 ))
-ox=$(( (WIDTH - 640 * scale) / 2 )); oy=$(( (HEIGHT - 400 * scale) / 2 ))
 xdotool mousemove --sync $(( X + ox + (71 * 8 + 4) * scale )) $(( Y + oy + (19 * 16 + 8) * scale )) click 1
 
 sleep "$warmup"

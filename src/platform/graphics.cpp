@@ -141,14 +141,19 @@ bool FillSpan(int y, int x0, int x1, uint8_t colour, int& first, int& last) {
   return true;
 }
 
-void FillRect(int x0, int y0, int x1, int y1, uint8_t colour) {
+// Orders the corners and cuts the rectangle to the screen; false when nothing is left.
+bool ClipToScreen(int& x0, int& y0, int& x1, int& y1) {
   if (x0 > x1) std::swap(x0, x1);
   if (y0 > y1) std::swap(y0, y1);
   x0 = std::max(x0, 0);
   y0 = std::max(y0, 0);
   x1 = std::min(x1, ScreenWidth - 1);
   y1 = std::min(y1, ScreenHeight - 1);
-  if (x0 > x1 || y0 > y1) return;
+  return x0 <= x1 && y0 <= y1;
+}
+
+void FillRect(int x0, int y0, int x1, int y1, uint8_t colour) {
+  if (!ClipToScreen(x0, y0, x1, y1)) return;
   int cx0 = x1 + 1, cx1 = -1, cy0 = 0, cy1 = 0;  // the box of the changed spans
   for (int y = y0; y <= y1; ++y) {
     int first, last;
@@ -418,14 +423,7 @@ int PixelAt(int x, int y) { return OnScreen(x, y) ? Frame[y][x] : -1; }
 const uint8_t* GraphicsPixels() { return &Frame[0][0]; }
 
 void MarkDirty(int x0, int y0, int x1, int y1) {
-  if (x0 > x1) std::swap(x0, x1);
-  if (y0 > y1) std::swap(y0, y1);
-  x0 = std::max(x0, 0);
-  y0 = std::max(y0, 0);
-  x1 = std::min(x1, ScreenWidth - 1);
-  y1 = std::min(y1, ScreenHeight - 1);
-  if (x0 > x1 || y0 > y1) return;
-  Grow(x0, y0, x1, y1);
+  if (ClipToScreen(x0, y0, x1, y1)) Grow(x0, y0, x1, y1);
 }
 
 DirtyRect TakeDirtyRect() {

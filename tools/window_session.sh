@@ -1,0 +1,45 @@
+# Shell functions to run the program in a window of a private Xvfb, sourced by
+# tools/measure_live.sh and tests/window_xvfb.sh. Each script makes its scratch directory
+# $work first and calls close_window_session when it ends.
+
+xvfb_pid=; app_pid=; win=
+
+# Starts Xvfb on a free display with one screen of the given geometry (WxHxDEPTH) and
+# points DISPLAY at it.
+start_xvfb() {
+  Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
+  [ -s "$work/display" ] || { echo "Xvfb did not start"; cat "$work/xvfb.log"; return 1; }
+  export DISPLAY=":$(cat "$work/display")"
+  export XDG_RUNTIME_DIR="$work"
+}
+
+# Starts MOMIRO --demo in DIRECTORY and waits for its window ($app_pid, $win).
+start_in_window() {
+  local momiro=$1 directory=$2
+  (cd "$directory" && exec "$momiro" --demo) >"$work/momiro.log" 2>&1 &
+  app_pid=$!
+  for _ in $(seq 100); do
+    win=$(xdotool search --pid "$app_pid" 2>/dev/null | head -1) && [ -n "$win" ] && return 0
+    sleep 0.1
+  done
+  echo "no window appeared"
+  cat "$work/momiro.log"
+  return 1
+}
+
+# The picture's whole-number scale and its offset in the window ($scale, $ox, $oy), and the
+# window's place and size ($X, $Y, $WIDTH, $HEIGHT).
+window_layout() {
+  eval "$(xdotool getwindowgeometry --shell "$win")"
+  scale=$(( WIDTH / 640 < HEIGHT / 400 ? WIDTH / 640 : HEIGHT / 400 ))
+  ox=$(( (WIDTH - 640 * scale) / 2 )); oy=$(( (HEIGHT - 400 * scale) / 2 ))
+}
+
+close_window_session() {
+  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
