@@ -38,8 +38,8 @@ int WindowW = 0, WindowH = 0;
 std::vector<uint32_t> Scaled;  // one rectangle of the frame at the window's scale
 
 // Changes made by timers are shown at most ten times a second (the fastest sampling rate):
-// the readings change fifteen times a second, and each frame costs a round trip to the X
-// server. What the user does is shown at once.
+// the readings change fifteen times a second, and each frame costs the X server a wake-up
+// and a copy. What the user does is shown at once.
 constexpr Uint32 FrameMs = 100;
 Uint32 LastFrameMs = 0;
 bool InputSinceFrame = true;
