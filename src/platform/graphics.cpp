@@ -154,16 +154,12 @@ bool ClipToScreen(int& x0, int& y0, int& x1, int& y1) {
 
 void FillRect(int x0, int y0, int x1, int y1, uint8_t colour) {
   if (!ClipToScreen(x0, y0, x1, y1)) return;
-  int cx0 = x1 + 1, cx1 = -1, cy0 = 0, cy1 = 0;  // the box of the changed spans
+  ChangedBox changed;
   for (int y = y0; y <= y1; ++y) {
     int first, last;
-    if (!FillSpan(y, x0, x1, colour, first, last)) continue;
-    if (cx1 < 0) cy0 = y;
-    cy1 = y;
-    cx0 = std::min(cx0, first);
-    cx1 = std::max(cx1, last);
+    if (FillSpan(y, x0, x1, colour, first, last)) changed.Add(first, y, last, y);
   }
-  if (cx1 >= 0) Grow(cx0, cy0, cx1, cy1);
+  changed.Mark();
 }
 
 // Bresenham from (x0, y0) to (x1, y1), both end pixels, stepping along the major axis with
