@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <limits>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "core/numtext.h"
 
@@ -30,6 +35,39 @@ TEST(NumberToText, KeepsSevenSignificantDigits) {
   EXPECT_EQ(NumberToText(1.0f / 3.0f), " 0.3333333");
   EXPECT_EQ(NumberToText(123.456789f), " 123.4568");
   EXPECT_EQ(NumberToText(-1013.25f), "-1013.25");
+}
+
+// The caption is printf's "%.7g" of the single, with a blank for the sign of a positive
+// number and a capital E. Checked against printf itself on values of every kind: the ones
+// the readings and samples take, and random bit patterns (subnormals, infinities, NaNs).
+TEST(NumberToText, IsPrintfsSevenDigitGeneralForm) {
+  const auto printfForm = [](float v) {
+    if (v == 0.0f) return std::string(" 0");
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.7g", static_cast<double>(v));
+    std::string text = buf[0] == '-' ? "" : " ";
+    for (const char* p = buf; *p; ++p) text += *p == 'e' ? 'E' : *p;
+    return text;
+  };
+  std::vector<float> values;
+  for (int i = -200000; i <= 200000; ++i) {
+    values.push_back(static_cast<float>(i) / 10.0f);   // tenth-second times, table entries
+    values.push_back(static_cast<float>(i) / 100.0f);  // degC of a sample
+  }
+  std::mt19937 random(20261221);
+  for (int i = 0; i < 400000; ++i) values.push_back(std::bit_cast<float>(static_cast<uint32_t>(random())));
+  for (float v : {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                  std::numeric_limits<float>::quiet_NaN(), -std::numeric_limits<float>::quiet_NaN(),
+                  std::numeric_limits<float>::max(), std::numeric_limits<float>::lowest(),
+                  std::numeric_limits<float>::min(), std::numeric_limits<float>::denorm_min(), 9999999.5f,
+                  0.00009999999f, 0.0001f, 1e-5f, 9999999.0f, 10000000.0f})
+    values.push_back(v);
+  size_t wrong = 0;
+  for (float v : values) {
+    if (NumberToText(v) == printfForm(v)) continue;
+    if (++wrong <= 5) ADD_FAILURE() << std::bit_cast<uint32_t>(v) << ": " << NumberToText(v) << " vs " << printfForm(v);
+  }
+  EXPECT_EQ(wrong, 0u);
 }
 
 TEST(NumberToText, ReadsBackToTheSameValue) {

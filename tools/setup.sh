@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(build-essential cmake pkg-config libsdl2-dev libx11-dev unifont libgtest-dev libgmock-dev
+packages=(build-essential cmake pkg-config libsdl2-dev libx11-dev libxcb1-dev unifont libgtest-dev libgmock-dev
           libbenchmark-dev libstb-dev xvfb xdotool imagemagick)
 missing=()
 for p in "${packages[@]}"; do

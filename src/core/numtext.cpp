@@ -2,18 +2,21 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 #include <system_error>
 
 std::string NumberToText(float value) {
   if (value == 0.0f) return " 0";  // also -0: a minus sign before nothing would mislead
   char buf[48];
-  // Seven significant digits is what a single holds; %g drops trailing zeros and the point.
-  std::snprintf(buf, sizeof buf, "%.7g", static_cast<double>(value));
+  // Seven significant digits is what a single holds; the general form drops trailing zeros
+  // and the point. The text is printf's "%.7g", without printf's locale and stream work,
+  // which had been the dearest step of a sample.
+  const char* end =
+      std::to_chars(buf, buf + sizeof buf, static_cast<double>(value), std::chars_format::general, 7).ptr;
   std::string text;
+  text.reserve(static_cast<size_t>(end - buf) + 1);
   if (buf[0] != '-') text += ' ';
-  for (const char* p = buf; *p; ++p) text += (*p == 'e') ? 'E' : *p;
+  for (const char* p = buf; p != end; ++p) text += (*p == 'e') ? 'E' : *p;
   return text;
 }
 

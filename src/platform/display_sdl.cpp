@@ -18,9 +18,9 @@ int X11ConnectionFd(SDL_Window* window);
 bool X11EventsWaiting();
 bool X11OpenPresenter();
 void X11ClosePresenter();
-void X11PutPixels(const uint32_t* pixels, int pitch, int x, int y, int width, int height);
+void X11PutPixels(const uint32_t* pixels, int x, int y, int width, int height);
 void X11FillBlack(int x, int y, int width, int height);
-bool X11Flush();
+void X11Flush();
 
 namespace {
 
@@ -78,7 +78,7 @@ void PutScaled(const DirtyRect& r) {
     const uint32_t* src = &Frame[static_cast<size_t>(sy) * ScreenWidth];
     for (int tx = x0; tx < x1; ++tx) out[tx - x0] = src[(tx - OffsetX) / Scale];
   }
-  X11PutPixels(Scaled.data(), w, x0, y0, w, h);
+  X11PutPixels(Scaled.data(), x0, y0, w, h);
 }
 
 // The window outside the picture, black.
@@ -139,11 +139,12 @@ void WindowPresent() {
       ComposeFrame(Frame.data(), rects[i]);
       PutScaled(rects[i]);
     }
-    const bool eventsCame = X11Flush();
+    X11Flush();
     NeedsFullRedraw = false;
     LastFrameMs = now;
     InputSinceFrame = false;
-    MayHaveEvents = eventsCame || SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0;
+    // The frame went over a connection of its own and read nothing: events that came are
+    // still on SDL's connection, where the poll sees them, and SDL's queue is as it was.
     return;
   }
   SDL_Surface* surface = SDL_GetWindowSurface(Window);
@@ -277,10 +278,11 @@ bool WindowWait(InputEvent& event, int64_t timeoutMs) {
     const int64_t left = timeoutMs < 0 ? -1 : timeoutMs - static_cast<int64_t>(SDL_GetTicks() - start);
     int got;
     if (ConnectionFd >= 0) {
-      // SDL is asked for events only when some may have come: after a frame (the X server's
-      // reply may bring events along) or when the connection has something to read. A
-      // wake-up for a timer then costs one poll, where SDL's own pumping cost five times
-      // as much as the whole measuring.
+      // SDL is asked for events only when some may have come: after an event (SDL may hold
+      // more), after a frame through SDL's surface (the X server's reply may bring events
+      // along) or when the connection has something to read. A wake-up for a timer then
+      // costs one poll, where SDL's own pumping cost five times as much as the whole
+      // measuring.
       got = MayHaveEvents ? SDL_PollEvent(&e) : 0;
       if (!got) {
         MayHaveEvents = false;

@@ -1,23 +1,31 @@
-// The one place that looks behind SDL at the X server connection. The window backend waits
-// on the connection with a single poll, and on a true-colour visual it sends the changed
-// rectangles itself: SDL's window surface waits for the X server after every update, and
-// on a virtual machine that one wait cost as much as all of a frame's drawing. The X11
-// headers define names (Window, KeyCode, None) that clash with the toolkit's, so they stay
-// in this file.
+// The one place that looks behind SDL at the X server. The window backend waits on SDL's
+// connection with a single poll, and on a true-colour visual it sends the changed rectangles
+// itself, over a connection of its own: SDL's window surface waits for the X server after
+// every update, and Xlib's flush reads the connection twice more after writing. On a virtual
+// machine each of those system calls costs as much as composing a frame. The X11 headers
+// define names (Window, KeyCode, None) that clash with the toolkit's, so they stay in this
+// file.
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 
 namespace {
 
-Display* Connection = nullptr;
+Display* Connection = nullptr;  // SDL's: its events
 ::Window Target = 0;
-GC Pen = nullptr;
-Visual* PixelVisual = nullptr;
-int PixelDepth = 0;
+// The pixels' own connection. Nothing is read from it but the errors xcb happens to take in
+// while writing, so flushing it is a single write, and SDL's events stay on SDL's connection
+// for the poll to see.
+xcb_connection_t* Painter = nullptr;
+xcb_gcontext_t Pen = 0;  // foreground black, for the margins
+uint32_t MaxRequestBytes = 0;
+uint8_t PixelDepth = 0;
 
 }  // namespace
 
@@ -45,54 +53,71 @@ bool X11OpenPresenter() {
   // A direct-colour visual (Xvfb's) is drawn the same way, as SDL draws it. Depth 24 only:
   // on a 32-bit visual the unused top byte would be taken for transparency.
   if ((visual->c_class != TrueColor && visual->c_class != DirectColor) || attributes.depth != 24 ||
-      visual->red_mask != 0xFF0000 ||
-      visual->green_mask != 0x00FF00 || visual->blue_mask != 0x0000FF)
+      visual->red_mask != 0xFF0000 || visual->green_mask != 0x00FF00 || visual->blue_mask != 0x0000FF)
     return false;
   // The image format for the depth must be 32 bits a pixel, or the rows would not be ours.
   int formats = 0;
   XPixmapFormatValues* list = XListPixmapFormats(Connection, &formats);
   bool fits = false;
   for (int i = 0; i < formats; ++i)
-    if (list[i].depth == attributes.depth) fits = list[i].bits_per_pixel == 32;
+    if (list[i].depth == attributes.depth) fits = list[i].bits_per_pixel == 32 && list[i].scanline_pad == 32;
   if (list) XFree(list);
   if (!fits || ImageByteOrder(Connection) != LSBFirst) return false;
-  Pen = XCreateGC(Connection, Target, 0, nullptr);
-  if (!Pen) return false;
-  PixelVisual = visual;
-  PixelDepth = attributes.depth;
+
+  Painter = xcb_connect(DisplayString(Connection), nullptr);
+  if (xcb_connection_has_error(Painter)) {
+    xcb_disconnect(Painter);
+    Painter = nullptr;
+    return false;
+  }
+  // In 4-byte units; asking turns on big requests where the server has them (a round trip,
+  // once).
+  MaxRequestBytes = xcb_get_maximum_request_length(Painter) * 4;
+  Pen = xcb_generate_id(Painter);
+  const uint32_t black = 0;
+  xcb_create_gc(Painter, Pen, static_cast<xcb_drawable_t>(Target), XCB_GC_FOREGROUND, &black);
+  PixelDepth = static_cast<uint8_t>(attributes.depth);
   return true;
 }
 
 void X11ClosePresenter() {
-  if (Connection && Pen) XFreeGC(Connection, Pen);
-  Pen = nullptr;
+  if (Painter) {
+    xcb_free_gc(Painter, Pen);
+    xcb_disconnect(Painter);
+  }
+  Painter = nullptr;
   Connection = nullptr;
   Target = 0;
 }
 
-// Sends width x height pixels (0x00RRGGBB rows, pitch pixels apart) to (x, y) of the window.
-// Xlib copies them out before it returns, and nothing waits for the server.
-void X11PutPixels(const uint32_t* pixels, int pitch, int x, int y, int width, int height) {
-  if (!Pen || width <= 0 || height <= 0) return;
-  XImage* image = XCreateImage(Connection, PixelVisual, static_cast<unsigned>(PixelDepth), ZPixmap, 0,
-                               reinterpret_cast<char*>(const_cast<uint32_t*>(pixels)),
-                               static_cast<unsigned>(width), static_cast<unsigned>(height), 32, pitch * 4);
-  if (!image) return;
-  XPutImage(Connection, Target, Pen, image, 0, 0, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height));
-  image->data = nullptr;  // the pixels stay the caller's
-  XDestroyImage(image);
+// Sends width x height pixels (0x00RRGGBB, rows one after another) to (x, y) of the window,
+// in bands that each fit one request. xcb has copied or written them out when it returns,
+// and nothing waits for the server.
+void X11PutPixels(const uint32_t* pixels, int x, int y, int width, int height) {
+  if (!Painter || width <= 0 || height <= 0) return;
+  constexpr uint32_t HeaderBytes = 32;  // a put-image request's header, big-request form
+  const uint32_t rowBytes = static_cast<uint32_t>(width) * 4;
+  const int band = static_cast<int>(std::max<uint32_t>(1, (MaxRequestBytes - HeaderBytes) / rowBytes));
+  for (int row = 0; row < height; row += band) {
+    const int rows = std::min(band, height - row);
+    xcb_put_image(Painter, XCB_IMAGE_FORMAT_Z_PIXMAP, static_cast<xcb_drawable_t>(Target), Pen,
+                  static_cast<uint16_t>(width), static_cast<uint16_t>(rows), static_cast<int16_t>(x),
+                  static_cast<int16_t>(y + row), 0, PixelDepth, rowBytes * static_cast<uint32_t>(rows),
+                  reinterpret_cast<const uint8_t*>(pixels + static_cast<size_t>(row) * width));
+  }
 }
 
 void X11FillBlack(int x, int y, int width, int height) {
-  if (!Pen || width <= 0 || height <= 0) return;
-  XSetForeground(Connection, Pen, 0);
-  XFillRectangle(Connection, Target, Pen, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height));
+  if (!Painter || width <= 0 || height <= 0) return;
+  const xcb_rectangle_t r{static_cast<int16_t>(x), static_cast<int16_t>(y), static_cast<uint16_t>(width),
+                          static_cast<uint16_t>(height)};
+  xcb_poly_fill_rectangle(Painter, static_cast<xcb_drawable_t>(Target), Pen, 1, &r);
 }
 
-// Sends what is buffered; true when events came in meanwhile (Xlib reads what is waiting
-// as part of flushing, so asking again would only read the connection once more).
-bool X11Flush() {
-  if (!Pen) return false;
-  XFlush(Connection);
-  return XQLength(Connection) > 0;
+// Sends what is buffered. An error the server sent back (a window already gone, at the end)
+// is dropped if xcb has read it; none is waited for.
+void X11Flush() {
+  if (!Painter) return;
+  xcb_flush(Painter);
+  while (xcb_generic_event_t* e = xcb_poll_for_queued_event(Painter)) std::free(e);
 }
