@@ -8,7 +8,6 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <xcb/xcb.h>
 
 #include <algorithm>
