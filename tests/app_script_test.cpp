@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 
 #include "app/script.h"
@@ -108,6 +109,26 @@ TEST(ScriptReader, BadLinesAreRefusedWithTheirReason) {
     EXPECT_FALSE(ReadScriptLine(c.Line, line, error)) << c.Line;
     EXPECT_EQ(error, c.Error) << c.Line;
     EXPECT_EQ(line.What, K::Blank) << c.Line;  // nothing half-read is left to run
+  }
+}
+
+// Lines before "start" set up the clock and the box; any other command there is named as
+// misplaced, even when it is also malformed, and comments and blank lines pass.
+TEST(ScriptRunner, LinesBeforeStartAreOnlyDatesAndBoxCommands) {
+  const struct {
+    const char* Script;
+    const char* Error;
+  } cases[] = {
+      {"wait x\nstart\n", "t:1: only date and box lines may stand before start\n"},
+      {"# note\n\nclick Momiro.Start\nstart\n", "t:3: only date and box lines may stand before start\n"},
+      {"# note\n\ndate 2026-13-01 10:00\nstart\n", "t:3: date takes YYYY-MM-DD HH:MM\n"},
+  };
+  for (const auto& c : cases) {
+    std::ostringstream out;
+    testing::internal::CaptureStderr();
+    const int status = RunScript(c.Script, "t", out);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.Error) << c.Script;
+    EXPECT_EQ(status, 2) << c.Script;
   }
 }
 

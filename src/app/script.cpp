@@ -328,7 +328,9 @@ bool NextInput(InputEvent& ev) {
         case K::Print: RunPrint(line); break;
         case K::Screenshot:
           if (!L.WriteScreenshots) {
-            std::vector<uint32_t> frame(static_cast<size_t>(ScreenWidth) * ScreenHeight);
+            // Composed all the same, into one buffer kept for the purpose: a fuzzer's script
+            // may take a screenshot at every line.
+            static std::vector<uint32_t> frame(static_cast<size_t>(ScreenWidth) * ScreenHeight);
             ComposeFrame(frame.data(), DirtyRect{0, 0, ScreenWidth - 1, ScreenHeight - 1});
           } else if (!SaveScreenshot(line.Text)) {
             throw ScriptError{"cannot write " + line.Text};
@@ -373,11 +375,12 @@ void Configure(size_t end) {
   ScriptLine line;
   for (size_t i = 0; i < end; ++i) {
     try {
-      std::string_view rest = Trim(R.Lines[i]);
-      const std::string_view command = Word(rest);
-      if (!command.empty() && command.front() != '#' && command != "date" && command != "box")
+      // Blank lines and comments leave the command empty. A misplaced line is named as such
+      // before anything else that is wrong with it.
+      const std::string e = ReadLine(R.Lines[i], line);
+      if (!line.Command.empty() && line.Command != "date" && line.Command != "box")
         throw ScriptError{"only date and box lines may stand before start"};
-      if (std::string e = ReadLine(R.Lines[i], line); !e.empty()) throw ScriptError{e};
+      if (!e.empty()) throw ScriptError{e};
       if (line.What == K::Date) {
         start = line.Date;
       } else if (line.What == K::Box) {
