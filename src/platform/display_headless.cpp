@@ -35,6 +35,7 @@ void UseHeadlessDisplay() {
   DisplayBackend backend;
   backend.WaitEvent = HeadlessWait;
   backend.Present = HeadlessPresent;
+  backend.PollEvent = [](InputEvent& event) { return HeadlessWait(event, 0); };
   SetDisplayBackend(backend);
 }
 

@@ -269,6 +269,7 @@ bool WindowWait(InputEvent& event, int64_t timeoutMs) {
   }
   SDL_Event e;
   const Uint32 start = SDL_GetTicks();
+  bool looked = false;  // the connection was looked at once in a call that may not wait
   for (;;) {
     if (SignalCloseRequested()) {
       event = InputEvent{};
@@ -286,7 +287,15 @@ bool WindowWait(InputEvent& event, int64_t timeoutMs) {
       got = MayHaveEvents ? SDL_PollEvent(&e) : 0;
       if (!got) {
         MayHaveEvents = false;
-        if (timeoutMs >= 0 && left <= 0) return false;
+        if (timeoutMs >= 0 && left <= 0) {
+          // Timers that are due leave no time to wait, yet what the user did must still be
+          // seen: one look at the connection, without waiting. Handlers that run back to
+          // back (a box that does not answer) would otherwise shut out every click.
+          if (looked || !WaitForConnection(0)) return false;
+          looked = true;
+          MayHaveEvents = true;
+          continue;
+        }
         if (!WaitForConnection(left)) return false;
         MayHaveEvents = true;
         continue;
@@ -338,6 +347,7 @@ bool UseWindowDisplay(int scale, bool fullscreen, std::string& error) {
   DisplayBackend backend;
   backend.WaitEvent = WindowWait;
   backend.Present = WindowPresent;
+  backend.PollEvent = [](InputEvent& event) { return WindowWait(event, 0); };
   SetDisplayBackend(backend);
   return true;
 }
