@@ -25,7 +25,9 @@ struct ScriptError {
 struct Runner {
   std::vector<std::string> Lines;
   size_t Next = 0;         // index of the next line to take
-  int64_t PendingWait = 0; // ms of a "wait" still to pass
+  // The clock time at which a "wait" ends. Measured on the clock, so it also ends when the
+  // handlers' own waits (a box whose waits are timed) took the time.
+  int64_t WaitUntil = 0;
   std::string Name;
   std::ostream* Out = nullptr;
 };
@@ -135,6 +137,7 @@ void RunPrint(const ScriptLine& line) {
       for (const std::string& text : TextScreenLines()) PrintLine(Printable(text));
       break;
     case W::Wire: PrintLine(TakeWireLog()); break;
+    case W::Clock: PrintLine(std::to_string(NowMs())); break;
     case W::Property: {
       const std::string_view target = line.Text;
       const size_t dot = target.find('.');
@@ -206,6 +209,8 @@ std::string ReadPrint(std::string_view rest, ScriptLine& line) {
     line.Print = W::TextScreen;
   } else if (what == "wire") {
     line.Print = W::Wire;
+  } else if (what == "clock") {
+    line.Print = W::Clock;
   } else if (!what.empty() && rest.empty()) {
     // WINDOW.CONTROL.PROPERTY or WINDOW.PROPERTY
     const size_t last = what.rfind('.');
@@ -300,13 +305,15 @@ bool NextInput(InputEvent& ev) {
       if (std::string e = ReadLine(R.Lines[R.Next++], line); !e.empty()) throw ScriptError{e};
       switch (line.What) {
         case K::Blank: break;
-        case K::Wait:
-          R.PendingWait = line.Ms;
+        case K::Wait: {
+          int64_t ms = line.Ms;
           if (L.WaitLeftMs >= 0) {
-            R.PendingWait = std::min<int64_t>(R.PendingWait, L.WaitLeftMs);
-            L.WaitLeftMs -= R.PendingWait;
+            ms = std::min<int64_t>(ms, L.WaitLeftMs);
+            L.WaitLeftMs -= ms;
           }
+          R.WaitUntil = NowMs() + ms;
           return false;
+        }
         case K::Click: {
           const size_t dot = line.Text.find('.');
           const ControlId id = FindControl(std::string_view(line.Text).substr(0, dot),
@@ -353,15 +360,13 @@ bool NextInput(InputEvent& ev) {
 
 bool ScriptWaitEvent(InputEvent& ev, int64_t timeoutMs) {
   for (;;) {
-    if (R.PendingWait > 0) {
-      const int64_t step = timeoutMs < 0 ? R.PendingWait : std::min<int64_t>(R.PendingWait, timeoutMs);
-      AdvanceVirtualClock(step);
-      R.PendingWait -= step;
+    if (const int64_t left = R.WaitUntil - NowMs(); left > 0) {
+      AdvanceVirtualClock(timeoutMs < 0 ? left : std::min<int64_t>(left, timeoutMs));
       return false;
     }
     if (R.Next >= R.Lines.size()) throw ProgramExit{0};  // the script has ended
     if (NextInput(ev)) return true;
-    if (R.PendingWait > 0) continue;
+    if (R.WaitUntil > NowMs()) continue;
     if (R.Next >= R.Lines.size()) throw ProgramExit{0};
   }
 }

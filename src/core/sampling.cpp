@@ -100,9 +100,17 @@ const std::string& ReadingText(ReadingTexts& memo, uint8_t reading, float value)
   return memo.Text[reading];
 }
 
+// Whether each display has shown a reading since the main window was created.
+bool TempShown = false, PressShown = false;
+
+void ClearNeverShown(ControlId display, bool shown) {
+  if (!shown && !GetText(display, Prop::Text).empty()) SetProperty(display, Prop::Text, "");
+}
+
 }  // namespace
 
 void BindSamplingControls() {
+  TempShown = PressShown = false;
   C.Text1 = Ctl("Momiro", "Text1");
   C.Text2 = Ctl("Momiro", "Text2");
   C.Text3 = Ctl("Momiro", "Text3");
@@ -115,22 +123,33 @@ void BindSamplingControls() {
 
 // A reading that did not come leaves the reading, the display and the instrument as they
 // were: the box being slow for a moment must not show as a jump to the table's first entry.
-void ReadTemperatureTick() {
+// A display that has never shown a reading shows nothing rather than its initial text.
+bool ReadTemperatureTick() {
   const int reading = ReadChannel(1);
-  if (reading < 0) return;
+  if (reading < 0) {
+    ClearNeverShown(C.Text1, TempShown);
+    return false;
+  }
+  TempShown = true;
   State.TempReading = static_cast<int16_t>(reading & 255);
   const float v = State.ActiveTempTable[State.TempReading];
   SetProperty(C.Text1, Prop::Text, ReadingText(TempTexts, static_cast<uint8_t>(State.TempReading), v));
   ShowTemperature(v);
+  return true;
 }
 
-void ReadPressureTick() {
+bool ReadPressureTick() {
   const int reading = ReadChannel(2);
-  if (reading < 0) return;
+  if (reading < 0) {
+    ClearNeverShown(C.Text3, PressShown);
+    return false;
+  }
+  PressShown = true;
   State.PressReading = static_cast<int16_t>(reading & 255);
   const float p = State.ActivePressTable[State.PressReading];
   SetProperty(C.Text3, Prop::Text, ReadingText(PressTexts, static_cast<uint8_t>(State.PressReading), p));
   ShowPressure(p);
+  return true;
 }
 
 // The displays are the current readings of the system: the sample is what they show.
@@ -178,6 +197,12 @@ void FitScalesToData() {
   State.Min = FloorTens(r.TLow - 3.0f);
   State.Max2 = FloorTens(r.PHigh + 20.0f);
   State.Min2 = FloorTens(r.PLow - 10.0f);
+}
+
+void FitTemperatureScaleToData() {
+  const DataRange r = RangeOfData();
+  State.Max = FloorTens(r.THigh + 12.0f);
+  State.Min = FloorTens(r.TLow - 3.0f);
 }
 
 void FitPressureScaleToData() {

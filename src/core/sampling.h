@@ -10,8 +10,9 @@
 
 #include <string>
 
-void ReadTemperatureTick();
-void ReadPressureTick();
+// Each returns whether a reading came.
+bool ReadTemperatureTick();
+bool ReadPressureTick();
 void SampleTick();
 void CheckAlarms();
 // CheckAlarms when alarms exist (temperature or pressure) and three samples are stored.
@@ -20,6 +21,8 @@ void EndAlarmMessage();
 void FitScalesToData();
 // Only Max2 and Min2, as FitScalesToData sets them (the temperature limits stay).
 void FitPressureScaleToData();
+// Only Max and Min (the pressure limits stay).
+void FitTemperatureScaleToData();
 void PauseSampling();
 void ResumeSampling();
 // The elapsed-time line for a sample count: "2時間5分", "1日1時間0分", "    1.5秒".

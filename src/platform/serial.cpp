@@ -6,6 +6,7 @@ namespace {
 
 const SerialBackend* Backend = &TermiosBackend;
 bool PortOpen = false;
+std::string FailureReason;
 
 // One entry per byte on the wire: the byte, and bit 8 set when it was received. The log
 // holds between 0 and 2 x WireLogLimit entries; TakeWireLog shows the newest WireLogLimit.
@@ -35,6 +36,7 @@ void UseSimulatedBox() { Choose(SimBoxBackend); }
 int SerialOpen(int port) {
   // The system opens the port again after a failed first send; the old handle goes first.
   SerialClose();
+  FailureReason.clear();
   const int err = Backend->Open(port);
   PortOpen = err == 0;
   return err;
@@ -42,30 +44,39 @@ int SerialOpen(int port) {
 
 int SerialSend(uint8_t byte) {
   if (!PortOpen) return ErrBadFileName;
+  FailureReason.clear();
   const int err = Backend->Send(byte);
   if (err == 0) LogByte(byte, false);
   return err;
 }
 
-int SerialReceive(uint8_t& byte) {
+int SerialReceive(uint8_t& byte) { return SerialReceiveWithin(byte, ReplyWaitMs); }
+
+int SerialReceiveWithin(uint8_t& byte, int waitMs) {
   if (!PortOpen) return ErrBadFileName;
   uint8_t got = 0;
-  const int err = Backend->Receive(got, ReplyWaitMs);
+  const int err = Backend->Receive(got, waitMs < 0 ? 0 : waitMs);
   if (err != 0) return err;
   byte = got;
   LogByte(got, true);
   return 0;
 }
 
-void SerialDiscardInput() {
-  if (!PortOpen) return;
-  // Bounded, so a box that floods the line cannot hold the program here. The bytes thrown
-  // away are not logged: the wire log shows what the program sent and read.
-  for (int i = 0; i < 4096; ++i) {
+int SerialDiscardInput() {
+  if (!PortOpen) return 0;
+  // Bounded, so a box that floods the line cannot hold the program here: what is left is
+  // found by the next call. The bytes thrown away are not logged: the wire log shows what
+  // the program sent and read.
+  for (int i = 0; i < DiscardLimit; ++i) {
     uint8_t got = 0;
-    if (Backend->Receive(got, 0) != 0) return;
+    if (Backend->Receive(got, 0) != 0) return i;
   }
+  return DiscardLimit;
 }
+
+std::string SerialFailureReason() { return FailureReason; }
+
+void SetSerialFailure(const std::string& reason) { FailureReason = reason; }
 
 void SerialClose() {
   if (!PortOpen) return;
