@@ -8,13 +8,14 @@
 #include <vector>
 
 #include "core/numtext.h"
+#include "app/startup.h"
 #include "core/ondo.h"
 #include "platform/clock.h"
 #include "platform/compose.h"
-#include "platform/forms.h"
+#include "forms/forms.h"
 #include "platform/graphics.h"
 #include "platform/serial.h"
-#include "platform/simbox.h"
+#include "sim/simbox.h"
 
 namespace {
 

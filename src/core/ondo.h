@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/exit.h"
+
 constexpr int SampleSlots = 12001;  // indices 0..12000
 constexpr int SampleLimit = 12000;  // SampleCount never exceeds this
 constexpr int AlarmSlots = 31;      // slots 0..30; further alarms overwrite slot 30
@@ -87,18 +89,10 @@ struct ProgramState {
 
 extern ProgramState State;
 
-// The start-up sequence: fills State, reads the files, switches to graphics, opens the
-// sensor link and shows the main window. Returns when the main window is shown; the caller
-// then runs the event loop.
-void Startup();
-
 // Clears the screen, closes the serial port and ends the program. It does not return: it
 // unwinds to the program's entry point (or to a test) by throwing ProgramExit.
 [[noreturn]] void EndProgram();
 
-struct ProgramExit {
-  int Status = 0;
-};
 
 // Error guard of the steps that open and read files and the serial port. While the guard is
 // installed, a failing platform operation stores its error number in State.LastError

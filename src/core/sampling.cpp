@@ -13,7 +13,7 @@
 #include "core/sjis.h"
 #include "display/gauges.h"
 #include "display/graph.h"
-#include "platform/forms.h"
+#include "forms/forms.h"
 
 namespace {
 

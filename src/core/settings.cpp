@@ -3,7 +3,7 @@
 #include <iterator>
 
 #include "core/numtext.h"
-#include "platform/forms.h"
+#include "platform/textplane.h"
 #include "platform/textfile.h"
 
 namespace {

@@ -3,10 +3,8 @@
 #include "core/ondo.h"
 #include "platform/graphics.h"
 
-const std::array<int, 16> NormalPaletteTable = {
-    0x000, 0x00A, 0x0A0, 0x0AA, 0xA00, 0xA0A, 0xAA0, 0xCCC,
-    0x777, 0x00F, 0x0F0, 0x0FF, 0xF00, 0xF0F, 0xFF0, 0xFFF,
-};
+// The system's normal colours are the standard ones.
+const std::array<int, 16>& NormalPaletteTable = StandardPalette;
 // The same hues, darker, while a dialog is open.
 const std::array<int, 16> DimmedPaletteTable = {
     0x000, 0x004, 0x040, 0x044, 0x400, 0x404, 0x440, 0x444,

@@ -4,7 +4,7 @@
 
 #include <array>
 
-extern const std::array<int, 16> NormalPaletteTable;  // 12-bit codes
+extern const std::array<int, 16>& NormalPaletteTable;  // 12-bit codes
 extern const std::array<int, 16> DimmedPaletteTable;
 
 constexpr float PageStep = 1.1f;  // px per sample in the page view

@@ -1,7 +1,7 @@
 // The main window "Momiro": control table, handlers, message boxes.
 #pragma once
 
-#include "platform/forms.h"
+#include "forms/forms.h"
 
 extern const WindowDef MomiroWindow;
 // Creates the window from its control table and binds its handlers.
