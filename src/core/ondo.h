@@ -58,6 +58,8 @@ struct ProgramState {
   int16_t TempReading = 0;   // last temperature reading byte 0..255
   int16_t PressReading = 0;  // last pressure reading byte 0..255
   int16_t LastError = 0;     // error number stored by the error guard; 0 = none
+  float ShownTemp = 0;       // degC the temperature display shows; 0 before the first reading
+  float ShownPress = 0;      // hPa the pressure display shows; 0 before the first reading
 
   // Recording. While sampling runs, samples 0..SampleCount-1 are valid; during a pause
   // SampleCount is the index of the last stored sample.
@@ -68,6 +70,7 @@ struct ProgramState {
   float DrawnMax = 0, DrawnMin = 0, DrawnMax2 = 0, DrawnMin2 = 0;  // limits the page was drawn with
   float HalfTick = 0;     // minute mode: 1 after the first of the two 30 s ticks of a minute
   double StartTime = 0;   // date-time at which minute-mode recording began
+  bool Measuring = false;  // a measurement runs (Start reads "ストップ"), paused by a dialog or not
 
   // Alarms.
   std::array<AlarmEntry, AlarmSlots> TempAlarms{};

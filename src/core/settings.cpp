@@ -210,19 +210,18 @@ void ReadSettingsText(std::string_view contents) {
   }
 }
 
+void MakeLimitPairSound(float& top, float& bottom, float leastSpan) {
+  if (top < bottom) {
+    const float formerTop = top;
+    top = bottom;
+    bottom = RoundToInt(formerTop);
+  }
+  if (top - bottom < leastSpan) top = bottom + leastSpan;
+}
+
 void MakeLimitsSound() {
-  if (State.Max < State.Min) {
-    float formerMax = State.Max;
-    State.Max = State.Min;
-    State.Min = RoundToInt(formerMax);
-  }
-  if (State.Max - State.Min < 10.0f) State.Max = State.Min + 10.0f;
-  if (State.Max2 < State.Min2) {
-    float formerMax = State.Max2;
-    State.Max2 = State.Min2;
-    State.Min2 = RoundToInt(formerMax);
-  }
-  if (State.Max2 - State.Min2 < 100.0f) State.Max2 = State.Min2 + 100.0f;
+  MakeLimitPairSound(State.Max, State.Min, TempLeastSpan);
+  MakeLimitPairSound(State.Max2, State.Min2, PressLeastSpan);
 }
 
 void LoadSettings() {

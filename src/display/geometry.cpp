@@ -13,9 +13,6 @@ const std::array<int, 16> DimmedPaletteTable = {
 
 namespace {
 
-constexpr float ScaleBottomY = 350.0f;  // y of the scale minimum
-constexpr float GraphLeftX = 70.0f;     // x of the first sample
-constexpr float OverviewWidth = 330.0f; // px the whole recording spans in the overview
 constexpr float OverviewMinSamples = 10.0f;
 
 void LoadPalette(const std::array<int, 16>& table) {
@@ -30,12 +27,9 @@ float PressToY(float p) { return ScaleBottomY - (p - State.Min2) * State.PressPi
 
 float PageX(float i) { return (i - State.PageStart) * PageStep + GraphLeftX; }
 
-// A short recording is spread as if it had 10 samples, so its first points do not stretch
-// across the whole graph.
-float OverviewX(float i) {
-  const float n = State.SampleCount < OverviewMinSamples ? OverviewMinSamples : State.SampleCount;
-  return i / n * OverviewWidth + GraphLeftX;
-}
+float OverviewDivisor() { return State.SampleCount < OverviewMinSamples ? OverviewMinSamples : State.SampleCount; }
+
+float OverviewX(float i) { return i / OverviewDivisor() * OverviewWidth + GraphLeftX; }
 
 void DimPalette() { LoadPalette(DimmedPaletteTable); }
 

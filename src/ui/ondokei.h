@@ -8,5 +8,5 @@ extern const WindowDef MomiroWindow;
 void CreateMainWindow();
 constexpr const char* StartCaption = "スタート";
 constexpr const char* StopCaption = "ストップ";
-bool MeasurementRuns();   // the Start caption is not "スタート"
+bool MeasurementRuns();   // Start reads "ストップ": a recording runs, maybe paused by a dialog
 void SetModeCaption();    // Label3 from Zikan

@@ -20,7 +20,8 @@
 
 #include "core/numtext.h"
 #include "core/ondo.h"
-#include "core/sampling.h"
+#include "core/recording.h"
+#include "ui/ticks.h"
 #include "core/tables.h"
 #include "ui/fixture.h"
 

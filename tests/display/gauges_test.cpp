@@ -8,6 +8,7 @@
 
 #include "core/ondo.h"
 #include "display/gauges.h"
+#include "ui/ticks.h"
 #include "display/glyphs.h"
 #include "platform/graphics.h"
 #include "display/screen.h"

@@ -10,6 +10,7 @@
 #include "display/gauges.h"
 #include "display/glyphs.h"
 #include "display/graph.h"
+#include "ui/ticks.h"
 #include "platform/clock.h"
 #include "platform/graphics.h"
 #include "display/screen.h"

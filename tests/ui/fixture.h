@@ -16,7 +16,9 @@
 #include <vector>
 
 #include "app/startup.h"
+#include "core/numtext.h"
 #include "core/ondo.h"
+#include "core/recording.h"
 #include "platform/clock.h"
 #include "platform/compose.h"
 #include "forms/forms.h"
@@ -103,13 +105,17 @@ class UiTest : public ::testing::Test {
     std::filesystem::remove_all(dir_);
   }
 
-  // Starts the program with the given KIATU.TXT (none when empty), the box answering and
-  // the virtual clock at 10:37 on 5 May.
-  void Boot(const std::string& kiatu = "") {
+  // Starts the program with the given KIATU.TXT (none when empty), the box answering (or
+  // set up by the given box commands) and the virtual clock at 10:37 on 5 May.
+  void Boot(const std::string& kiatu = "", const std::vector<std::string>& box = {}) {
     if (!kiatu.empty()) std::ofstream(dir_ / "KIATU.TXT", std::ios::binary) << kiatu;
     ResetForms();
     UseSimulatedBox();
     ResetSimBox();
+    for (const std::string& command : box) {
+      std::string error;
+      if (!SimBoxCommand(command, error)) throw std::runtime_error(command + ": " + error);
+    }
     UseVirtualClock(MakeDateTime(2026, 5, 5, 10, 37, 0));
     DisplayBackend backend;
     backend.WaitEvent = ScriptedWait;
@@ -148,6 +154,13 @@ class UiTest : public ::testing::Test {
   }
   static void SetText(const std::string& window, const std::string& control, const std::string& text) {
     SetProperty(Id(window, control), Prop::Text, text);
+  }
+  // The displays show these values, as a reading tick leaves them.
+  static void Show(float temp, float press) {
+    SetText("Momiro", "Text1", NumberToText(temp));
+    SetText("Momiro", "Text3", NumberToText(press));
+    NoteShownTemperature(temp);
+    NoteShownPressure(press);
   }
 
   // A mouse click where the control is drawn (it must be on screen).

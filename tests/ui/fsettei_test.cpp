@@ -6,7 +6,8 @@
 
 #include "core/numtext.h"
 #include "core/ondo.h"
-#include "core/sampling.h"
+#include "core/recording.h"
+#include "ui/ticks.h"
 #include "display/geometry.h"
 #include "platform/graphics.h"
 #include "ui/fsettei.h"

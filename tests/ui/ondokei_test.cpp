@@ -6,7 +6,8 @@
 #include <string>
 
 #include "core/ondo.h"
-#include "core/sampling.h"
+#include "core/recording.h"
+#include "ui/ticks.h"
 #include "core/numtext.h"
 #include "display/geometry.h"
 #include "platform/graphics.h"

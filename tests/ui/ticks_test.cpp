@@ -7,7 +7,8 @@
 
 #include "core/numtext.h"
 #include "core/ondo.h"
-#include "core/sampling.h"
+#include "core/recording.h"
+#include "ui/ticks.h"
 #include "ui/fixture.h"
 
 namespace {
@@ -151,8 +152,7 @@ class Alarms : public UiTest {
   }
   // One sampling tick with the displays showing these values.
   static void Sample(float temp, float press) {
-    SetText("Momiro", "Text1", NumberToText(temp));
-    SetText("Momiro", "Text3", NumberToText(press));
+    Show(temp, press);
     SampleTick();
   }
   static bool Shown() { return Get("Momiro", "Text2", Prop::Visible) != 0; }
@@ -268,6 +268,16 @@ class Ticks : public UiTest {
     UiTest::SetUp();
     Boot();
   }
+  // The box's next readings are these table entries; both reading ticks run.
+  static void ReadingsOf(int16_t temp, int16_t press) {
+    std::string error;
+    ASSERT_TRUE(SimBoxCommand("temp 120", error)) << error;
+    ASSERT_TRUE(SimBoxCommand("press 200", error)) << error;
+    State.ActiveTempTable[120] = temp;
+    State.ActivePressTable[200] = press;
+    ReadTemperatureTick();
+    ReadPressureTick();
+  }
 };
 
 TEST_F(Ticks, ReadingConvertsThroughTheActiveTable) {
@@ -346,8 +356,8 @@ TEST_F(Ticks, MissingReadingChangesNothing) {
 TEST_F(Ticks, MinuteModeRecordsAtEverySecondTick) {
   State.Zikan = 1;
   State.HalfTick = 0;
-  SetText("Momiro", "Text1", " 21");
-  SetText("Momiro", "Text3", " 1009");
+  ReadingsOf(21, 1009);
+  ASSERT_EQ(Text("Momiro", "Text1", Prop::Text), " 21");
   SampleTick();
   EXPECT_EQ(State.SampleCount, 0);
   EXPECT_EQ(State.HalfTick, 1);
@@ -359,10 +369,12 @@ TEST_F(Ticks, MinuteModeRecordsAtEverySecondTick) {
   EXPECT_EQ(Text("Momiro", "Label3"), "0時間0分");
 }
 
-TEST_F(Ticks, TextThatIsNoNumberRecordsZero) {
+// Displays that never received a reading record 0, as their placeholder text read back did.
+TEST_F(Ticks, DisplaysWithoutAReadingRecordZero) {
+  Boot("", {"silent on"});
+  ReadTemperatureTick();
+  ReadPressureTick();
   State.Zikan = 0;
-  SetText("Momiro", "Text1", "Text1");
-  SetText("Momiro", "Text3", "");
   State.TempSamples[0] = 99;
   State.PressSamples[0] = 99;
   SampleTick();
