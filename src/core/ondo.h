@@ -104,7 +104,7 @@ void InstallErrorGuard();
 void RemoveErrorGuard();
 bool ErrorGuardInstalled();
 // Records a platform error number under the guard. Returns true when err is a failure (not
-// 0), so a guarded step reads "if (GuardedFailure(ReadLine(...))) skip this step".
+// 0), so a guarded step reads "if (GuardedFailure(ReadTextLine(...))) skip this step".
 bool GuardedFailure(int err);
 
 // Field table of ProgramState for the scenario scripts' "print state FIELD": returns false

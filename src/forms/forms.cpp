@@ -446,6 +446,19 @@ bool ControlCentre(ControlId id, int& x, int& y) {
   return true;
 }
 
+bool ClickOn(std::string_view windowDotControl, InputEvent& event) {
+  const size_t dot = windowDotControl.find('.');
+  if (dot == std::string_view::npos) return false;
+  const ControlId id = FindControl(windowDotControl.substr(0, dot), windowDotControl.substr(dot + 1));
+  int x = 0, y = 0;
+  if (id < 0 || !ControlOnScreen(id) || !ControlCentre(id, x, y)) return false;
+  event = InputEvent{};
+  event.Type = InputEvent::MouseDown;
+  event.X = x;
+  event.Y = y;
+  return true;
+}
+
 void ResetForms() {
   Forms.Controls.clear();
   ++Forms.Generation;

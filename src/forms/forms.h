@@ -131,5 +131,8 @@ int64_t MsUntilNextTimer();
 // For scripts and tests.
 bool ControlOnScreen(ControlId id);                 // its window and it are visible
 bool ControlCentre(ControlId id, int& x, int& y);   // pixel at the middle of the control
+// A mouse click at the middle of the control, as a user makes it; false when the control is
+// not on the screen. "WINDOW.CONTROL" names it as scripts do.
+bool ClickOn(std::string_view windowDotControl, InputEvent& event);
 std::string DialogDescription();  // "none", or "TITLE | TEXT" of the open message/input box
 void ResetForms();                // drops every window, timer and the text screen (tests)

@@ -23,6 +23,6 @@ struct TextReader {
 TextReader OpenText(std::string_view contents);
 bool AtEnd(const TextReader& reader);
 // Reads one line without its line end. Returns 0 or 62 past the end (line unchanged).
-int ReadLine(TextReader& reader, std::string& line);
+int ReadTextLine(TextReader& reader, std::string& line);
 // Reads the next comma- or line-separated item, blanks around it dropped. Returns 0 or 62.
-int ReadItem(TextReader& reader, std::string& item);
+int ReadTextItem(TextReader& reader, std::string& item);

@@ -139,7 +139,7 @@ void AddGarbage(std::vector<uint8_t>& reply) {
   }
 }
 
-bool ParseInt(std::string_view text, int64_t low, int64_t high, int64_t& value) {
+bool ParseBoxInt(std::string_view text, int64_t low, int64_t high, int64_t& value) {
   if (text.empty() || text.size() > 18) return false;
   int64_t v = 0;
   for (const char c : text) {
@@ -235,7 +235,7 @@ bool SimBoxCommand(std::string_view command, std::string& error) {
   int64_t n = 0;
   bool on = false;
   if (word == "port") {
-    if (!ParseInt(arg, 1, 4, n)) return error = "box port takes a port number 1-4", false;
+    if (!ParseBoxInt(arg, 1, 4, n)) return error = "box port takes a port number 1-4", false;
     Box.Port = static_cast<int>(n);
   } else if (word == "id") {
     if (arg == "good") Box.Id = IdMode::Good;
@@ -246,7 +246,7 @@ bool SimBoxCommand(std::string_view command, std::string& error) {
     if (!ParseOnOff(arg, on)) return error = "box cts takes on or off", false;
     Box.ClearToSend = on;
   } else if (word == "temp" || word == "press") {
-    if (!ParseInt(arg, 0, 255, n)) return error = "box " + std::string(word) + " takes a byte 0-255", false;
+    if (!ParseBoxInt(arg, 0, 255, n)) return error = "box " + std::string(word) + " takes a byte 0-255", false;
     (word == "temp" ? Box.FixedTemp : Box.FixedPress) = static_cast<int>(n);
   } else if (word == "scenario") {
     if (!SetSimBoxScenario(arg))
@@ -260,7 +260,7 @@ bool SimBoxCommand(std::string_view command, std::string& error) {
   } else if (word == "plug" && arg.empty()) {
     Box.Unplugged = false;
   } else if (word == "slow") {
-    if (!ParseInt(arg, 0, 24 * 3600 * 1000, n)) return error = "box slow takes a delay in ms", false;
+    if (!ParseBoxInt(arg, 0, 24 * 3600 * 1000, n)) return error = "box slow takes a delay in ms", false;
     Box.SlowMs = n;
   } else if (word == "garbage") {
     if (!ParseOnOff(arg, on)) return error = "box garbage takes on or off", false;

@@ -37,12 +37,7 @@ std::deque<InputEvent> Pending;  // the events of the answer being given
 
 InputEvent MouseOn(const char* window, const char* control) {
   InputEvent ev;
-  int x = 0, y = 0;
-  const ControlId id = FindControl(window, control);
-  if (id < 0 || !ControlOnScreen(id) || !ControlCentre(id, x, y)) ADD_FAILURE() << "not on screen: " << control;
-  ev.Type = InputEvent::MouseDown;
-  ev.X = x;
-  ev.Y = y;
+  if (!ClickOn(std::string(window) + "." + control, ev)) ADD_FAILURE() << "not on screen: " << control;
   return ev;
 }
 

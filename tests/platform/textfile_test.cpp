@@ -17,7 +17,7 @@ std::vector<std::string> AllLines(std::string_view contents) {
   TextReader reader = OpenText(contents);
   std::vector<std::string> lines;
   std::string line;
-  while (ReadLine(reader, line) == 0) lines.push_back(line);
+  while (ReadTextLine(reader, line) == 0) lines.push_back(line);
   return lines;
 }
 
@@ -25,13 +25,13 @@ std::vector<std::string> AllItems(std::string_view contents) {
   TextReader reader = OpenText(contents);
   std::vector<std::string> items;
   std::string item;
-  while (ReadItem(reader, item) == 0) items.push_back(item);
+  while (ReadTextItem(reader, item) == 0) items.push_back(item);
   return items;
 }
 
 using Strings = std::vector<std::string>;
 
-TEST(ReadLine, SplitsLinesAsMsDosDoes) {
+TEST(ReadTextLine, SplitsLinesAsMsDosDoes) {
   struct Row {
     std::string In;
     Strings Out;
@@ -54,20 +54,20 @@ TEST(ReadLine, SplitsLinesAsMsDosDoes) {
   }
 }
 
-TEST(ReadLine, FailsPastTheEndAndLeavesTheLine) {
+TEST(ReadTextLine, FailsPastTheEndAndLeavesTheLine) {
   TextReader reader = OpenText("only\n");
   std::string line;
-  EXPECT_EQ(ReadLine(reader, line), 0);
+  EXPECT_EQ(ReadTextLine(reader, line), 0);
   EXPECT_TRUE(AtEnd(reader));
-  EXPECT_EQ(ReadLine(reader, line), ErrPastEnd);
+  EXPECT_EQ(ReadTextLine(reader, line), ErrPastEnd);
   EXPECT_EQ(line, "only");
 
   TextReader empty = OpenText("");
   EXPECT_TRUE(AtEnd(empty));
-  EXPECT_EQ(ReadLine(empty, line), ErrPastEnd);
+  EXPECT_EQ(ReadTextLine(empty, line), ErrPastEnd);
 }
 
-TEST(ReadItem, SplitsAtCommasAndLineEndsInAnyMix) {
+TEST(ReadTextItem, SplitsAtCommasAndLineEndsInAnyMix) {
   struct Row {
     std::string In;
     Strings Out;
@@ -91,16 +91,16 @@ TEST(ReadItem, SplitsAtCommasAndLineEndsInAnyMix) {
   }
 }
 
-TEST(ReadItem, FollowsAHeadingReadAsALine) {
+TEST(ReadTextItem, FollowsAHeadingReadAsALine) {
   TextReader reader = OpenText("heading, with comma\r\n5,6\r\n");
   std::string text;
-  ASSERT_EQ(ReadLine(reader, text), 0);
+  ASSERT_EQ(ReadTextLine(reader, text), 0);
   EXPECT_EQ(text, "heading, with comma");
-  ASSERT_EQ(ReadItem(reader, text), 0);
+  ASSERT_EQ(ReadTextItem(reader, text), 0);
   EXPECT_EQ(text, "5");
-  ASSERT_EQ(ReadItem(reader, text), 0);
+  ASSERT_EQ(ReadTextItem(reader, text), 0);
   EXPECT_EQ(text, "6");
-  EXPECT_EQ(ReadItem(reader, text), ErrPastEnd);
+  EXPECT_EQ(ReadTextItem(reader, text), ErrPastEnd);
   EXPECT_EQ(text, "6");
 }
 

@@ -71,14 +71,7 @@ inline bool ScriptedWait(InputEvent& ev, int64_t timeoutMs) {
     return ScriptedWait(ev, timeoutMs);
   }
   if (!a.Click.empty()) {
-    const size_t dot = a.Click.find('.');
-    const ControlId id = FindControl(a.Click.substr(0, dot), a.Click.substr(dot + 1));
-    int x = 0, y = 0;
-    if (id < 0 || !ControlOnScreen(id) || !ControlCentre(id, x, y)) throw NoAnswer("not on screen: " + a.Click);
-    ev = InputEvent{};
-    ev.Type = InputEvent::MouseDown;
-    ev.X = x;
-    ev.Y = y;
+    if (!ClickOn(a.Click, ev)) throw NoAnswer("not on screen: " + a.Click);
     return true;
   }
   ev = a.Event;
@@ -165,14 +158,8 @@ class UiTest : public ::testing::Test {
 
   // A mouse click where the control is drawn (it must be on screen).
   static void Click(const std::string& window, const std::string& control) {
-    const ControlId id = Id(window, control);
-    int x = 0, y = 0;
-    if (!ControlOnScreen(id) || !ControlCentre(id, x, y))
-      throw std::runtime_error("not on screen: " + window + "." + control);
     InputEvent ev;
-    ev.Type = InputEvent::MouseDown;
-    ev.X = x;
-    ev.Y = y;
+    if (!ClickOn(window + "." + control, ev)) throw std::runtime_error("not on screen: " + window + "." + control);
     DeliverInput(ev);
   }
   static void Key(int code) {
