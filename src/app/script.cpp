@@ -1,3 +1,13 @@
+// The scenario-script runner: reading lines into commands and feeding them to the program
+// as its display backend, on the virtual clock.
+//
+// Index of this file:
+// - Words and numbers
+// - Print
+// - Reading a line into a command
+// - Running: the display backend that feeds the program
+// - Lines before start
+// - The interface
 #include "app/script.h"
 
 #include <algorithm>
@@ -40,6 +50,7 @@ struct Limits {
 };
 Limits L;
 
+// [SECTION] Words and numbers
 std::string_view Trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
@@ -110,6 +121,7 @@ bool ParseProp(std::string_view name, Prop& prop) {
 
 void PrintLine(const std::string& text) { *R.Out << text << '\n' << std::flush; }
 
+// [SECTION] Print
 void RunPrint(const ScriptLine& line) {
   using W = ScriptLine::PrintWhat;
   switch (line.Print) {
@@ -150,6 +162,7 @@ void RunPrint(const ScriptLine& line) {
   }
 }
 
+// [SECTION] Reading a line into a command
 bool ParseKey(std::string_view name, InputEvent& ev) {
   static const struct {
     const char* Name;
@@ -290,6 +303,7 @@ std::string ParseScriptLine(std::string_view text, ScriptLine& line) {
   throw ProgramExit{2};
 }
 
+// [SECTION] Running: the display backend that feeds the program
 // Takes commands until one of them is input for the program; returns false when the script
 // has ended or a wait begins.
 bool NextInput(InputEvent& ev) {
@@ -359,6 +373,7 @@ bool ScriptWaitEvent(InputEvent& ev, int64_t timeoutMs) {
 
 void ScriptPresent() { TakeDirtyRect(); }
 
+// [SECTION] Lines before start
 // Lines before "start": the clock and the simulated box.
 void Configure(size_t end) {
   using K = ScriptLine::Kind;
@@ -387,6 +402,7 @@ void Configure(size_t end) {
 
 }  // namespace
 
+// [SECTION] The interface
 bool ReadScriptLine(std::string_view text, ScriptLine& out, std::string& error) {
   error = ParseScriptLine(text, out);
   if (error.empty()) return true;
