@@ -7,9 +7,7 @@
 #include "core/numtext.h"
 #include "core/ondo.h"
 #include "platform/clock.h"
-#include "platform/forms.h"
 #include "platform/serial.h"
-#include "platform/simbox.h"
 
 const char* const PortDialogTitle = "「もみろ」がつながっていません！";
 
@@ -20,6 +18,8 @@ std::string PortDialogPrompt(int port) {
 }
 
 namespace {
+
+PortPrompt AskForPort = nullptr;
 
 // The failures after which the user is asked for another port: the port is missing, not
 // ready, or its clear-to-send line stayed down.
@@ -55,7 +55,8 @@ void OpenPortAskingForAnother() {
     GuardedFailure(SerialSend(0x00));
     if (!PortUnusable(State.LastError)) return;
     TellWhyThePortFailed(State.Port, State.LastError);
-    const std::string answer = InputBox(PortDialogPrompt(State.Port), PortDialogTitle);
+    if (!AskForPort) return;  // nobody to ask: the box stays not connected
+    const std::string answer = AskForPort(PortDialogPrompt(State.Port), PortDialogTitle);
     if (!answer.empty()) State.Port = RoundToInt(TextToNumber(answer));
   }
 }
@@ -71,6 +72,8 @@ bool BoxIdentified() {
 }
 
 }  // namespace
+
+void SetPortPrompt(PortPrompt prompt) { AskForPort = prompt; }
 
 void OpenSensorLink() {
   ResetLinkTiming();
