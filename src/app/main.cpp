@@ -133,6 +133,7 @@ int main(int argc, char** argv) {
     }
     std::ostringstream text;
     text << in.rdbuf();
+    SetScriptOnRealLine(!options.Com.empty());
     status = RunScript(text.str(), options.Script, std::cout);
   } else {
     // Installed here for both backends (SDL's own handlers are switched off), so a signal

@@ -11,10 +11,12 @@
 #include "app/script.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <iostream>
 #include <sstream>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "core/numtext.h"
@@ -49,6 +51,7 @@ struct Limits {
   int64_t WaitLeftMs = -1;  // virtual time the remaining waits may pass; -1 without bound
   int64_t MaxTotalWaitMs = -1;
   bool WriteScreenshots = true;
+  bool RealLine = false;  // waits take real time too
 };
 Limits L;
 
@@ -366,7 +369,9 @@ bool NextInput(InputEvent& ev) {
 bool ScriptWaitEvent(InputEvent& ev, int64_t timeoutMs) {
   for (;;) {
     if (const int64_t left = R.WaitUntil - NowMs(); left > 0) {
-      AdvanceVirtualClock(timeoutMs < 0 ? left : std::min<int64_t>(left, timeoutMs));
+      const int64_t step = timeoutMs < 0 ? left : std::min<int64_t>(left, timeoutMs);
+      if (L.RealLine) std::this_thread::sleep_for(std::chrono::milliseconds(step));
+      AdvanceVirtualClock(step);
       return false;
     }
     if (R.Next >= R.Lines.size()) throw ProgramExit{0};  // the script has ended
@@ -414,6 +419,8 @@ bool ReadScriptLine(std::string_view text, ScriptLine& out, std::string& error) 
   out = ScriptLine{};
   return false;
 }
+
+void SetScriptOnRealLine(bool on) { L.RealLine = on; }
 
 void SetScriptLimits(int64_t maxTotalWaitMs, bool writeScreenshots) {
   L.MaxTotalWaitMs = maxTotalWaitMs < 0 ? -1 : maxTotalWaitMs;

@@ -41,3 +41,8 @@ int RunScript(const std::string& text, const std::string& name, std::ostream& ou
 // past it is cut short; -1 sets no bound, the default), and with writeScreenshots false a
 // "screenshot" line composes the frame but writes no file.
 void SetScriptLimits(int64_t maxTotalWaitMs, bool writeScreenshots);
+
+// A script run on a real serial line (--com): its waits take real time as well, so the
+// virtual clock never runs ahead of the line (a reply that is late by the clock must be
+// late on the line too).
+void SetScriptOnRealLine(bool on);
