@@ -31,11 +31,13 @@ volatile std::sig_atomic_t Ending = 0;
 void OnSignal(int) { Ending = 1; }
 
 const char Usage[] =
-    "usage: momiro-box [--scenario NAME] [--id good|bad|none] [--late MS] [--flood] [--help]\n"
+    "usage: momiro-box [--scenario NAME] [--id good|bad|none] [--silent] [--late MS] [--flood]\n"
+    "                  [--help]\n"
     "Serves the simulated Momiro sensor box on a pseudo-terminal and prints its device path.\n"
     "  --scenario NAME  readings follow room (default), cooling or storm\n"
     "  --id MODE        identification answered right (good), wrong from its third\n"
     "                   character (bad) or not at all (none)\n"
+    "  --silent         identifies itself, then answers no reading\n"
     "  --late MS        each reading is sent MS ms after its command (the identification\n"
     "                   at once)\n"
     "  --flood          once identified, the box sends the byte 0x55 without end\n";
@@ -92,6 +94,9 @@ void ParseOptions(int argc, char** argv) {
       char* end = nullptr;
       LateMs = std::strtol(value.c_str(), &end, 10);
       if (value.empty() || *end != '\0' || LateMs < 0 || LateMs > 60000) BadOption("--late takes 0 to 60000 ms");
+    } else if (arg == "--silent") {
+      std::string error;
+      SimBoxCommand("silent on", error);
     } else if (arg == "--flood") {
       Flood = true;
     } else if (arg == "--id" || arg.rfind("--id=", 0) == 0) {
