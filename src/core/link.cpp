@@ -174,8 +174,10 @@ int ReadChannel(int channel) {
   if (now < Link.QuietUntilMs || now < ch.NextCommandMs) return -1;
   BusyMark busy;
   if (const int err = SerialSend(static_cast<uint8_t>(0xF1 + channel)); err != 0) {
-    // A port that refuses the command (clear-to-send down holds it a second) rests too.
-    if (err == ErrDeviceTimeout) Rest(ch, now);
+    // Clear-to-send down held the command a second without lending the time: the whole
+    // port rests a second after it, so the program gets every other second to itself.
+    if (err == ErrDeviceTimeout)
+      for (Channel& c : Link.Channels) c.NextCommandMs = NowMs() + RestMs;
     return -1;
   }
   uint8_t byte = 0;
