@@ -6,6 +6,8 @@
 # Usage: window_close_xvfb.sh MOMIRO MOMIRO-BOX   (exits 77, skipped, without Xvfb, xdotool or
 # python3-xlib)
 set -euo pipefail
+# Under the sanitizers, what libdbus keeps (below SDL) is not the program's leak.
+export LSAN_OPTIONS="suppressions=$(realpath "$(dirname "$0")")/lsan_third_party.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 momiro=$(realpath "$1")
 box=$(realpath "$2")
 python=/usr/bin/python3
@@ -62,7 +64,8 @@ if [ -z "$ended" ] || [ "$ms" -gt 1000 ]; then
   cat "$work/momiro.log"
   exit 1
 fi
-wait "$app_pid"; status=$?
+status=0
+wait "$app_pid" || status=$?
 app_pid=
-[ "$status" -eq 0 ] || { echo "FAIL window_close_xvfb: exit status $status"; exit 1; }
+[ "$status" -eq 0 ] || { echo "FAIL window_close_xvfb: exit status $status"; cat "$work/momiro.log"; exit 1; }
 echo "ok   window_close_xvfb: ended ${ms} ms after the close request"

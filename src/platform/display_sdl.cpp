@@ -354,6 +354,7 @@ bool UseWindowDisplay(int scale, bool fullscreen, std::string& error) {
   if (!asked && !(wayland && *wayland)) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     error = "cannot open a window on " + DisplayName() + ": " + SDL_GetError();
+    SDL_Quit();  // what the attempt set up (its D-Bus connection) goes again
     return false;
   }
   // Without a display SDL falls back on its drivers that show nothing: the program would

@@ -3,6 +3,8 @@
 # that is no file, options that exclude each other, and the reason named before each port
 # prompt. Usage: command_line.sh MOMIRO MOMIRO-BOX
 set -u
+# Under the sanitizers, what libdbus keeps (below SDL) is not the program's leak.
+export LSAN_OPTIONS="suppressions=$(realpath "$(dirname "$0")")/../lsan_third_party.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 momiro=$(realpath "$1")
 box=$(realpath "$2")
 work=$(mktemp -d)
