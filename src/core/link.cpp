@@ -140,6 +140,8 @@ void KeepQuiet(int64_t ms) { Link.QuietUntilMs = std::max(Link.QuietUntilMs, Now
 // took no time on the program's clock (a virtual clock that does not count the line's
 // waits), the rest of the wait is waited at once, as without hooks.
 int AwaitReply(uint8_t& byte) {
+  // A reply that is already there (the simulated box's, at once) needs no slices.
+  if (SerialReceiveWithin(byte, 0) == 0) return 0;
   const int64_t deadline = NowMs() + ReplyWaitMs;
   const bool hooked = Hooks.UntilNeeded && Hooks.Serve;
   for (;;) {
@@ -159,11 +161,7 @@ int AwaitReply(uint8_t& byte) {
 
 void SetLinkWaitHooks(const LinkWaitHooks& hooks) { Hooks = hooks; }
 
-void ResetLinkTiming() {
-  const bool busy = Link.Busy;
-  Link = LinkTiming{};
-  Link.Busy = busy;
-}
+void ResetLinkTiming() { Link = LinkTiming{}; }
 
 int ReadChannel(int channel) {
   // A timer served while another exchange waits finds the line taken.
