@@ -296,6 +296,10 @@ std::string ParseScriptLine(std::string_view text, ScriptLine& line) {
   } else if (command == "print") {
     line.What = K::Print;
     return ReadPrint(rest, line);
+  } else if (command == "close" && rest.empty()) {
+    // The window's close request, as the window manager's close button sends it.
+    line.What = K::Close;
+    line.Event.Type = InputEvent::CloseRequest;
   } else if (command == "screenshot") {
     if (rest.empty()) return "screenshot takes a file name";
     line.What = K::Screenshot;
@@ -338,6 +342,7 @@ bool NextInput(InputEvent& ev) {
         case K::Mouse:
         case K::Key:
         case K::Type:
+        case K::Close:
           ev = line.Event;
           return true;
         case K::Print: RunPrint(line); break;

@@ -15,7 +15,7 @@
 // One line of a script, read but not yet run. What a line names in the running program (a
 // control, a state field) is looked up when it runs; everything else is checked here.
 struct ScriptLine {
-  enum class Kind { Blank, Start, Date, Box, Wait, Click, Mouse, Key, Type, Print, Screenshot };
+  enum class Kind { Blank, Start, Date, Box, Wait, Click, Mouse, Key, Type, Close, Print, Screenshot };
   enum class PrintWhat { State, Pixel, Palette, Focus, Dialog, TextScreen, Wire, Clock, Property };
   Kind What = Kind::Blank;    // Blank: an empty line or a comment
   std::string Command;        // the command word as written
