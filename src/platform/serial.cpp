@@ -4,7 +4,7 @@
 
 namespace {
 
-const SerialBackend* Backend = &TermiosBackend;
+const SerialBackend* Backend = &DeviceBackend;
 bool PortOpen = false;
 
 // One entry per byte on the wire: the byte, and bit 8 set when it was received. The log
@@ -26,8 +26,8 @@ void Choose(const SerialBackend& backend) {
 }  // namespace
 
 void UseSerialDevices(const std::map<int, std::string>& mapping) {
-  Choose(TermiosBackend);
-  SetTermiosMapping(mapping);
+  Choose(DeviceBackend);
+  SetDeviceMapping(mapping);
 }
 
 void UseSimulatedBox() { Choose(SimBoxBackend); }
