@@ -27,6 +27,20 @@ void AppendUtf8(std::string& out, char32_t c) {
   }
 }
 
+// Where the two tables differ from UTF-8 to the code page, iconv's is taken: glibc also
+// writes a few look-alikes of Shift-JIS characters (the yen sign as 0x5C, the wave dash as
+// the full-width tilde), and has no form for U+0080 and the four private-use characters that
+// Windows gives the single bytes 0x80, 0xA0, 0xFD, 0xFE and 0xFF.
+struct Exception {
+  char32_t Char;
+  const char* Bytes;  // nullptr: no form
+};
+constexpr Exception EncodeExceptions[] = {
+    {0x0080, nullptr},    {0x00A2, "\x81\x91"}, {0x00A3, "\x81\x92"}, {0x00A5, "\x5C"},   {0x00AC, "\x81\xCA"},
+    {0x2014, "\x81\x5C"}, {0x2016, "\x81\x61"}, {0x203E, "\x7E"},     {0x2212, "\x81\x7C"}, {0x301C, "\x81\x60"},
+    {0xF8F0, nullptr},    {0xF8F1, nullptr},    {0xF8F2, nullptr},    {0xF8F3, nullptr},
+};
+
 bool IsLeadByte(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 
 // The character of one or two bytes, as Windows decodes it; false when they are none.
@@ -105,6 +119,15 @@ std::string Utf8ToCp932(std::string_view utf8) {
     }
     if (c < 0x80) {
       out += static_cast<char>(c);
+      i += n;
+      continue;
+    }
+    const Exception* exception = nullptr;
+    for (const Exception& e : EncodeExceptions)
+      if (e.Char == c) exception = &e;
+    if (exception) {
+      if (exception->Bytes) out += exception->Bytes;
+      else out.append(n, '?');
       i += n;
       continue;
     }
