@@ -10,7 +10,7 @@ list(FILTER MOMIRO_LIB_SOURCES EXCLUDE REGEX "(_posix|_iconv|_termios|display_sd
 # the corpus test, which runs the script fuzzer's body (fchdir). The rest run under wine,
 # with the shim for mkdtemp that their fixtures call.
 list(FILTER MOMIRO_TEST_SOURCES EXCLUDE REGEX
-     "(serial_termios_test|faults_injection_test|lead_soak_test|fuzz_corpus_test)\\.cpp$")
+     "(serial_termios_test|faults_injection_test|soak_test|corpus_test)\\.cpp$")
 if(MOMIRO_TESTS)
   cmake_language(DEFER CALL target_compile_options momiro_tests PRIVATE
                  -include ${CMAKE_SOURCE_DIR}/tests/platform/posix_shim_win32.h)

@@ -1,3 +1,13 @@
+// The scenario-script runner: reading lines into commands and feeding them to the program
+// as its display backend, on the virtual clock.
+//
+// Index of this file:
+// - Words and numbers
+// - Print
+// - Reading a line into a command
+// - Running: the display backend that feeds the program
+// - Lines before start
+// - The interface
 #include "app/script.h"
 
 #include <algorithm>
@@ -8,13 +18,14 @@
 #include <vector>
 
 #include "core/numtext.h"
+#include "app/startup.h"
 #include "core/ondo.h"
 #include "platform/clock.h"
 #include "platform/compose.h"
-#include "platform/forms.h"
+#include "forms/forms.h"
 #include "platform/graphics.h"
 #include "platform/serial.h"
-#include "platform/simbox.h"
+#include "sim/simbox.h"
 
 namespace {
 
@@ -39,6 +50,7 @@ struct Limits {
 };
 Limits L;
 
+// [SECTION] Words and numbers
 std::string_view Trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
@@ -54,7 +66,7 @@ std::string_view Word(std::string_view& rest) {
   return w;
 }
 
-bool ParseInt(std::string_view text, long long& value) {
+bool ParseScriptInt(std::string_view text, long long& value) {
   if (text.empty()) return false;
   size_t i = 0;
   bool negative = false;
@@ -76,7 +88,7 @@ bool ParseInt(std::string_view text, long long& value) {
 // The reading functions below return what is wrong with a line, or nothing: most lines a
 // fuzzer makes are wrong, and an exception for each made reading them slow.
 std::string IntArgument(std::string_view text, const char* what, long long& value) {
-  if (!ParseInt(text, value)) return std::string("expected a whole number for ") + what;
+  if (!ParseScriptInt(text, value)) return std::string("expected a whole number for ") + what;
   return {};
 }
 
@@ -109,6 +121,7 @@ bool ParseProp(std::string_view name, Prop& prop) {
 
 void PrintLine(const std::string& text) { *R.Out << text << '\n' << std::flush; }
 
+// [SECTION] Print
 void RunPrint(const ScriptLine& line) {
   using W = ScriptLine::PrintWhat;
   switch (line.Print) {
@@ -149,6 +162,7 @@ void RunPrint(const ScriptLine& line) {
   }
 }
 
+// [SECTION] Reading a line into a command
 bool ParseKey(std::string_view name, InputEvent& ev) {
   static const struct {
     const char* Name;
@@ -231,7 +245,7 @@ std::string ReadDate(std::string_view rest, double& date) {
   return {};
 }
 
-std::string ReadLine(std::string_view text, ScriptLine& line) {
+std::string ParseScriptLine(std::string_view text, ScriptLine& line) {
   using K = ScriptLine::Kind;
   line = ScriptLine{};
   std::string_view rest = Trim(text);
@@ -289,6 +303,7 @@ std::string ReadLine(std::string_view text, ScriptLine& line) {
   throw ProgramExit{2};
 }
 
+// [SECTION] Running: the display backend that feeds the program
 // Takes commands until one of them is input for the program; returns false when the script
 // has ended or a wait begins.
 bool NextInput(InputEvent& ev) {
@@ -297,7 +312,7 @@ bool NextInput(InputEvent& ev) {
   while (R.Next < R.Lines.size()) {
     const size_t lineNumber = R.Next + 1;
     try {
-      if (std::string e = ReadLine(R.Lines[R.Next++], line); !e.empty()) throw ScriptError{e};
+      if (std::string e = ParseScriptLine(R.Lines[R.Next++], line); !e.empty()) throw ScriptError{e};
       switch (line.What) {
         case K::Blank: break;
         case K::Wait:
@@ -307,19 +322,9 @@ bool NextInput(InputEvent& ev) {
             L.WaitLeftMs -= R.PendingWait;
           }
           return false;
-        case K::Click: {
-          const size_t dot = line.Text.find('.');
-          const ControlId id = FindControl(std::string_view(line.Text).substr(0, dot),
-                                           std::string_view(line.Text).substr(dot + 1));
-          int x = 0, y = 0;
-          if (id < 0 || !ControlOnScreen(id) || !ControlCentre(id, x, y))
-            throw ScriptError{"no control " + line.Text + " on screen"};
-          ev = InputEvent{};
-          ev.Type = InputEvent::MouseDown;
-          ev.X = x;
-          ev.Y = y;
+        case K::Click:
+          if (!ClickOn(line.Text, ev)) throw ScriptError{"no control " + line.Text + " on screen"};
           return true;
-        }
         case K::Mouse:
         case K::Key:
         case K::Type:
@@ -368,6 +373,7 @@ bool ScriptWaitEvent(InputEvent& ev, int64_t timeoutMs) {
 
 void ScriptPresent() { TakeDirtyRect(); }
 
+// [SECTION] Lines before start
 // Lines before "start": the clock and the simulated box.
 void Configure(size_t end) {
   using K = ScriptLine::Kind;
@@ -377,7 +383,7 @@ void Configure(size_t end) {
     try {
       // Blank lines and comments leave the command empty. A misplaced line is named as such
       // before anything else that is wrong with it.
-      const std::string e = ReadLine(R.Lines[i], line);
+      const std::string e = ParseScriptLine(R.Lines[i], line);
       if (!line.Command.empty() && line.Command != "date" && line.Command != "box")
         throw ScriptError{"only date and box lines may stand before start"};
       if (!e.empty()) throw ScriptError{e};
@@ -396,8 +402,9 @@ void Configure(size_t end) {
 
 }  // namespace
 
+// [SECTION] The interface
 bool ReadScriptLine(std::string_view text, ScriptLine& out, std::string& error) {
-  error = ReadLine(text, out);
+  error = ParseScriptLine(text, out);
   if (error.empty()) return true;
   out = ScriptLine{};
   return false;

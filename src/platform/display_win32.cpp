@@ -5,11 +5,9 @@
 // over them, so the bitmap is 32-bit, the very pixels of a headless screenshot.
 //
 // windows.h defines CreateWindow and MessageBox as macros, which would rename the toolkit's
-// functions of those names: it stays in this file, the macros are dropped, and the file uses
-// only the toolkit's input events, its display backend and the composed frame.
+// functions of those names: it stays in this file, which knows nothing of the toolkit (the
+// input events, the backend interface and the composed frame only).
 #include <windows.h>
-#undef CreateWindow
-#undef MessageBox
 
 #include <algorithm>
 #include <deque>
@@ -18,8 +16,8 @@
 
 #include "platform/compose.h"
 #include "platform/display.h"
-#include "platform/forms.h"
 #include "platform/graphics.h"
+#include "platform/textplane.h"
 #include "platform/utf16_win32.h"
 
 namespace {

@@ -1,3 +1,13 @@
+// The graphics screen: pixels, the palette, lines, boxes, circles, flood fill, strokes and
+// the record of what changed since the window last took it.
+//
+// Index of this file:
+// - Coordinates and the dirty record
+// - Pixels, spans and lines
+// - Stroke commands
+// - The interface: mode, palette, shapes
+// - Flood fill and strokes
+// - Taking what changed
 #include "platform/graphics.h"
 
 #include <algorithm>
@@ -7,20 +17,14 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/forms.h"
+#include "platform/textplane.h"
 
-// Lets a program or test that links no text plane still clear the screen; the forms
-// toolkit's definition replaces this one whenever it is linked in.
-__attribute__((weak)) void ClearTextScreen() {}
-
-namespace {
-
-// The codes the graphics mode starts with: the 16 standard colours.
-constexpr std::array<int, 16> ModePalette = {
+const std::array<int, 16> StandardPalette = {
     0x000, 0x00A, 0x0A0, 0x0AA, 0xA00, 0xA0A, 0xAA0, 0xCCC,
     0x777, 0x00F, 0x0F0, 0x0FF, 0xF00, 0xF0F, 0xFF0, 0xFFF,
 };
-static_assert(ModePalette.size() == 16, "one code per colour number");
+
+namespace {
 
 constexpr int DefaultStrokeColour = 7;  // the mode's foreground, light grey
 
@@ -31,7 +35,7 @@ constexpr int CoordLimit = 1 << 28;
 constexpr int64_t CountLimit = 1 << 24;
 
 uint8_t Frame[ScreenHeight][ScreenWidth];
-std::array<int, 16> Palette = ModePalette;
+std::array<int, 16> Palette = StandardPalette;
 int PenXPos = 0, PenYPos = 0;
 uint8_t StrokeColour = DefaultStrokeColour;
 // What changed since the backend last took it, as a few rectangles: one rectangle around
@@ -43,6 +47,7 @@ int LastDirty = 0;  // the rectangle the last change went into: drawing mostly g
 
 uint8_t Fold(int colour) { return static_cast<uint8_t>(colour & 15); }
 
+// [SECTION] Coordinates and the dirty record
 int ClampCoord(int64_t v) {
   return static_cast<int>(std::clamp<int64_t>(v, -CoordLimit, CoordLimit));
 }
@@ -108,6 +113,7 @@ struct ChangedBox {
   }
 };
 
+// [SECTION] Pixels, spans and lines
 // True when the pixel changed colour: only those count as changed, so the pen-setting
 // points drawn in the background colour cost the window backend nothing.
 inline bool Put(int x, int y, uint8_t colour) {
@@ -240,6 +246,7 @@ void MovePenTo(int x, int y) {
   PenYPos = y;
 }
 
+// [SECTION] Stroke commands
 // The count after a stroke command: decimal digits with blanks between them skipped;
 // none gives 1. pos is left on the first character that is not part of the count.
 int64_t ReadCount(std::string_view s, size_t& pos) {
@@ -259,8 +266,9 @@ int64_t ReadCount(std::string_view s, size_t& pos) {
 
 }  // namespace
 
+// [SECTION] The interface: mode, palette, shapes
 void SetGraphicsMode() {
-  Palette = ModePalette;
+  Palette = StandardPalette;
   StrokeColour = DefaultStrokeColour;
   MovePenTo(0, 0);
   ClearScreen();
@@ -340,6 +348,7 @@ void DrawCircle(float cx, float cy, int radius, int colour) {
   MovePenTo(x0, y0);
 }
 
+// [SECTION] Flood fill and strokes
 // Span fill with an explicit stack of seeds: each seed grows into the whole run of its row,
 // and the rows above and below get one seed per run they share with it.
 void FloodFill(float x, float y, int fillColour, int borderColour) {
@@ -418,6 +427,7 @@ int PixelAt(int x, int y) { return OnScreen(x, y) ? Frame[y][x] : -1; }
 
 const uint8_t* GraphicsPixels() { return &Frame[0][0]; }
 
+// [SECTION] Taking what changed
 void MarkDirty(int x0, int y0, int x1, int y1) {
   if (ClipToScreen(x0, y0, x1, y1)) Grow(x0, y0, x1, y1);
 }

@@ -14,9 +14,8 @@
 #include <string>
 #include <vector>
 
-constexpr int ErrDeviceTimeout = 24;
-constexpr int ErrBadFileName = 52;
-constexpr int ErrDeviceUnavailable = 68;
+#include "platform/errors.h"
+
 constexpr int ReplyWaitMs = 250;
 
 // The machine's port. mapping gives the device of COMn (--com n=PATH); on POSIX, ports
@@ -29,8 +28,6 @@ std::string SerialDevicePath(int port);  // the device COMn maps to ("" when non
 // ttyACM*, by number) and then ttyS0..3, skipping devices already mapped explicitly.
 std::string AssignSerialDevice(int port, const std::map<int, std::string>& mapping,
                                const std::vector<std::string>& devNames);
-// Simulated box backend (platform/simbox.h configures the box).
-void UseSimulatedBox();
 
 int SerialOpen(int port);             // 1..4; 0 or an error number
 int SerialSend(uint8_t byte);         // 0 or an error number
@@ -56,7 +53,8 @@ struct SerialBackend {
   int (*Receive)(uint8_t& byte, int waitMs);  // waits at most waitMs (0: only what has come)
   void (*Close)();
 };
+// Puts another backend on the port (the simulated box does, sim/simbox.h), closing the port.
+void UseSerialBackend(const SerialBackend& backend);
 // The machine's own ports: serial_termios.cpp on POSIX, serial_win32.cpp on Windows.
 extern const SerialBackend DeviceBackend;
-extern const SerialBackend SimBoxBackend;   // simbox.cpp
 void SetDeviceMapping(const std::map<int, std::string>& mapping);

@@ -10,6 +10,7 @@
 
 #include "platform/serial.h"
 #include "platform/serial_win32.h"
+#include "sim/simbox.h"
 
 namespace {
 
