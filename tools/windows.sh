@@ -54,8 +54,11 @@ export DISPLAY=":$(cat "$session/display")"
 # The server's helpers (services, explorer) outlive the first program: started here with
 # their output away, so they hold no test's output pipe open. A server of this prefix left
 # from an earlier run may sit on another display, so it goes first.
+# The server needs the prefix's folder; the first program in it fills it (10-20 s).
 wineserver -k 2>/dev/null || true
-(wineserver -p && wine cmd /c exit) >/dev/null 2>&1 </dev/null
+mkdir -p "$WINEPREFIX"
+wineserver -p
+wine cmd /c exit >/dev/null 2>&1 </dev/null || true
 
 echo "== build ($build)"
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/mingw-w64-x86_64.cmake" -DMOMIRO_WERROR=ON \
