@@ -59,6 +59,10 @@ wineserver -k 2>/dev/null || true
 mkdir -p "$WINEPREFIX"
 wineserver -p
 wine cmd /c exit >/dev/null 2>&1 </dev/null || true
+# wine's desktop process, held on this display for the whole session: otherwise the first
+# window starts it on the private Xvfb of the window test, and the programs that start while
+# that Xvfb goes away end with status 1.
+wine explorer /desktop >/dev/null 2>&1 </dev/null &
 
 echo "== build ($build)"
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/mingw-w64-x86_64.cmake" -DMOMIRO_WERROR=ON \
