@@ -53,6 +53,9 @@ xdotool windowsize --sync "$win" 700 450 2>/dev/null || xdotool windowsize "$win
 sleep 1.5
 check resized || status=1
 
+# The native program only (not the Windows one under wine, whose process is wine's).
+if [ "$(head -c 4 "$momiro" | od -An -c | tr -d ' ')" != "177ELF" ]; then exit $status; fi
+
 # Made huge, the window costs no more memory than before: the scaled picture goes out in
 # bounded bands (a whole frame at that size would be 2.5 GB).
 xdotool windowsize "$win" 32000 20000
