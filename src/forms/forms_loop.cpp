@@ -57,18 +57,14 @@ std::deque<InputEvent> HeldInput;
 // handled within this time and anything else right after the handler.
 constexpr int64_t ServeEveryMs = 50;
 
-}  // namespace
-
-void RestartTimer(Control& timer) { timer.Due = NowMs() + timer.Interval; }
-
-namespace {
-
 // Set while a handler waits and lends the loop its time (ServeWhileHandlerWaits).
 int Serving = 0;
 
 bool MayFireNow(const Control& c) { return Serving == 0 || (c.Flags & FlagTimerWaits) == 0; }
 
 }  // namespace
+
+void RestartTimer(Control& timer) { timer.Due = NowMs() + timer.Interval; }
 
 void FireDueTimers() {
   // Only what is due now: a timer fired here is due again after now, so each fires at most
