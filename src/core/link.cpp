@@ -148,7 +148,9 @@ int AwaitReply(uint8_t& byte) {
     const int64_t now = NowMs();
     const int64_t left = deadline - now;
     if (left <= 0) return ErrDeviceTimeout;
-    // At least 1 ms, so that a clock that does not count the line's waits shows itself.
+    // A timer due now is served first. A slice is at least 1 ms, so that a clock that does
+    // not count the line's waits shows itself.
+    if (hooked && Hooks.UntilNeeded() <= 0) Hooks.Serve();
     const int64_t slice = hooked ? std::clamp<int64_t>(Hooks.UntilNeeded(), 1, left) : left;
     const int err = SerialReceiveWithin(byte, static_cast<int>(slice));
     if (err != ErrDeviceTimeout) return err;

@@ -71,8 +71,9 @@ void FireDueTimers() {
   // once per call and input is never starved by slow handlers.
   const int64_t now = NowMs();
   for (;;) {
-    // Input held while a handler waited goes first: the timers still due fire after it.
-    if (!HeldInput.empty()) return;
+    // Input held while a handler waited goes first once it has returned: the timers still
+    // due fire after it.
+    if (!HeldInput.empty() && Serving == 0) return;
     ControlId next = -1;
     for (ControlId id : TimerIds()) {
       const Control& c = Forms.Controls[id];
