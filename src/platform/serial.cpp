@@ -1,6 +1,9 @@
 #include "platform/serial.h"
 
+#include <chrono>
 #include <vector>
+
+#include "platform/clock.h"
 
 namespace {
 
@@ -18,6 +21,23 @@ void LogByte(uint8_t byte, bool received) {
     WireLog.erase(WireLog.begin(), WireLog.begin() + static_cast<std::ptrdiff_t>(WireLogLimit));
   WireLog.push_back(static_cast<uint16_t>(byte | (received ? ReceivedBit : 0)));
 }
+
+// On the virtual clock of a script run on the machine's port, the line's waits take the real
+// time they took, as the simulated box's timed waits do: the link sees its waits pass (a
+// slice of a reply's wait that took no time would make it wait the whole wait again), the
+// program's handlers take the time they take live, and a script's wait counts it. Counted
+// here once for every backend of the machine's port; another backend's waits are its own.
+struct CountOnTheClock {
+  static int64_t RealMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+  }
+  bool Counts = Backend == &DeviceBackend && UsingVirtualClock();
+  int64_t Start = Counts ? RealMs() : 0;
+  ~CountOnTheClock() {
+    if (Counts) AdvanceVirtualClock(RealMs() - Start);
+  }
+};
 
 }  // namespace
 
@@ -43,6 +63,7 @@ int SerialOpen(int port) {
 int SerialSend(uint8_t byte) {
   if (!PortOpen) return ErrBadFileName;
   FailureReason.clear();
+  CountOnTheClock counted;
   const int err = Backend->Send(byte);
   if (err == 0) LogByte(byte, false);
   return err;
@@ -53,6 +74,7 @@ int SerialReceive(uint8_t& byte) { return SerialReceiveWithin(byte, ReplyWaitMs)
 int SerialReceiveWithin(uint8_t& byte, int waitMs) {
   if (!PortOpen) return ErrBadFileName;
   uint8_t got = 0;
+  CountOnTheClock counted;
   const int err = Backend->Receive(got, waitMs < 0 ? 0 : waitMs);
   if (err != 0) return err;
   byte = got;
@@ -65,6 +87,7 @@ int SerialDiscardInput() {
   // Bounded, so a box that floods the line cannot hold the program here: what is left is
   // found by the next call. The bytes thrown away are not logged: the wire log shows what
   // the program sent and read.
+  CountOnTheClock counted;
   for (int i = 0; i < DiscardLimit; ++i) {
     uint8_t got = 0;
     if (Backend->Receive(got, 0) != 0) return i;

@@ -58,6 +58,8 @@ std::string TakeWireLog();
 
 // One backend: the functions serial.cpp dispatches to. serial.cpp keeps whether a port is
 // open, so Send and Receive are called only on an open port and Open only on a closed one.
+// The machine's port waits in real time, each Receive at most waitMs; on a virtual clock
+// serial.cpp counts the real time its Send and Receive took on that clock.
 struct SerialBackend {
   int (*Open)(int port);                      // 0 or an error number
   int (*Send)(uint8_t byte);                  // 0 or an error number

@@ -15,7 +15,6 @@
 #include <cstring>
 #include <thread>
 
-#include "platform/clock.h"
 #include "platform/serial.h"
 
 namespace {
@@ -134,16 +133,6 @@ int Failed(const std::string& path, const std::string& reason, int err) {
   return err;
 }
 
-// On the virtual clock of a script run on a real port, the line's waits take the real
-// time they took, as the simulated box's timed waits do: the program's handlers then take
-// the time they take live, and a script's wait counts it.
-struct CountOnTheClock {
-  int64_t Start = RealMs();
-  ~CountOnTheClock() {
-    if (UsingVirtualClock()) AdvanceVirtualClock(RealMs() - Start);
-  }
-};
-
 int TermiosOpen(int port) {
   const std::string path = SerialDevicePath(port);
   if (path.empty()) return Failed("COM" + std::to_string(port), "no serial device found for it in /dev", ErrBadFileName);
@@ -173,7 +162,6 @@ int TermiosOpen(int port) {
 }
 
 int TermiosSend(uint8_t byte) {
-  CountOnTheClock counted;
   if (const int err = WaitClearToSend(); err != 0) {
     SetSerialFailure("clear-to-send stayed down for a second (is the box switched on and its cable in?)");
     return err;
@@ -191,7 +179,6 @@ int TermiosSend(uint8_t byte) {
 }
 
 int TermiosReceive(uint8_t& byte, int waitMs) {
-  CountOnTheClock counted;
   const int64_t deadline = RealMs() + waitMs;
   bool polledReadable = false;
   for (;;) {

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/clock.h"
 #include "platform/serial.h"
 #include "sim/simbox.h"
 
@@ -36,6 +37,7 @@ class TermiosPort : public ::testing::Test {
     if (Slave >= 0) close(Slave);
     TakeWireLog();
     UseSimulatedBox();  // no later test reaches a real device by accident
+    UseRealClock();
   }
 
   void WriteFromBox(const std::vector<uint8_t>& bytes) {
@@ -91,6 +93,18 @@ TEST_F(TermiosPort, MissingReplyTimesOutAfterAQuarterSecond) {
   EXPECT_GE(ms, ReplyWaitMs - 10);
   EXPECT_LT(ms, 2000);  // bounded, not forever
   EXPECT_EQ(got, 0x55) << "a failed receive leaves its target unchanged";
+}
+
+// A script on a real port runs on the virtual clock: the line's waits count on it as the
+// real time they took, or the link would take a slice of a reply's wait for no time at all
+// and wait the whole wait again.
+TEST_F(TermiosPort, OnAVirtualClockTheLinesWaitsTakeTheirRealTime) {
+  ASSERT_EQ(SerialOpen(1), 0);
+  UseVirtualClock(0);
+  uint8_t got = 0;
+  const int64_t start = NowMs();
+  EXPECT_EQ(SerialReceiveWithin(got, 50), ErrDeviceTimeout);
+  EXPECT_GE(NowMs() - start, 50 - 10);
 }
 
 TEST_F(TermiosPort, ClosingSendsNothingAndThePortOpensAgain) {

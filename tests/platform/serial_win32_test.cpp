@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/serial.h"
 #include "platform/serial_win32.h"
 #include "sim/simbox.h"
@@ -82,7 +83,10 @@ BOOL WINAPI FakeRead(HANDLE, LPVOID buffer, DWORD, LPDWORD got, LPOVERLAPPED) {
     return FALSE;
   }
   *got = 0;
-  if (Fake.FromBox.empty()) return TRUE;  // the timeout passed
+  if (Fake.FromBox.empty()) {  // the timeout passes
+    Sleep(Fake.Timeouts.ReadTotalTimeoutConstant);
+    return TRUE;
+  }
   *static_cast<uint8_t*>(buffer) = Fake.FromBox.front();
   Fake.FromBox.pop_front();
   *got = 1;
@@ -113,6 +117,7 @@ class Win32Port : public ::testing::Test {
     SetCommCalls(SystemCommCalls);
     TakeWireLog();
     UseSimulatedBox();  // no later test reaches a real device by accident
+    UseRealClock();
   }
 };
 
@@ -182,6 +187,18 @@ TEST_F(Win32Port, WaitsAreBoundedByThePortsTimeouts) {
   SerialDiscardInput();
   EXPECT_EQ(Fake.TimeoutSets, sets);
   EXPECT_EQ(TakeWireLog(), "");  // nothing dropped was logged as received
+}
+
+// A script on a real port runs on the virtual clock: the port's waits count on it as the
+// real time they took, or the link would take a slice of a reply's wait for no time at all
+// and wait the whole wait again (a reply 300 ms late was read as in time).
+TEST_F(Win32Port, OnAVirtualClockTheLinesWaitsTakeTheirRealTime) {
+  ASSERT_EQ(SerialOpen(1), 0);
+  UseVirtualClock(0);
+  uint8_t got = 0;
+  const int64_t start = NowMs();
+  EXPECT_EQ(SerialReceiveWithin(got, 50), ErrDeviceTimeout);
+  EXPECT_GE(NowMs() - start, 50 - 10);
 }
 
 TEST_F(Win32Port, ClearToSendDownForASecondIsATimeout) {
