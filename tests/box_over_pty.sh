@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The simulated box served by momiro-box on a pseudo-terminal, read by momiro through the
-# real termios driver: the identification and the readings must cross the line; a box that
-# answers 300 ms late has its replies thrown away, never read as the other channel's; a box
-# that floods the line is not sent a single command and gives no reading.
+# real serial driver (termios, or Win32 under wine): the identification and the readings
+# must cross the line; a box that answers 300 ms late has its replies thrown away, never
+# read as the other channel's; a box that floods the line is not sent a single command and
+# gives no reading.
 # Usage: box_over_pty.sh MOMIRO MOMIRO-BOX TESTS-DIR
 set -u
 momiro=$(realpath "$1")
@@ -71,13 +72,6 @@ press=${lines[4]:-}
   fail "TempReading '$temp' is no room temperature"
 [[ "$press" =~ ^[0-9]+$ ]] && [ "$press" -ge 200 ] && [ "$press" -le 220 ] ||
   fail "PressReading '$press' is no room pressure"
-
-# The native program only from here: under wine the Windows port's waits on a
-# pseudo-terminal do not keep the quarter second (a reply 300 ms late was read in time).
-if [ "$(head -c 4 "$momiro" | od -An -c | tr -d ' ')" != "177ELF" ]; then
-  echo "ok   box_over_pty"
-  exit 0
-fi
 
 # 300 ms late: the identification comes at once, no reading ever does, and no byte is read
 # after a reading command. The displays show nothing, not their initial text.
