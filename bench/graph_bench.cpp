@@ -7,6 +7,7 @@
 
 #include "core/ondo.h"
 #include "display/graph.h"
+#include "ui/ticks.h"
 #include "platform/graphics.h"
 
 namespace {

@@ -16,11 +16,11 @@
 #include "core/tables.h"
 #include "platform/clock.h"
 #include "platform/compose.h"
-#include "platform/forms.h"
+#include "forms/forms.h"
 #include "platform/graphics.h"
 #include "platform/serial.h"
-#include "platform/simbox.h"
-#include "../tests/virtual_recording.h"
+#include "sim/simbox.h"
+#include "../tests/app/virtual_recording.h"
 
 namespace {
 

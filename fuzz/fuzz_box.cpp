@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/simbox.h"
+#include "sim/simbox.h"
 #include "targets.h"
 
 namespace {

@@ -23,9 +23,9 @@
 #include "app/script.h"
 #include "core/ondo.h"
 #include "platform/compose.h"
-#include "platform/forms.h"
+#include "forms/forms.h"
 #include "platform/serial.h"
-#include "platform/simbox.h"
+#include "sim/simbox.h"
 #include "targets.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "app/script.h"
-#include "platform/simbox.h"
+#include "sim/simbox.h"
 #include "targets.h"
 
 int FuzzScriptReader(const uint8_t* data, size_t size) {

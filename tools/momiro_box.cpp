@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/simbox.h"
+#include "sim/simbox.h"
 
 namespace {
 

@@ -9,13 +9,14 @@
 #include <string>
 
 #include "app/script.h"
+#include "app/startup.h"
 #include "core/ondo.h"
 #include "platform/clock.h"
 #include "platform/compose.h"
 #include "platform/display.h"
-#include "platform/forms.h"
+#include "forms/forms.h"
 #include "platform/serial.h"
-#include "platform/simbox.h"
+#include "sim/simbox.h"
 
 namespace {
 

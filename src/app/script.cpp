@@ -8,13 +8,14 @@
 #include <vector>
 
 #include "core/numtext.h"
+#include "app/startup.h"
 #include "core/ondo.h"
 #include "platform/clock.h"
 #include "platform/compose.h"
-#include "platform/forms.h"
+#include "forms/forms.h"
 #include "platform/graphics.h"
 #include "platform/serial.h"
-#include "platform/simbox.h"
+#include "sim/simbox.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ std::string_view Word(std::string_view& rest) {
   return w;
 }
 
-bool ParseInt(std::string_view text, long long& value) {
+bool ParseScriptInt(std::string_view text, long long& value) {
   if (text.empty()) return false;
   size_t i = 0;
   bool negative = false;
@@ -76,7 +77,7 @@ bool ParseInt(std::string_view text, long long& value) {
 // The reading functions below return what is wrong with a line, or nothing: most lines a
 // fuzzer makes are wrong, and an exception for each made reading them slow.
 std::string IntArgument(std::string_view text, const char* what, long long& value) {
-  if (!ParseInt(text, value)) return std::string("expected a whole number for ") + what;
+  if (!ParseScriptInt(text, value)) return std::string("expected a whole number for ") + what;
   return {};
 }
 
@@ -231,7 +232,7 @@ std::string ReadDate(std::string_view rest, double& date) {
   return {};
 }
 
-std::string ReadLine(std::string_view text, ScriptLine& line) {
+std::string ParseScriptLine(std::string_view text, ScriptLine& line) {
   using K = ScriptLine::Kind;
   line = ScriptLine{};
   std::string_view rest = Trim(text);
@@ -297,7 +298,7 @@ bool NextInput(InputEvent& ev) {
   while (R.Next < R.Lines.size()) {
     const size_t lineNumber = R.Next + 1;
     try {
-      if (std::string e = ReadLine(R.Lines[R.Next++], line); !e.empty()) throw ScriptError{e};
+      if (std::string e = ParseScriptLine(R.Lines[R.Next++], line); !e.empty()) throw ScriptError{e};
       switch (line.What) {
         case K::Blank: break;
         case K::Wait:
@@ -307,19 +308,9 @@ bool NextInput(InputEvent& ev) {
             L.WaitLeftMs -= R.PendingWait;
           }
           return false;
-        case K::Click: {
-          const size_t dot = line.Text.find('.');
-          const ControlId id = FindControl(std::string_view(line.Text).substr(0, dot),
-                                           std::string_view(line.Text).substr(dot + 1));
-          int x = 0, y = 0;
-          if (id < 0 || !ControlOnScreen(id) || !ControlCentre(id, x, y))
-            throw ScriptError{"no control " + line.Text + " on screen"};
-          ev = InputEvent{};
-          ev.Type = InputEvent::MouseDown;
-          ev.X = x;
-          ev.Y = y;
+        case K::Click:
+          if (!ClickOn(line.Text, ev)) throw ScriptError{"no control " + line.Text + " on screen"};
           return true;
-        }
         case K::Mouse:
         case K::Key:
         case K::Type:
@@ -377,7 +368,7 @@ void Configure(size_t end) {
     try {
       // Blank lines and comments leave the command empty. A misplaced line is named as such
       // before anything else that is wrong with it.
-      const std::string e = ReadLine(R.Lines[i], line);
+      const std::string e = ParseScriptLine(R.Lines[i], line);
       if (!line.Command.empty() && line.Command != "date" && line.Command != "box")
         throw ScriptError{"only date and box lines may stand before start"};
       if (!e.empty()) throw ScriptError{e};
@@ -397,7 +388,7 @@ void Configure(size_t end) {
 }  // namespace
 
 bool ReadScriptLine(std::string_view text, ScriptLine& out, std::string& error) {
-  error = ReadLine(text, out);
+  error = ParseScriptLine(text, out);
   if (error.empty()) return true;
   out = ScriptLine{};
   return false;

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/forms.h"
+#include "forms/forms.h"
 
 // One line of a script, read but not yet run. What a line names in the running program (a
 // control, a state field) is looked up when it runs; everything else is checked here.

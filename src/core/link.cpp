@@ -4,9 +4,7 @@
 
 #include "core/numtext.h"
 #include "core/ondo.h"
-#include "platform/forms.h"
 #include "platform/serial.h"
-#include "platform/simbox.h"
 
 const char* const PortDialogTitle = "「もみろ」がつながっていません！";
 
@@ -17,6 +15,8 @@ std::string PortDialogPrompt(int port) {
 }
 
 namespace {
+
+PortPrompt AskForPort = nullptr;
 
 // The failures after which the user is asked for another port: the port is missing, not
 // ready, or its clear-to-send line stayed down.
@@ -33,7 +33,8 @@ void OpenPortAskingForAnother() {
     // The first zero byte also tests the port; to a port that did not open it fails with 52.
     GuardedFailure(SerialSend(0x00));
     if (!PortUnusable(State.LastError)) return;
-    const std::string answer = InputBox(PortDialogPrompt(State.Port), PortDialogTitle);
+    if (!AskForPort) return;  // nobody to ask: the box stays not connected
+    const std::string answer = AskForPort(PortDialogPrompt(State.Port), PortDialogTitle);
     if (!answer.empty()) State.Port = RoundToInt(TextToNumber(answer));
   }
 }
@@ -49,6 +50,8 @@ bool BoxIdentified() {
 }
 
 }  // namespace
+
+void SetPortPrompt(PortPrompt prompt) { AskForPort = prompt; }
 
 void OpenSensorLink() {
   State.NotConnected = -1;

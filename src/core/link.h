@@ -3,6 +3,15 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+
+// The six-byte identification text the box sends and the system expects.
+constexpr char IdentificationText[] = "MOMIRO";
+
+// How the link asks the user for another port number: shows the prompt under the title and
+// returns the typed text ("" when cancelled). The application sets it before OpenSensorLink.
+using PortPrompt = std::string (*)(std::string_view prompt, std::string_view title);
+void SetPortPrompt(PortPrompt prompt);
 
 // Opens COM<Port>, asking for another port number while it cannot be opened, and identifies
 // the box. NotConnected is 0 afterwards when the box identified itself, -1 otherwise.

@@ -22,26 +22,22 @@ std::string NumberToText(float value) {
 
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-// Length of the longest prefix of text that is a decimal number, 0 if none. The mantissa
-// needs at least one digit; an exponent counts only with at least one digit of its own.
-size_t NumberPrefixLength(std::string_view text, bool& hasExponent) {
+size_t PrefixLength(std::string_view text, bool& hasExponent) {
   size_t i = 0, n = text.size();
   hasExponent = false;
   if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
   size_t digits = 0;
-  while (i < n && IsDigit(text[i])) ++i, ++digits;
+  while (i < n && IsAsciiDigit(text[i])) ++i, ++digits;
   if (i < n && text[i] == '.') {
     ++i;
-    while (i < n && IsDigit(text[i])) ++i, ++digits;
+    while (i < n && IsAsciiDigit(text[i])) ++i, ++digits;
   }
   if (digits == 0) return 0;
   if (i < n && (text[i] == 'E' || text[i] == 'e' || text[i] == 'D' || text[i] == 'd')) {
     size_t j = i + 1;
     if (j < n && (text[j] == '+' || text[j] == '-')) ++j;
-    if (j < n && IsDigit(text[j])) {
-      while (j < n && IsDigit(text[j])) ++j;
+    if (j < n && IsAsciiDigit(text[j])) {
+      while (j < n && IsAsciiDigit(text[j])) ++j;
       hasExponent = true;
       i = j;
     }
@@ -56,7 +52,7 @@ double RoughMagnitude(std::string_view number) {
   if (number[i] == '+' || number[i] == '-') ++i;
   long long lead = 0;  // digits before the point, or minus the zeros after it
   bool seenNonZero = false, afterPoint = false;
-  for (; i < number.size() && (IsDigit(number[i]) || number[i] == '.'); ++i) {
+  for (; i < number.size() && (IsAsciiDigit(number[i]) || number[i] == '.'); ++i) {
     if (number[i] == '.') { afterPoint = true; continue; }
     if (!seenNonZero && number[i] == '0') {
       if (afterPoint) --lead;
@@ -82,12 +78,17 @@ double RoughMagnitude(std::string_view number) {
 
 }  // namespace
 
+size_t NumberPrefixLength(std::string_view text) {
+  bool hasExponent = false;
+  return PrefixLength(text, hasExponent);
+}
+
 double TextToNumber(std::string_view text) {
   size_t start = 0;
   while (start < text.size() && (text[start] == ' ' || text[start] == '\t')) ++start;
   text.remove_prefix(start);
   bool hasExponent = false;
-  size_t length = NumberPrefixLength(text, hasExponent);
+  size_t length = PrefixLength(text, hasExponent);
   if (length == 0) return 0;
   std::string number(text.substr(0, length));
   for (char& c : number) {

@@ -17,6 +17,13 @@ std::string NumberToText(float value);
 // exponent E or D with optional sign and digits). A text with no leading number reads as 0.
 double TextToNumber(std::string_view text);
 
+// Length of the longest prefix of text that is a decimal number as TextToNumber reads it
+// (no blanks skipped), 0 if none. The mantissa needs at least one digit; an exponent counts
+// only with at least one digit of its own.
+size_t NumberPrefixLength(std::string_view text);
+
+inline bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+
 // Nearest whole number, halves to the even neighbour, saturated to the 16-bit int range.
 int16_t RoundToInt(double value);
 

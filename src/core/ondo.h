@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/exit.h"
+
 constexpr int SampleSlots = 12001;  // indices 0..12000
 constexpr int SampleLimit = 12000;  // SampleCount never exceeds this
 constexpr int AlarmSlots = 31;      // slots 0..30; further alarms overwrite slot 30
@@ -56,6 +58,8 @@ struct ProgramState {
   int16_t TempReading = 0;   // last temperature reading byte 0..255
   int16_t PressReading = 0;  // last pressure reading byte 0..255
   int16_t LastError = 0;     // error number stored by the error guard; 0 = none
+  float ShownTemp = 0;       // degC the temperature display shows; 0 before the first reading
+  float ShownPress = 0;      // hPa the pressure display shows; 0 before the first reading
 
   // Recording. While sampling runs, samples 0..SampleCount-1 are valid; during a pause
   // SampleCount is the index of the last stored sample.
@@ -66,6 +70,7 @@ struct ProgramState {
   float DrawnMax = 0, DrawnMin = 0, DrawnMax2 = 0, DrawnMin2 = 0;  // limits the page was drawn with
   float HalfTick = 0;     // minute mode: 1 after the first of the two 30 s ticks of a minute
   double StartTime = 0;   // date-time at which minute-mode recording began
+  bool Measuring = false;  // a measurement runs (Start reads "ストップ"), paused by a dialog or not
 
   // Alarms.
   std::array<AlarmEntry, AlarmSlots> TempAlarms{};
@@ -87,18 +92,10 @@ struct ProgramState {
 
 extern ProgramState State;
 
-// The start-up sequence: fills State, reads the files, switches to graphics, opens the
-// sensor link and shows the main window. Returns when the main window is shown; the caller
-// then runs the event loop.
-void Startup();
-
 // Clears the screen, closes the serial port and ends the program. It does not return: it
 // unwinds to the program's entry point (or to a test) by throwing ProgramExit.
 [[noreturn]] void EndProgram();
 
-struct ProgramExit {
-  int Status = 0;
-};
 
 // Error guard of the steps that open and read files and the serial port. While the guard is
 // installed, a failing platform operation stores its error number in State.LastError
@@ -107,7 +104,7 @@ void InstallErrorGuard();
 void RemoveErrorGuard();
 bool ErrorGuardInstalled();
 // Records a platform error number under the guard. Returns true when err is a failure (not
-// 0), so a guarded step reads "if (GuardedFailure(ReadLine(...))) skip this step".
+// 0), so a guarded step reads "if (GuardedFailure(ReadTextLine(...))) skip this step".
 bool GuardedFailure(int err);
 
 // Field table of ProgramState for the scenario scripts' "print state FIELD": returns false

@@ -3,7 +3,7 @@
 #include <iterator>
 
 #include "core/numtext.h"
-#include "platform/forms.h"
+#include "platform/textplane.h"
 #include "platform/textfile.h"
 
 namespace {
@@ -52,7 +52,6 @@ constexpr SettingKey SettingKeys[] = {
 };
 static_assert(std::size(SettingKeys) == 23, "every key of the settings file, in matching order");
 
-bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 
 // Shift-JIS lead bytes: the byte after one belongs to the same character.
 bool IsLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
@@ -87,7 +86,7 @@ void StoreSetting(const SettingKey& key, int16_t n) {
 // The digits from position i on, as an int saturated to the int range; i moves past them.
 int16_t ReadDigits(std::string_view line, size_t& i) {
   size_t start = i;
-  while (i < line.size() && IsDigit(static_cast<unsigned char>(line[i]))) ++i;
+  while (i < line.size() && IsAsciiDigit(line[i])) ++i;
   return RoundToInt(TextToNumber(line.substr(start, i - start)));
 }
 
@@ -107,7 +106,7 @@ void ReadAlarm(TextReader& reader, std::string_view line, bool temperature) {
     }
   }
   size_t runStart = i;
-  while (i < line.size() && (IsDigit(static_cast<unsigned char>(line[i])) || line[i] == '-')) ++i;
+  while (i < line.size() && (IsAsciiDigit(line[i]) || line[i] == '-')) ++i;
   std::string_view run = line.substr(runStart, i - runStart);
   PrintStatusLine(run);
 
@@ -130,7 +129,7 @@ void ReadAlarm(TextReader& reader, std::string_view line, bool temperature) {
   // The message is taken as it stands; at the end of the file there is none, and the
   // guard absorbs the failed read.
   std::string message;
-  if (!GuardedFailure(ReadLine(reader, message))) alarm.Message = std::move(message);
+  if (!GuardedFailure(ReadTextLine(reader, message))) alarm.Message = std::move(message);
 }
 
 void HandleLine(TextReader& reader, std::string_view line) {
@@ -197,7 +196,7 @@ std::string NormaliseLine(std::string_view line) {
 
 int16_t LeadingNumber(std::string_view text) {
   size_t i = 0;
-  while (i < text.size() && (IsDigit(static_cast<unsigned char>(text[i])) || text[i] == '-')) ++i;
+  while (i < text.size() && (IsAsciiDigit(text[i]) || text[i] == '-')) ++i;
   return RoundToInt(TextToNumber(text.substr(0, i)));
 }
 
@@ -205,24 +204,23 @@ void ReadSettingsText(std::string_view contents) {
   TextReader reader = OpenText(contents);
   std::string line;
   while (!AtEnd(reader)) {
-    if (GuardedFailure(ReadLine(reader, line))) break;
+    if (GuardedFailure(ReadTextLine(reader, line))) break;
     HandleLine(reader, NormaliseLine(line));
   }
 }
 
+void MakeLimitPairSound(float& top, float& bottom, float leastSpan) {
+  if (top < bottom) {
+    const float formerTop = top;
+    top = bottom;
+    bottom = RoundToInt(formerTop);
+  }
+  if (top - bottom < leastSpan) top = bottom + leastSpan;
+}
+
 void MakeLimitsSound() {
-  if (State.Max < State.Min) {
-    float formerMax = State.Max;
-    State.Max = State.Min;
-    State.Min = RoundToInt(formerMax);
-  }
-  if (State.Max - State.Min < 10.0f) State.Max = State.Min + 10.0f;
-  if (State.Max2 < State.Min2) {
-    float formerMax = State.Max2;
-    State.Max2 = State.Min2;
-    State.Min2 = RoundToInt(formerMax);
-  }
-  if (State.Max2 - State.Min2 < 100.0f) State.Max2 = State.Min2 + 100.0f;
+  MakeLimitPairSound(State.Max, State.Min, TempLeastSpan);
+  MakeLimitPairSound(State.Max2, State.Min2, PressLeastSpan);
 }
 
 void LoadSettings() {

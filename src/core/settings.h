@@ -18,6 +18,11 @@ int16_t LeadingNumber(std::string_view text);
 // Leading ASCII blanks and full-width blanks (0x81 0x40) removed, a-z upper-cased, the second
 // byte of a Shift-JIS double-byte character left alone.
 std::string NormaliseLine(std::string_view line);
-// Makes the scale limits sound before anything is drawn: reversed limits exchanged, a
-// temperature span below 10 widened to 10 and a pressure span below 100 to 100.
+constexpr float TempLeastSpan = 10;    // degC between the thermometer's limits, at least
+constexpr float PressLeastSpan = 100;  // hPa between the barometer's limits, at least
+// The limit rule of the settings file and the settings window: reversed limits are exchanged
+// (the new lower limit a whole number, halves to even) and too narrow ones widened by raising
+// the upper, so no scale factor is ever infinite or negative.
+void MakeLimitPairSound(float& top, float& bottom, float leastSpan);
+// Both pairs through the rule, before anything is drawn.
 void MakeLimitsSound();

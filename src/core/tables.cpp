@@ -4,7 +4,7 @@
 #include <iterator>
 
 #include "core/numtext.h"
-#include "platform/forms.h"
+#include "platform/textplane.h"
 #include "platform/textfile.h"
 
 namespace {
@@ -108,29 +108,12 @@ constexpr TableFile TableFiles[] = {
 };
 static_assert(std::size(TableFiles) == 4, "one file for each source table");
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
 // A table value: optional sign, digits, optional point and fraction (an exponent is taken
 // too). Returns 0 and the whole number, halves to even; 6 when it does not fit an int; 13
 // when the item is no number at all (an empty item between two commas included).
 int ParseTableValue(std::string_view item, int16_t& value) {
-  size_t i = 0, n = item.size();
-  if (i < n && (item[i] == '+' || item[i] == '-')) ++i;
-  size_t digits = 0;
-  while (i < n && IsDigit(item[i])) ++i, ++digits;
-  if (i < n && item[i] == '.') {
-    ++i;
-    while (i < n && IsDigit(item[i])) ++i, ++digits;
-  }
-  if (digits > 0 && i < n && (item[i] == 'E' || item[i] == 'e' || item[i] == 'D' || item[i] == 'd')) {
-    size_t j = i + 1;
-    if (j < n && (item[j] == '+' || item[j] == '-')) ++j;
-    if (j < n && IsDigit(item[j])) {
-      while (j < n && IsDigit(item[j])) ++j;
-      i = j;
-    }
-  }
-  if (digits == 0 || i != n) return ErrTypeMismatch;
+  const size_t length = NumberPrefixLength(item);
+  if (length == 0 || length != item.size()) return ErrTypeMismatch;
   double number = TextToNumber(item);
   // The int range of a rounded value: -32768.5 rounds to even -32768, 32767.5 to 32768.
   if (!(number >= -32768.5 && number < 32767.5)) return ErrOverflow;
@@ -156,10 +139,10 @@ bool ReadTableFile(std::string_view contents, CalibrationTable& table) {
   TextReader reader = OpenText(contents);
   bool allRead = true;
   std::string text;
-  if (GuardedFailure(ReadLine(reader, text))) allRead = false;  // the heading, dropped
+  if (GuardedFailure(ReadTextLine(reader, text))) allRead = false;  // the heading, dropped
   for (size_t r = 0; r < table.size(); ++r) {
     int16_t value = 0;
-    int err = ReadItem(reader, text);
+    int err = ReadTextItem(reader, text);
     if (err == 0) err = ParseTableValue(text, value);
     if (GuardedFailure(err)) {
       allRead = false;  // the entry keeps what it had

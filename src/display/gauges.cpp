@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr float ScaleLengthPx = 330.0f;  // y 350 (minimum) to y 20 (maximum)
+constexpr float ScaleLengthPx = ScaleBottomY - ScaleTopY;  // 330 px
 constexpr float NumberPenBase = 347.0f;  // pen row of a number at the minimum, 3 above its mark
 constexpr float ColumnBottom = 365.0f;   // bottom row of both liquid columns
 
@@ -46,7 +46,6 @@ static_assert(std::size(BaroMarks) == 3, "major, middle and unit marks");
 struct Instrument {
   float& Min;
   float& Max;
-  float& Zidou;
   float& Factor;
   int16_t& LiquidTop;
   float& ShownValue;
@@ -62,7 +61,7 @@ struct Instrument {
 };
 
 Instrument Thermometer() {
-  return {.Min = State.Min, .Max = State.Max, .Zidou = State.Zidou,
+  return {.Min = State.Min, .Max = State.Max,
           .Factor = State.TempPixelsPerDegree, .LiquidTop = State.ThermoLiquidTop,
           .ShownValue = State.ThermoShownValue, .ToY = TempToY, .Marks = ThermoMarks,
           .NumberX = 27, .TubeX1 = 11, .TubeX2 = 19, .MarkColour = State.OndokeiMemori,
@@ -71,7 +70,7 @@ Instrument Thermometer() {
 }
 
 Instrument Barometer() {
-  return {.Min = State.Min2, .Max = State.Max2, .Zidou = State.Zidou2,
+  return {.Min = State.Min2, .Max = State.Max2,
           .Factor = State.PressPixelsPerHpa, .LiquidTop = State.BaroLiquidTop,
           .ShownValue = State.BaroShownValue, .ToY = PressToY, .Marks = BaroMarks,
           .NumberX = 402, .TubeX1 = 466, .TubeX2 = 479, .MarkColour = State.KiatukeiMemori,
@@ -109,27 +108,8 @@ void DrawScale(const Instrument& in) {
   }
 }
 
-// New limits that take in a value outside the scale, on whole tens with a margin.
-float RescaledMin(float v) { return std::floor((v - 5.0f) / 10.0f) * 10.0f; }
-float RescaledMax(float v) { return std::floor((v + 10.0f) / 10.0f) * 10.0f; }
-
-void ShowValue(const Instrument& in, float v, void (*redraw)()) {
-  if (v < in.Min) {
-    if (in.Zidou == -1) {
-      in.Min = RescaledMin(v);
-      redraw();
-    } else {
-      v = in.Min;
-    }
-  }
-  if (v > in.Max) {
-    if (in.Zidou == -1) {
-      in.Max = RescaledMax(v);
-      redraw();
-    } else {
-      v = in.Max;
-    }
-  }
+// The column moves to v, which the scale already holds (the model took it in or clamped it).
+void DrawColumn(const Instrument& in, float v) {
   const float y = in.ToY(v);
   if (in.LiquidTop == 0) {
     // Nothing shown since the redraw: the whole column from the bottom.
@@ -165,7 +145,7 @@ void DrawThermometer() {
   FillBox(11, 350, 19, 365, State.OndokeiEki);
 }
 
-void ShowTemperature(float v) { ShowValue(Thermometer(), v, DrawThermometer); }
+void DrawTemperatureColumn(float v) { DrawColumn(Thermometer(), v); }
 
 void DrawBarometer() {
   State.BaroLiquidTop = 0;
@@ -178,4 +158,4 @@ void DrawBarometer() {
   FillBox(466, 8, 479, 364, State.KiatukeiGlass);
 }
 
-void ShowPressure(float p) { ShowValue(Barometer(), p, DrawBarometer); }
+void DrawPressureColumn(float p) { DrawColumn(Barometer(), p); }

@@ -2,6 +2,8 @@
 #pragma once
 
 void DrawThermometer();
-void ShowTemperature(float v);  // degC
 void DrawBarometer();
-void ShowPressure(float p);     // hPa
+// The liquid column moves to the value, which must lie on the scale: only the strip between
+// the old and the new level is painted.
+void DrawTemperatureColumn(float v);  // degC
+void DrawPressureColumn(float p);     // hPa

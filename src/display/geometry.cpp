@@ -3,10 +3,8 @@
 #include "core/ondo.h"
 #include "platform/graphics.h"
 
-const std::array<int, 16> NormalPaletteTable = {
-    0x000, 0x00A, 0x0A0, 0x0AA, 0xA00, 0xA0A, 0xAA0, 0xCCC,
-    0x777, 0x00F, 0x0F0, 0x0FF, 0xF00, 0xF0F, 0xFF0, 0xFFF,
-};
+// The system's normal colours are the standard ones.
+const std::array<int, 16>& NormalPaletteTable = StandardPalette;
 // The same hues, darker, while a dialog is open.
 const std::array<int, 16> DimmedPaletteTable = {
     0x000, 0x004, 0x040, 0x044, 0x400, 0x404, 0x440, 0x444,
@@ -15,9 +13,6 @@ const std::array<int, 16> DimmedPaletteTable = {
 
 namespace {
 
-constexpr float ScaleBottomY = 350.0f;  // y of the scale minimum
-constexpr float GraphLeftX = 70.0f;     // x of the first sample
-constexpr float OverviewWidth = 330.0f; // px the whole recording spans in the overview
 constexpr float OverviewMinSamples = 10.0f;
 
 void LoadPalette(const std::array<int, 16>& table) {
@@ -32,12 +27,9 @@ float PressToY(float p) { return ScaleBottomY - (p - State.Min2) * State.PressPi
 
 float PageX(float i) { return (i - State.PageStart) * PageStep + GraphLeftX; }
 
-// A short recording is spread as if it had 10 samples, so its first points do not stretch
-// across the whole graph.
-float OverviewX(float i) {
-  const float n = State.SampleCount < OverviewMinSamples ? OverviewMinSamples : State.SampleCount;
-  return i / n * OverviewWidth + GraphLeftX;
-}
+float OverviewDivisor() { return State.SampleCount < OverviewMinSamples ? OverviewMinSamples : State.SampleCount; }
+
+float OverviewX(float i) { return i / OverviewDivisor() * OverviewWidth + GraphLeftX; }
 
 void DimPalette() { LoadPalette(DimmedPaletteTable); }
 

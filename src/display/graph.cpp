@@ -5,6 +5,7 @@
 
 #include "core/numtext.h"
 #include "core/ondo.h"
+#include "core/recording.h"
 #include "display/geometry.h"
 #include "display/glyphs.h"
 #include "platform/clock.h"
@@ -12,13 +13,7 @@
 
 namespace {
 
-constexpr int PageSamples = 300;       // samples on one page
-constexpr int PageGridStep = 20;       // samples between vertical grid lines of a page
-constexpr float GraphLeft = 70.0f;     // x of the first sample
-constexpr float GraphRight = 400.0f;   // x of the right edge of the graph
-constexpr float GridTop = 20.0f;       // y of the scale maximum
-constexpr float GridBottom = 350.0f;   // y of the scale minimum
-constexpr float OverviewWidth = 330.0f;
+constexpr int PageGridStep = 20;  // samples between vertical grid lines of a page
 
 // Offsets that double each curve into a line about two pixels thick: the temperature
 // downwards, the pressure upwards, by different amounts in the two views.
@@ -48,18 +43,7 @@ constexpr OverviewPlotRow OverviewPlotTable[] = {
 };
 static_assert(std::size(OverviewPlotTable) == 7, "seven ranges of sample counts");
 
-// State keeps indices as whole singles; anything outside the sample slots (which only a
-// corrupted state could hold) is taken as the nearest slot, so no access leaves the arrays.
-int SlotOf(float index) {
-  if (!(index > 0)) return 0;
-  if (index >= static_cast<float>(SampleLimit)) return SampleLimit;
-  return static_cast<int>(index);
-}
-
 bool IsSlot(int i) { return i >= 0 && i <= SampleLimit; }
-
-// The overview's horizontal divisor: a short recording is spread as if it had 10 samples.
-float OverviewDivisor() { return State.SampleCount < 10 ? 10.0f : State.SampleCount; }
 
 // Horizontal grid on the temperature scale, common to both views.
 void DrawTemperatureGrid() {
@@ -68,7 +52,7 @@ void DrawTemperatureGrid() {
   auto lines = [&](int step) {
     for (int v = from; v <= to; v += step) {
       const float y = TempToY(static_cast<float>(v));
-      DrawLine(GraphLeft, y, GraphRight, y, State.GrphMemori);
+      DrawLine(GraphLeftX, y, GraphRightX, y, State.GrphMemori);
     }
   };
   lines(10);
@@ -76,7 +60,7 @@ void DrawTemperatureGrid() {
   if (State.Max - State.Min < 50) lines(1);
 }
 
-void VerticalGridLine(float x) { DrawLine(x, GridTop, x, GridBottom, State.GrphMemori); }
+void VerticalGridLine(float x) { DrawLine(x, ScaleTopY, x, ScaleBottomY, State.GrphMemori); }
 
 // Day of the month over "D" on the upper row and hour over "H" on the lower, from x.
 void DayHourLabel(float x, double t) {
@@ -130,44 +114,12 @@ OverviewSteps OverviewStepsFor(float sampleCount) {
   return steps;
 }
 
-void RecordPressure(float p) {
-  State.PressSamples[SlotOf(State.SampleCount)] = p * 10.0f;
-  if (State.Max2 != State.DrawnMax2) {
-    State.DrawnMax2 = State.Max2;
-    RedrawGraphPage();
-  }
-  if (State.Min2 != State.DrawnMin2) {
-    State.DrawnMin2 = State.Min2;
-    RedrawGraphPage();
-  }
-}
-
-void RecordTemperature(float v) {
-  State.TempSamples[SlotOf(State.SampleCount)] = v * 100.0f;
-  if (State.Max != State.DrawnMax) {
-    State.DrawnMax = State.Max;
-    RedrawGraphPage();
-  }
-  if (State.Min != State.DrawnMin) {
-    State.DrawnMin = State.Min;
-    RedrawGraphPage();
-  }
-  if (State.SampleCount - State.PageStart >= PageSamples) {
-    // The 301st sample of a page opens the next one at x 70.
-    State.PageStart = State.SampleCount;
-    DrawGraphPage();
-  }
-  PlotPageSample(SlotOf(State.SampleCount));
-  // At the limit every later sample replaces the last one.
-  State.SampleCount = static_cast<float>(SlotOf(State.SampleCount + 1));
-}
-
 void DrawGraphPage() {
   FillBox(70, 0, 400, 399, State.GrphBack);
   ClearLabelStrip();
   DrawTemperatureGrid();
   for (int q = 0; q <= PageSamples; q += PageGridStep)
-    VerticalGridLine(static_cast<float>(q) * PageStep + GraphLeft);
+    VerticalGridLine(static_cast<float>(q) * PageStep + GraphLeftX);
 
   if (State.Zikan == 1) {
     // A page lasts five hours; a label every hour.
@@ -187,8 +139,8 @@ void DrawGraphPage() {
 
 void RedrawGraphPage() {
   DrawGraphPage();
-  const int last = SlotOf(State.SampleCount);
-  for (int i = SlotOf(State.PageStart); i <= last; ++i) PlotPageSample(i);
+  const int last = SampleSlot(State.SampleCount);
+  for (int i = SampleSlot(State.PageStart); i <= last; ++i) PlotPageSample(i);
 }
 
 void PlotPageSample(int i) {
@@ -215,10 +167,10 @@ void DrawOverview() {
 
   const OverviewSteps steps = OverviewStepsFor(State.SampleCount);
   const float n = OverviewDivisor();
-  const int last = SlotOf(n);  // the divisor as a whole index, so the loops are bounded
+  const int last = SampleSlot(n);  // the divisor as a whole index, so the loops are bounded
   auto xOf = [&](int r) { return static_cast<float>(r) / n * OverviewWidth; };
 
-  for (int r = 0; r <= last; r += steps.Grid) VerticalGridLine(xOf(r) + GraphLeft);
+  for (int r = 0; r <= last; r += steps.Grid) VerticalGridLine(xOf(r) + GraphLeftX);
 
   for (int r = 0; r <= last; r += steps.Label) {
     if (State.Zikan == 1) {
@@ -231,7 +183,7 @@ void DrawOverview() {
   if (State.Zikan != 1) SecondsUnitLabel();
 
   if (State.SampleCount == 0) return;
-  const int count = SlotOf(State.SampleCount);
+  const int count = SampleSlot(State.SampleCount);
   for (int r = 0; r <= count; r += steps.Plot) PlotOverviewSample(r);
 }
 

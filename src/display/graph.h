@@ -1,8 +1,6 @@
-// The trend graph: storing samples, the page view and the overview.
+// The trend graph: the page view and the overview, drawn from the stored samples.
 #pragma once
 
-void RecordPressure(float p);     // hPa
-void RecordTemperature(float v);  // degC
 void DrawGraphPage();
 void RedrawGraphPage();
 void PlotPageSample(int i);

@@ -9,8 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/forms.h"
-#include "platform/forms_internal.h"
+#include "platform/textplane.h"
 #include "platform/graphics.h"
 
 #pragma GCC diagnostic push
@@ -142,10 +141,6 @@ uint32_t Rgb(int code) {
 }
 
 // The toolkit's colours: the normal palette, fixed.
-constexpr int ToolkitCodes[16] = {0x000, 0x00A, 0x0A0, 0x0AA, 0xA00, 0xA0A, 0xAA0, 0xCCC,
-                                  0x777, 0x00F, 0x0F0, 0x0FF, 0xF00, 0xF0F, 0xFF0, 0xFFF};
-static_assert(sizeof(ToolkitCodes) / sizeof(ToolkitCodes[0]) == 16);
-
 constexpr int UnderlineRow = 14;
 
 }  // namespace
@@ -165,7 +160,7 @@ bool LoadFontFile(const std::string& path, std::string& error) {
   }
   font.Tried = font.Loaded = true;
   TheFont = std::move(font);
-  TouchPlane();
+  InvalidateTextPlane();
   return true;
 }
 
@@ -200,10 +195,11 @@ void ComposeFrame(uint32_t* frame, const DirtyRect& rect) {
   const int x0 = std::max(0, rect.X0), y0 = std::max(0, rect.Y0);
   const int x1 = std::min(ScreenWidth - 1, rect.X1), y1 = std::min(ScreenHeight - 1, rect.Y1);
   if (x1 < x0 || y1 < y0) return;
+  const TextPlaneCells& plane = TextPlane();
   uint32_t palette[16], toolkit[16];
   for (int k = 0; k < 16; ++k) {
     palette[k] = Rgb(PaletteEntry(k));
-    toolkit[k] = Rgb(ToolkitCodes[k]);
+    toolkit[k] = Rgb(StandardPalette[k]);
   }
   const uint32_t white = toolkit[15];
   const uint8_t* graphics = GraphicsPixels();
@@ -211,9 +207,9 @@ void ComposeFrame(uint32_t* frame, const DirtyRect& rect) {
     const int py0 = std::max(y0, row * CellHeight), py1 = std::min(y1, row * CellHeight + CellHeight - 1);
     for (int col = x0 / CellWidth; col <= x1 / CellWidth; ++col) {
       const int px0 = std::max(x0, col * CellWidth), px1 = std::min(x1, col * CellWidth + CellWidth - 1);
-      const TextCell& cell = Forms.Plane[row][col];
+      const TextCell& cell = plane[row][col];
       // A right half shows the right 8 columns of its left neighbour's glyph.
-      const char32_t ch = cell.RightHalf ? Forms.Plane[row][col - 1].Char : cell.Char;
+      const char32_t ch = cell.RightHalf ? plane[row][col - 1].Char : cell.Char;
       const int shift = cell.RightHalf ? CellWidth : 0;
       const uint16_t* glyph = (ch != 0 && ch != ' ') ? GlyphRows(ch) : nullptr;
       for (int y = py0; y <= py1; ++y) {

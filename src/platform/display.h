@@ -1,8 +1,52 @@
-// The display backends: an SDL2 window, or headless (drawing into memory only). Each sets
-// itself as the toolkit's DisplayBackend (forms.h).
+// The display: the input events the window delivers, the backend interface the forms
+// toolkit's event loop calls, and the two backends, an SDL2 window or headless (drawing into
+// memory only). The backends know nothing of the toolkit: they deliver events and present
+// the composed frame.
 #pragma once
 
+#include <cstdint>
 #include <string>
+
+// Input, as the display backend delivers it.
+//
+// Typing: printable characters come as TextInput (UTF-8, one or more characters); only
+// TextInput types into a text box. Outside an enabled, focused text box each character of a
+// TextInput acts as its key: Space presses the focused button, ticks the focused check box or
+// selects the focused option; a letter presses the visible button whose caption has that
+// access key (&Y). KeyDown carries the other keys (Enter, Tab, Esc, Backspace, arrows), Space,
+// and Alt+letter (an access key, also from inside a text box). A KeyDown with a printable
+// code and no Alt acts as that key but never types; when a backend sends such a KeyDown and
+// then the same character as TextInput, the TextInput is dropped, so one key acts once.
+// Text-box editing keeps the cursor at the end: Backspace deletes the last (whole UTF-8)
+// character. KeyPress is raised on the focused text box for every typed character (its code
+// point), for Enter (13) and for Backspace (8), before the box changes; a handler that sets
+// the code to 0 swallows the key. Enter then presses the window's default button, if any
+// (the input box's OK).
+enum Key : int {
+  KeyBackspace = 8, KeyTab = 9, KeyEnter = 13, KeyEsc = 27, KeySpace = 32,
+  KeyLeft = 0x1000, KeyRight, KeyUp, KeyDown, KeyHome, KeyEnd, KeyDelete, KeyF11,
+};
+struct InputEvent {
+  enum Kind { None, KeyDown, TextInput, MouseDown, CloseRequest } Type = None;
+  int KeyCode = 0;      // KeyDown: a Key above or a printable ASCII character
+  bool Shift = false;   // KeyDown
+  bool Alt = false;     // KeyDown
+  std::string Text;     // TextInput: UTF-8 characters typed
+  int X = 0, Y = 0;     // MouseDown: pixel of the 640 x 400 screen
+};
+
+// The display backend: where input comes from and where frames go. One is chosen at
+// start-up; the forms toolkit's event loop uses it.
+struct DisplayBackend {
+  // Waits at most timeoutMs (a negative timeout waits without limit) for one input event.
+  // Returns false when none came. The scripted backend advances the virtual clock here.
+  bool (*WaitEvent)(InputEvent& event, int64_t timeoutMs) = nullptr;
+  // Presents what changed since the last call: UpdateTextPlane(), then TakeDirtyRect();
+  // nothing when nothing did. A backend that shows nothing only empties the dirty rectangle.
+  void (*Present)() = nullptr;
+};
+void SetDisplayBackend(const DisplayBackend& backend);
+const DisplayBackend& CurrentDisplayBackend();
 
 // Opens the window at an integer scale of the 640 x 400 screen, resizable (the picture kept
 // crisp and centred), optionally full-screen; F11 toggles full-screen. Returns false with a
@@ -12,6 +56,6 @@ bool UseWindowDisplay(int scale, bool fullscreen, std::string& error);
 void UseHeadlessDisplay();
 void CloseDisplay();
 // Set by SIGINT / SIGTERM (the handler main installs for both backends); the backends turn
-// it into a close request.
+// it into a close request. Safe to call from a signal handler.
 void RequestCloseFromSignal();
 bool SignalCloseRequested();

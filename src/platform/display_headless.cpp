@@ -1,20 +1,16 @@
-#include <atomic>
 #include <chrono>
 #include <thread>
 
 #include "platform/display.h"
-#include "platform/forms.h"
 #include "platform/graphics.h"
 
 namespace {
-
-std::atomic<bool> CloseRequested{false};
 
 bool HeadlessWait(InputEvent& event, int64_t timeoutMs) {
   // Sleep in short slices so a signal ends the program promptly.
   const auto until = std::chrono::steady_clock::now() +
                      std::chrono::milliseconds(timeoutMs < 0 ? 3600000 : timeoutMs);
-  while (!CloseRequested.load()) {
+  while (!SignalCloseRequested()) {
     const auto now = std::chrono::steady_clock::now();
     if (now >= until) return false;
     std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
@@ -29,13 +25,9 @@ void HeadlessPresent() { TakeDirtyRect(); }
 
 }  // namespace
 
-void RequestCloseFromSignal() { CloseRequested.store(true); }
-
 void UseHeadlessDisplay() {
   DisplayBackend backend;
   backend.WaitEvent = HeadlessWait;
   backend.Present = HeadlessPresent;
   SetDisplayBackend(backend);
 }
-
-bool SignalCloseRequested() { return CloseRequested.load(); }

@@ -9,7 +9,7 @@
 
 #include "platform/compose.h"
 #include "platform/display.h"
-#include "platform/forms.h"
+#include "platform/textplane.h"
 #include "platform/graphics.h"
 
 // The file descriptor of the X server connection behind the window, or -1 when the window is

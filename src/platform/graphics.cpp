@@ -7,20 +7,14 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/forms.h"
+#include "platform/textplane.h"
 
-// Lets a program or test that links no text plane still clear the screen; the forms
-// toolkit's definition replaces this one whenever it is linked in.
-__attribute__((weak)) void ClearTextScreen() {}
-
-namespace {
-
-// The codes the graphics mode starts with: the 16 standard colours.
-constexpr std::array<int, 16> ModePalette = {
+const std::array<int, 16> StandardPalette = {
     0x000, 0x00A, 0x0A0, 0x0AA, 0xA00, 0xA0A, 0xAA0, 0xCCC,
     0x777, 0x00F, 0x0F0, 0x0FF, 0xF00, 0xF0F, 0xFF0, 0xFFF,
 };
-static_assert(ModePalette.size() == 16, "one code per colour number");
+
+namespace {
 
 constexpr int DefaultStrokeColour = 7;  // the mode's foreground, light grey
 
@@ -31,7 +25,7 @@ constexpr int CoordLimit = 1 << 28;
 constexpr int64_t CountLimit = 1 << 24;
 
 uint8_t Frame[ScreenHeight][ScreenWidth];
-std::array<int, 16> Palette = ModePalette;
+std::array<int, 16> Palette = StandardPalette;
 int PenXPos = 0, PenYPos = 0;
 uint8_t StrokeColour = DefaultStrokeColour;
 // What changed since the backend last took it, as a few rectangles: one rectangle around
@@ -260,7 +254,7 @@ int64_t ReadCount(std::string_view s, size_t& pos) {
 }  // namespace
 
 void SetGraphicsMode() {
-  Palette = ModePalette;
+  Palette = StandardPalette;
   StrokeColour = DefaultStrokeColour;
   MovePenTo(0, 0);
   ClearScreen();

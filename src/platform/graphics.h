@@ -8,11 +8,16 @@
 // changed since the window backend last took it; a palette change dirties the whole screen.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string_view>
 
 constexpr int ScreenWidth = 640;
 constexpr int ScreenHeight = 400;
+
+// The 16 standard colours as 12-bit codes: what the graphics mode starts with, the toolkit's
+// fixed colours, and the system's normal palette.
+extern const std::array<int, 16> StandardPalette;
 
 // Palette entries 0..15 set to the normal table, frame and text screen cleared.
 void SetGraphicsMode();

@@ -13,9 +13,8 @@
 #include <string>
 #include <vector>
 
-constexpr int ErrDeviceTimeout = 24;
-constexpr int ErrBadFileName = 52;
-constexpr int ErrDeviceUnavailable = 68;
+#include "platform/errors.h"
+
 constexpr int ReplyWaitMs = 250;
 
 // Termios backend. mapping gives the device of COMn (--com n=PATH); ports without a mapping
@@ -28,7 +27,7 @@ std::string SerialDevicePath(int port);  // the device COMn maps to ("" when non
 // ttyACM*, by number) and then ttyS0..3, skipping devices already mapped explicitly.
 std::string AssignSerialDevice(int port, const std::map<int, std::string>& mapping,
                                const std::vector<std::string>& devNames);
-// Simulated box backend (platform/simbox.h configures the box).
+// Simulated box backend (sim/simbox.h configures the box).
 void UseSimulatedBox();
 
 int SerialOpen(int port);             // 1..4; 0 or an error number

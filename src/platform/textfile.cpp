@@ -94,7 +94,7 @@ TextReader OpenText(std::string_view contents) {
 
 bool AtEnd(const TextReader& reader) { return reader.Pos >= reader.Data.size(); }
 
-int ReadLine(TextReader& reader, std::string& line) {
+int ReadTextLine(TextReader& reader, std::string& line) {
   if (AtEnd(reader)) return ErrPastEnd;
   std::string_view rest = reader.Data.substr(reader.Pos);
   size_t lf = rest.find('\n');
@@ -106,7 +106,7 @@ int ReadLine(TextReader& reader, std::string& line) {
   return 0;
 }
 
-int ReadItem(TextReader& reader, std::string& item) {
+int ReadTextItem(TextReader& reader, std::string& item) {
   std::string_view data = reader.Data;
   size_t i = reader.Pos;
   // Blanks and line ends before an item are skipped, so "1,\n2" and blank lines between

@@ -9,11 +9,8 @@
 #include <string>
 #include <string_view>
 
-constexpr int ErrFileNotFound = 53;
-constexpr int ErrPastEnd = 62;
-constexpr int ErrOverflow = 6;
-constexpr int ErrTypeMismatch = 13;  // an item that is no number where a number is read
-constexpr int ErrFileAccess = 75;    // the file exists but cannot be read (or is far too large)
+#include "platform/errors.h"
+
 
 // Reads the whole file. Returns 0, or 53 when it does not exist, 75 when it cannot be read or
 // is above 64 MiB. As on MS-DOS, the name matches a file whose name differs only in letter case.
@@ -26,6 +23,6 @@ struct TextReader {
 TextReader OpenText(std::string_view contents);
 bool AtEnd(const TextReader& reader);
 // Reads one line without its line end. Returns 0 or 62 past the end (line unchanged).
-int ReadLine(TextReader& reader, std::string& line);
+int ReadTextLine(TextReader& reader, std::string& line);
 // Reads the next comma- or line-separated item, blanks around it dropped. Returns 0 or 62.
-int ReadItem(TextReader& reader, std::string& item);
+int ReadTextItem(TextReader& reader, std::string& item);

@@ -7,12 +7,15 @@
 
 #include "core/numtext.h"
 #include "core/ondo.h"
-#include "core/sampling.h"
+#include "core/recording.h"
+#include "core/settings.h"
 #include "display/gauges.h"
 #include "display/geometry.h"
 #include "display/graph.h"
 #include "platform/clock.h"
+#include "ui/intervals.h"
 #include "ui/ondokei.h"
+#include "ui/ticks.h"
 
 namespace {
 
@@ -71,12 +74,6 @@ constexpr LimitBox LimitBoxes[] = {
 };
 static_assert(std::size(LimitBoxes) == 4);
 
-constexpr float TempLeastSpan = 10;    // degC
-constexpr float PressLeastSpan = 100;  // hPa
-
-constexpr int MinuteReadMs[2] = {200, 300};  // Timer1, Timer4
-constexpr int TenthReadMs = 64;
-
 ControlId F(const char* control) { return Ctl("Fsettei", control); }
 ControlId M(const char* control) { return Ctl("Momiro", control); }
 
@@ -117,26 +114,19 @@ float ReadLimitBox(const LimitBox& box) {
   return std::clamp(v, box.Low, box.High);
 }
 
-// Reversed limits are exchanged (the new lower limit a whole number) and too narrow ones
-// widened by raising the upper, so no scale factor is ever infinite or negative.
 void TakeTypedLimits(const LimitBox& upper, const LimitBox& lower, float leastSpan) {
   float& top = State.*upper.Field;
   float& bottom = State.*lower.Field;
   top = ReadLimitBox(upper);
   bottom = ReadLimitBox(lower);
-  if (top < bottom) {
-    const float formerTop = top;
-    top = bottom;
-    bottom = RoundToInt(formerTop);
-  }
-  if (top - bottom < leastSpan) top = bottom + leastSpan;
+  MakeLimitPairSound(top, bottom, leastSpan);
 }
 
 void SetReadingTimers() {
-  const bool minute = State.Zikan == 1;
-  SetProperty(M("Timer1"), Prop::Interval, minute ? MinuteReadMs[0] : TenthReadMs);
+  const TimerIntervals& intervals = IntervalsFor(State.Zikan);
+  SetProperty(M("Timer1"), Prop::Interval, intervals.TempReadMs);
   SetProperty(M("Timer1"), Prop::Enabled, -1);
-  SetProperty(M("Timer4"), Prop::Interval, minute ? MinuteReadMs[1] : TenthReadMs);
+  SetProperty(M("Timer4"), Prop::Interval, intervals.PressReadMs);
   SetProperty(M("Timer4"), Prop::Enabled, -1);
 }
 

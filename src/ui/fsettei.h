@@ -1,7 +1,7 @@
 // The settings window "Fsettei": control table, fill, text-box handlers, apply and cancel.
 #pragma once
 
-#include "platform/forms.h"
+#include "forms/forms.h"
 
 extern const WindowDef FsetteiWindow;
 void CreateSettingsWindow();

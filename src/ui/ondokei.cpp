@@ -5,12 +5,14 @@
 
 #include "core/numtext.h"
 #include "core/ondo.h"
-#include "core/sampling.h"
+#include "core/recording.h"
 #include "display/gauges.h"
 #include "display/geometry.h"
 #include "display/graph.h"
 #include "platform/clock.h"
 #include "ui/fsettei.h"
+#include "ui/intervals.h"
+#include "ui/ticks.h"
 
 namespace {
 
@@ -54,11 +56,6 @@ constexpr const char* Explanation =
     "スタート：そくていをはじめます。\r"
     "おわる　：しゅうりょうします。\r";
 
-constexpr int MinuteReadMs[2] = {200, 300};  // Timer1, Timer4
-constexpr int TenthReadMs = 64;
-constexpr int MinuteSamplingMs = 30000;
-constexpr int TenthSamplingMs = 100;
-
 ControlId M(const char* control) { return Ctl("Momiro", control); }
 
 void SetTimer(const char* timer, int ms) {
@@ -66,24 +63,13 @@ void SetTimer(const char* timer, int ms) {
   SetProperty(M(timer), Prop::Enabled, -1);
 }
 
-// The samples the displays show now, as the sampling tick takes them.
-void RecordShownValues() {
-  RecordPressure(static_cast<float>(TextToNumber(GetText(M("Text3"), Prop::Text))));
-  RecordTemperature(static_cast<float>(TextToNumber(GetText(M("Text1"), Prop::Text))));
-}
-
 void LoadHandler(ControlId) {
   ResetRecording();
-  if (State.Zikan == 1) {
-    SetTimer("Timer1", MinuteReadMs[0]);
-    SetTimer("Timer4", MinuteReadMs[1]);
-    SetModeCaption();
-    State.StartTime = NowDateTime();
-  } else {
-    SetTimer("Timer1", TenthReadMs);
-    SetTimer("Timer4", TenthReadMs);
-    SetModeCaption();
-  }
+  const TimerIntervals& intervals = IntervalsFor(State.Zikan);
+  SetTimer("Timer1", intervals.TempReadMs);
+  SetTimer("Timer4", intervals.PressReadMs);
+  SetModeCaption();
+  if (State.Zikan == 1) State.StartTime = NowDateTime();
   SetProperty(M("Text2"), Prop::Visible, 0);
   SetProperty(M("DataReset"), Prop::Visible, 0);  // no reset before the first stop
   if (State.Zidou == -1) {
@@ -104,6 +90,7 @@ void LoadHandler(ControlId) {
 // holds and only then steps forward, so the first new sample goes to the next free index.
 void StartMeasurement() {
   StepSampleCountBack();
+  State.Measuring = true;
   SetProperty(M("Start"), Prop::Caption, StopCaption);
   SetProperty(M("DataReset"), Prop::Visible, 0);
   const bool recorded = !NothingRecorded();
@@ -116,16 +103,15 @@ void StartMeasurement() {
     }
     RecordShownValues();
     CheckAlarmsWhenDue();
-    SetProperty(M("Timer2"), Prop::Interval, MinuteSamplingMs);
-    SetProperty(M("Timer2"), Prop::Enabled, -1);
+    SetTimer("Timer2", MinuteIntervals.SampleMs);
     State.HalfTick = 0;  // the next sample two ticks, one minute, later
   } else {
-    SetProperty(M("Timer2"), Prop::Interval, TenthSamplingMs);
-    SetProperty(M("Timer2"), Prop::Enabled, -1);
+    SetTimer("Timer2", TenthIntervals.SampleMs);
   }
 }
 
 void StopMeasurement() {
+  State.Measuring = false;
   SetProperty(M("Start"), Prop::Caption, StartCaption);
   SetProperty(M("Timer2"), Prop::Enabled, 0);
   EndAlarmMessage();
@@ -211,7 +197,7 @@ const WindowDef MomiroWindow = {
     MomiroControls, static_cast<int>(std::size(MomiroControls)),
 };
 
-bool MeasurementRuns() { return GetText(M("Start"), Prop::Caption) != StartCaption; }
+bool MeasurementRuns() { return State.Measuring; }
 
 void SetModeCaption() {
   SetProperty(M("Label3"), Prop::Caption, State.Zikan == 1 ? "１分ごとに測定" : "１秒ごとに測定");

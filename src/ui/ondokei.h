@@ -1,12 +1,12 @@
 // The main window "Momiro": control table, handlers, message boxes.
 #pragma once
 
-#include "platform/forms.h"
+#include "forms/forms.h"
 
 extern const WindowDef MomiroWindow;
 // Creates the window from its control table and binds its handlers.
 void CreateMainWindow();
 constexpr const char* StartCaption = "スタート";
 constexpr const char* StopCaption = "ストップ";
-bool MeasurementRuns();   // the Start caption is not "スタート"
+bool MeasurementRuns();   // Start reads "ストップ": a recording runs, maybe paused by a dialog
 void SetModeCaption();    // Label3 from Zikan

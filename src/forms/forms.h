@@ -1,0 +1,138 @@
+// The text-mode forms toolkit drawn over the graphics screen: an 80 x 25 plane of 8 x 16
+// cells, windows with a caption line in the top border, controls declared as data, focus by
+// tab index, modal message and input boxes, timers and the event loop.
+//
+// Texts given to and returned by the toolkit are UTF-8. Full-width characters take two cells.
+// Controls are addressed by window and control name; the window itself is the control with
+// the empty name. The toolkit's colours are the 16 colours of the normal palette, fixed:
+// dimming the graphics palette does not dim the windows.
+//
+// Dialogs are real windows while they are open, so scripts and tests address them like any
+// other: the message box is window "MsgBox" with buttons "OK", "Yes", "No" and label "Text";
+// the input box is window "InputBox" with label "Prompt", text box "Text" and buttons "OK",
+// "Cancel".
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/display.h"
+#include "platform/textplane.h"
+
+enum class ControlKind { CommandButton, Label, TextBox, CheckBox, OptionButton, Frame, Timer };
+
+enum ControlFlag : unsigned {
+  FlagNone = 0,
+  FlagDisabled = 1,      // created with Enabled off
+  FlagHidden = 2,        // created with Visible off
+  FlagSingleBorder = 4,  // text box drawn with a single-line border
+  FlagMultiLine = 8,     // text box wraps its text over several lines
+};
+
+// One row of a window's control table. Positions are (row, column) cells relative to the
+// client area of the window, or to the inside of the border of the frame named in Container.
+struct ControlDef {
+  ControlKind Kind;
+  const char* Name;
+  const char* Container;  // "" = the window; otherwise the name of a frame of the window
+  int Row, Col, Rows, Cols;
+  const char* Caption;    // Caption, or the initial Text of a text box
+  int BackColor;          // 0..15; -1 takes the container's
+  int TabIndex;           // -1: not a tab stop
+  unsigned Flags;         // ControlFlag bits
+};
+
+struct WindowDef {
+  const char* Name;
+  const char* Caption;
+  int Row, Col, Rows, Cols;  // outer size, border and caption line included
+  int BorderStyle;           // 2 single line, 3 double line
+  bool ControlBox;           // a close box at the left of the caption line
+  int BackColor;
+  int ForeColor;             // text colour of the window and every control
+  const ControlDef* Controls;
+  int ControlCount;
+};
+
+using ControlId = int;  // -1: none
+
+// Creates the window hidden, with its controls in table order (later rows lie on top).
+void CreateWindow(const WindowDef& window);
+// The control, or -1. FindControl(window, "") is the window itself.
+ControlId FindControl(std::string_view window, std::string_view control);
+// As FindControl, but a missing control is a programming mistake (asserts with its name).
+ControlId Ctl(std::string_view window, std::string_view control);
+std::string ControlName(ControlId id);  // "WINDOW.CONTROL" (or "WINDOW" for a window)
+
+enum class Prop { Caption, Text, Enabled, Visible, BackColor, Value, Interval };
+// Yes/no properties take and give -1 / 0. Value: a check box 0 or 1 (2 greyed), an option
+// button -1 or 0; selecting an option button clears the other options of its frame (or of the
+// window, for options outside any frame). Setting Interval or Enabled of a timer restarts its
+// count. Every change shows at once.
+void SetProperty(ControlId id, Prop prop, int32_t value);
+void SetProperty(ControlId id, Prop prop, std::string_view text);  // Caption or Text
+int32_t GetProperty(ControlId id, Prop prop);
+std::string GetText(ControlId id, Prop prop);  // Caption or Text
+
+// Puts the window on the screen (raising its Load event the first time) and makes it the
+// active window, or takes it off; a hidden window keeps its controls and values.
+void ShowWindow(std::string_view window);
+void HideWindow(std::string_view window);
+void SetFocus(ControlId id);
+ControlId FocusedControl();
+
+enum class Event { Click, Timer, Load, GotFocus, KeyPress, LostFocus, Close };
+// Click is raised by the user's actions only (a click, Enter or Space on a button, an access
+// key), after the check box or option has changed; setting Value raises nothing.
+// GotFocus / LostFocus are raised when the focus moves inside the active window (SetFocus,
+// Tab, a click, the focused control hidden or disabled): LostFocus of the old control first.
+// Showing or hiding a window, or a dialog covering it, moves no focus and raises neither; a
+// window that is shown again keeps its focused control (or takes its first tab stop).
+// Handlers run one at a time on the program's thread. For KeyPress the handler gets the key
+// code (13 Enter) and may change it; 0 swallows the key. Close is raised on a window when its
+// control box is clicked.
+using Handler = void (*)(ControlId self);
+using KeyHandler = void (*)(ControlId self, int& keyCode);
+void OnEvent(ControlId id, Event event, Handler handler);
+void OnKeyPress(ControlId id, KeyHandler handler);
+
+// Modal boxes: they run the event loop until answered (timers keep firing meanwhile).
+constexpr int MbOkOnly = 0;
+constexpr int MbYesNo = 4;
+constexpr int AnswerOk = 1, AnswerYes = 6, AnswerNo = 7;
+// Carriage returns (and line feeds) in text break lines. Captions "了解", "&Y/はい",
+// "&N/いいえ"; Y and N (with or without Alt) answer a Yes/No box, Enter presses the focused
+// button, Esc answers No (or OK).
+int MessageBox(std::string_view text, int buttons, std::string_view title);
+// Centred, one empty text field, OK and Cancel; returns the typed text, or the empty text
+// when cancelled.
+std::string InputBox(std::string_view prompt, std::string_view title);
+
+// The non-blank lines of the text screen outside windows, top to bottom.
+std::vector<std::string> TextScreenLines();
+
+// What a close request (window closed, SIGINT, SIGTERM) does; by default it throws
+// ProgramExit{0} from the event loop.
+void SetCloseHandler(void (*handler)());
+
+// Runs the event loop until the program ends (the close handler or EndProgram unwinds it):
+// fire the due timers, present, wait for input at most until the next timer is due, deliver
+// it. The timers are the only reader of the clock (NowMs) in the toolkit.
+void RunEventLoop();
+// Delivers one input event as if it came from the backend (tests).
+void DeliverInput(const InputEvent& event);
+// Fires the timers that are due now, in due order.
+void FireDueTimers();
+// ms until the next enabled timer falls due; -1 when none runs.
+int64_t MsUntilNextTimer();
+
+// For scripts and tests.
+bool ControlOnScreen(ControlId id);                 // its window and it are visible
+bool ControlCentre(ControlId id, int& x, int& y);   // pixel at the middle of the control
+// A mouse click at the middle of the control, as a user makes it; false when the control is
+// not on the screen. "WINDOW.CONTROL" names it as scripts do.
+bool ClickOn(std::string_view windowDotControl, InputEvent& event);
+std::string DialogDescription();  // "none", or "TITLE | TEXT" of the open message/input box
+void ResetForms();                // drops every window, timer and the text screen (tests)

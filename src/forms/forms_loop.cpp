@@ -1,0 +1,133 @@
+// Timers and the event loop. The timers are the toolkit's only reader of the clock, so on the
+// virtual clock every timer behaviour is exact and repeatable.
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "platform/exit.h"
+#include "platform/clock.h"
+#include "forms/forms.h"
+#include "forms/forms_internal.h"
+
+namespace {
+
+bool TimerRuns(const Control& c) {
+  return !c.Dead && !c.IsWindow && c.Kind == ControlKind::Timer && c.Enabled && c.Interval > 0;
+}
+
+// The first due time after now on the timer's grid (due + k * interval), so a late or
+// overrunning timer skips the ticks it missed instead of firing them in a burst, and never
+// drifts off its grid.
+int64_t NextDue(int64_t due, int64_t interval, int64_t now) {
+  if (due > now) return due;
+  return due + ((now - due) / interval + 1) * interval;
+}
+
+// Clears the busy mark however the handler ends (a close request unwinds through it).
+struct BusyMark {
+  ControlId Timer;
+  ~BusyMark() {
+    if (ValidControl(Timer)) ControlRef(Timer).Busy = false;
+  }
+};
+
+// The timers among the controls, found again only when controls come or go: the loop asks
+// for them several times per tick.
+const std::vector<ControlId>& TimerIds() {
+  static std::vector<ControlId> ids;
+  static unsigned generation = ~0u;
+  if (generation != Forms.Generation) {
+    generation = Forms.Generation;
+    ids.clear();
+    for (ControlId id = 0; id < static_cast<ControlId>(Forms.Controls.size()); ++id) {
+      const Control& c = Forms.Controls[id];
+      if (!c.IsWindow && c.Kind == ControlKind::Timer) ids.push_back(id);
+    }
+  }
+  return ids;
+}
+
+}  // namespace
+
+void RestartTimer(Control& timer) { timer.Due = NowMs() + timer.Interval; }
+
+void FireDueTimers() {
+  // Only what is due now: a timer fired here is due again after now, so each fires at most
+  // once per call and input is never starved by slow handlers.
+  const int64_t now = NowMs();
+  for (;;) {
+    ControlId next = -1;
+    for (ControlId id : TimerIds()) {
+      const Control& c = Forms.Controls[id];
+      if (!TimerRuns(c) || c.Busy || c.Due > now) continue;
+      if (next < 0 || c.Due < Forms.Controls[next].Due) next = id;  // ties: creation order
+    }
+    if (next < 0) return;
+    {
+      Control& timer = ControlRef(next);
+      timer.Due = NextDue(timer.Due, timer.Interval, now);
+      timer.Busy = true;
+    }
+    {
+      BusyMark mark{next};
+      Raise(next, Event::Timer);
+    }
+    if (ValidControl(next) && TimerRuns(ControlRef(next))) {
+      Control& timer = ControlRef(next);
+      timer.Due = NextDue(timer.Due, timer.Interval, NowMs());
+    }
+  }
+}
+
+// On the real clock, timers that fall due within this many ms of the first one are fired in
+// the same wake-up, at the latest of their due times (timer slack, as operating systems
+// allow their own timers). Recording ten samples a second then wakes up 16 times a second
+// instead of 25; a tick is at most this late, and every timer stays on its own grid. The
+// virtual clock fires every timer exactly on time.
+constexpr int64_t TimerSlackMs = 32;
+
+int64_t MsUntilNextTimer() {
+  const int64_t now = NowMs();
+  int64_t first = INT64_MAX;
+  for (ControlId id : TimerIds()) {
+    const Control& c = Forms.Controls[id];
+    if (TimerRuns(c) && !c.Busy) first = std::min(first, c.Due);
+  }
+  if (first == INT64_MAX) return -1;
+  int64_t wake = first;
+  if (!UsingVirtualClock()) {
+    for (ControlId id : TimerIds()) {
+      const Control& c = Forms.Controls[id];
+      if (TimerRuns(c) && !c.Busy && c.Due <= first + TimerSlackMs) wake = std::max(wake, c.Due);
+    }
+  }
+  return std::max<int64_t>(0, wake - now);
+}
+
+void RunLoopStep() {
+  FireDueTimers();
+  const DisplayBackend& backend = CurrentDisplayBackend();
+  if (backend.Present) backend.Present();
+  if (!backend.WaitEvent) {
+    std::fprintf(stderr, "forms: no display backend: call SetDisplayBackend before running the event loop\n");
+    std::abort();
+  }
+  InputEvent event;
+  if (backend.WaitEvent(event, MsUntilNextTimer())) DeliverInput(event);
+}
+
+void RunEventLoop() {
+  for (;;) RunLoopStep();
+}
+
+void SetCloseHandler(void (*handler)()) { Forms.CloseHandler = handler; }
+
+void DeliverCloseRequest() {
+  if (Forms.CloseHandler) {
+    Forms.CloseHandler();
+    return;
+  }
+  throw ProgramExit{0};
+}

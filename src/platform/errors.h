@@ -1,0 +1,12 @@
+// The error numbers of the original platform that the system tests and stores in LastError.
+// The drivers return them, so they live at the bottom; every layer above names them from here.
+#pragma once
+
+constexpr int ErrOverflow = 6;
+constexpr int ErrTypeMismatch = 13;       // an item that is no number where a number is read
+constexpr int ErrDeviceTimeout = 24;      // clear-to-send down for 1000 ms, or no reply in time
+constexpr int ErrBadFileName = 52;        // no such device, or a port that is not open
+constexpr int ErrFileNotFound = 53;
+constexpr int ErrPastEnd = 62;            // a read past the end of a file
+constexpr int ErrDeviceUnavailable = 68;  // the port is busy or not permitted
+constexpr int ErrFileAccess = 75;         // the file exists but cannot be read (or is far too large)

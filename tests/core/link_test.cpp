@@ -1,0 +1,318 @@
+// The sensor link on the simulated box: opening with the port prompt, identification, and
+// the reading exchange. The prompt is answered by a scripted display backend that types an
+// answer and presses OK, recording what the dialog showed each time.
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/link.h"
+#include "core/ondo.h"
+#include "platform/clock.h"
+#include "forms/forms.h"
+#include "platform/serial.h"
+#include "sim/simbox.h"
+
+namespace {
+
+struct PromptSeen {
+  std::string Dialog;  // DialogDescription() while the prompt waited
+  int Port;            // State.Port at that moment
+  int LastError;       // State.LastError at that moment
+};
+
+// One answer to the prompt: something to do while it is open, then the text typed (a
+// close request instead when Close is set).
+struct PromptAnswer {
+  std::string Typed;
+  std::function<void()> Meanwhile;
+  bool Close = false;
+};
+
+std::deque<PromptAnswer> Answers;
+std::vector<PromptSeen> Seen;
+std::deque<InputEvent> Pending;  // the events of the answer being given
+
+InputEvent MouseOn(const char* window, const char* control) {
+  InputEvent ev;
+  if (!ClickOn(std::string(window) + "." + control, ev)) ADD_FAILURE() << "not on screen: " << control;
+  return ev;
+}
+
+bool AnswerPrompt(InputEvent& ev, int64_t) {
+  if (Pending.empty()) {
+    if (Answers.empty()) {
+      ADD_FAILURE() << "the prompt came more often than the test expected: " << DialogDescription();
+      throw ProgramExit{99};
+    }
+    PromptAnswer a = Answers.front();
+    Answers.pop_front();
+    Seen.push_back({DialogDescription(), State.Port, State.LastError});
+    if (a.Meanwhile) a.Meanwhile();
+    if (a.Close) {
+      ev = InputEvent{};
+      ev.Type = InputEvent::CloseRequest;
+      return true;
+    }
+    Pending.push_back(MouseOn("InputBox", "Text"));
+    if (!a.Typed.empty()) {
+      InputEvent typed;
+      typed.Type = InputEvent::TextInput;
+      typed.Text = a.Typed;
+      Pending.push_back(typed);
+    }
+    Pending.push_back(MouseOn("InputBox", "OK"));
+  }
+  ev = Pending.front();
+  Pending.pop_front();
+  return true;
+}
+
+void AnswerTyping(std::string typed, std::function<void()> meanwhile = {}) {
+  Answers.push_back({std::move(typed), std::move(meanwhile), false});
+}
+void AnswerByClosingTheWindow() { Answers.push_back({"", {}, true}); }
+
+void Box(const char* command) {
+  std::string error;
+  ASSERT_TRUE(SimBoxCommand(command, error)) << command << ": " << error;
+}
+
+class SensorLink : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    State = ProgramState{};
+    State.Port = 1;
+    ResetForms();
+    DisplayBackend backend;
+    backend.WaitEvent = AnswerPrompt;
+    backend.Present = [] {};
+    SetDisplayBackend(backend);
+    SetPortPrompt([](std::string_view prompt, std::string_view title) { return InputBox(prompt, title); });
+    UseVirtualClock(MakeDateTime(2026, 5, 5, 10, 37, 0));
+    UseSimulatedBox();
+    ResetSimBox();
+    TakeWireLog();
+    Answers.clear();
+    Seen.clear();
+    Pending.clear();
+  }
+  void TearDown() override {
+    SerialClose();
+    ResetSimBox();
+    ResetForms();
+    TakeWireLog();
+    UseRealClock();
+  }
+  static std::string Prompt(int port) {
+    return "「もみろ」がつながっていません！ | " + PortDialogPrompt(port);
+  }
+};
+
+constexpr const char* GoodOpening = ">00 >00 >00 >FF <4D <4F <4D <49 <52 <4F";
+
+// --- Identification ----------------------------------------------------------------------
+
+TEST_F(SensorLink, GoodBoxIdentifiesAndNothingMoreCrossesTheLine) {
+  OpenSensorLink();
+  EXPECT_EQ(State.NotConnected, 0);
+  EXPECT_EQ(State.Port, 1);
+  EXPECT_TRUE(SerialIsOpen());
+  EXPECT_FALSE(ErrorGuardInstalled());
+  EXPECT_TRUE(Seen.empty()) << "no prompt";
+  EXPECT_EQ(TakeWireLog(), GoodOpening);
+  EXPECT_EQ(TakeWireLog(), "") << "nothing until the first reading";
+  Box("temp 103");
+  EXPECT_EQ(ReadChannel(1), 103);
+  EXPECT_EQ(TakeWireLog(), ">F2 <67");
+}
+
+TEST_F(SensorLink, WrongIdentificationStopsAtTheFirstWrongByte) {
+  Box("id bad");
+  OpenSensorLink();
+  EXPECT_EQ(State.NotConnected, -1);
+  EXPECT_EQ(TakeWireLog(), ">00 >00 >00 >FF <4D <4F <58") << "three reply bytes read, no more";
+  EXPECT_TRUE(SerialIsOpen());
+  EXPECT_FALSE(ErrorGuardInstalled());
+}
+
+TEST_F(SensorLink, SilentBoxLeavesTheLinkNotConnected) {
+  Box("id none");
+  OpenSensorLink();
+  EXPECT_EQ(State.NotConnected, -1);
+  EXPECT_EQ(TakeWireLog(), ">00 >00 >00 >FF");
+  EXPECT_TRUE(Seen.empty()) << "a port that opens is not prompted for, identified or not";
+  EXPECT_EQ(State.LastError, ErrDeviceTimeout) << "the missing byte was recorded by the guard";
+}
+
+TEST_F(SensorLink, OnlyThisIdentificationCounts) {
+  State.NotConnected = 0;
+  Box("id none");
+  OpenSensorLink();
+  EXPECT_EQ(State.NotConnected, -1);
+}
+
+// --- Port number -------------------------------------------------------------------------
+
+TEST_F(SensorLink, PortOutsideOneToFourIsClampedAndKept) {
+  struct Row {
+    int16_t Port;
+    int16_t Opened;
+  } rows[] = {{0, 1}, {-3, 1}, {-32768, 1}, {1, 1}, {2, 2}, {4, 4}, {5, 4}, {9, 4}, {32767, 4}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE("Port " + std::to_string(row.Port));
+    SetUp();
+    State.Port = row.Port;
+    Box(("port " + std::to_string(row.Opened)).c_str());
+    OpenSensorLink();
+    EXPECT_EQ(State.Port, row.Opened);
+    EXPECT_EQ(State.NotConnected, 0);
+    EXPECT_TRUE(Seen.empty());
+  }
+}
+
+TEST_F(SensorLink, APortWithoutTheBoxAsksForAnotherNumber) {
+  Box("port 2");
+  AnswerTyping("2");
+  OpenSensorLink();
+  ASSERT_EQ(Seen.size(), 1u);
+  EXPECT_EQ(Seen[0].Dialog, Prompt(1));
+  EXPECT_EQ(Seen[0].LastError, ErrBadFileName);
+  EXPECT_EQ(State.Port, 2);
+  EXPECT_EQ(State.NotConnected, 0);
+  EXPECT_EQ(State.LastError, 0);
+  EXPECT_EQ(TakeWireLog(), GoodOpening) << "the failed attempt put nothing on the wire";
+}
+
+TEST_F(SensorLink, TheAnswerIsReadAsANumber) {
+  struct Row {
+    const char* Typed;
+    int16_t Tried;
+  } rows[] = {{"2", 2},    {"abc", 1}, {" 3", 3},  {"3x", 3},   {"2.5", 2},
+              {"3.5", 4},  {"-7", 1},  {"1e9", 4}, {"４", 1}, {" ", 1}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string("answer '") + row.Typed + "'");
+    SetUp();
+    State.Port = row.Tried == 3 ? 2 : 3;  // a port without the box
+    Box(("port " + std::to_string(row.Tried)).c_str());
+    AnswerTyping(row.Typed);
+    OpenSensorLink();
+    EXPECT_EQ(Seen.size(), 1u);
+    EXPECT_EQ(State.Port, row.Tried);
+    EXPECT_EQ(State.NotConnected, 0);
+  }
+}
+
+TEST_F(SensorLink, AnEmptyAnswerTriesTheSamePortAgain) {
+  Box("port 4");
+  State.Port = 3;
+  AnswerTyping("");
+  AnswerTyping("");
+  AnswerTyping("4");
+  OpenSensorLink();
+  ASSERT_EQ(Seen.size(), 3u);
+  EXPECT_EQ(Seen[0].Dialog, Prompt(3));
+  EXPECT_EQ(Seen[1].Dialog, Prompt(3));
+  EXPECT_EQ(Seen[2].Port, 3);
+  EXPECT_EQ(State.Port, 4);
+  EXPECT_EQ(State.NotConnected, 0);
+}
+
+TEST_F(SensorLink, ClearToSendDownAsksUntilItComesUp) {
+  Box("cts off");
+  AnswerTyping("", [] {});
+  AnswerTyping("", [] { Box("cts on"); });
+  OpenSensorLink();
+  ASSERT_EQ(Seen.size(), 2u);
+  EXPECT_EQ(Seen[0].LastError, ErrDeviceTimeout);
+  EXPECT_EQ(Seen[0].Dialog, Prompt(1));
+  EXPECT_EQ(State.NotConnected, 0);
+  EXPECT_EQ(TakeWireLog(), GoodOpening);
+}
+
+TEST_F(SensorLink, AnUnpluggedBoxIsFoundOnceItIsPluggedIn) {
+  Box("unplug");
+  AnswerTyping("", [] { Box("plug"); });
+  OpenSensorLink();
+  ASSERT_EQ(Seen.size(), 1u);
+  EXPECT_EQ(Seen[0].LastError, ErrBadFileName);
+  EXPECT_EQ(State.NotConnected, 0);
+}
+
+TEST_F(SensorLink, ClosingTheWindowAtThePromptEndsTheProgram) {
+  Box("port 3");
+  AnswerByClosingTheWindow();
+  EXPECT_THROW(OpenSensorLink(), ProgramExit);
+  EXPECT_EQ(Seen.size(), 1u);
+  EXPECT_FALSE(ErrorGuardInstalled());
+}
+
+TEST(PortDialog, TextsAreTheSystemsOwn) {
+  EXPECT_STREQ(PortDialogTitle, "「もみろ」がつながっていません！");
+  EXPECT_EQ(PortDialogPrompt(1),
+            "  「もみろ」が接続してあるシリアルポート番号を入力して下さい。現在のシリアルポート番号は 1です。\r"
+            "  または、「もみろ」の電源を確認して下さい。");
+  EXPECT_NE(PortDialogPrompt(4).find("番号は 4です。\r"), std::string::npos);
+}
+
+// --- Readings ----------------------------------------------------------------------------
+
+TEST_F(SensorLink, EveryByteIsAReadingFlowControlAndEndOfFileIncluded) {
+  OpenSensorLink();
+  for (const int b : {0, 17, 19, 26, 13, 10, 255}) {
+    SCOPED_TRACE(b);
+    Box(("temp " + std::to_string(b)).c_str());
+    Box(("press " + std::to_string(b)).c_str());
+    EXPECT_EQ(ReadChannel(1), b);
+    EXPECT_EQ(ReadChannel(2), b);
+  }
+}
+
+TEST_F(SensorLink, ChannelsAskForTemperatureAndPressure) {
+  OpenSensorLink();
+  TakeWireLog();
+  Box("temp 100");
+  Box("press 210");
+  EXPECT_EQ(ReadChannel(1), 100);
+  EXPECT_EQ(ReadChannel(2), 210);
+  EXPECT_EQ(TakeWireLog(), ">F2 <64 >F3 <D2");
+}
+
+TEST_F(SensorLink, AMissingReadingIsMinusOne) {
+  OpenSensorLink();
+  Box("silent on");
+  EXPECT_EQ(ReadChannel(1), -1);
+  Box("silent off");
+  Box("unplug");
+  EXPECT_EQ(ReadChannel(2), -1);
+  Box("plug");
+  EXPECT_GE(ReadChannel(2), 0);
+  SerialClose();
+  EXPECT_EQ(ReadChannel(1), -1);
+}
+
+TEST_F(SensorLink, ALateReplyIsNotTakenForTheNextReading) {
+  OpenSensorLink();
+  Box("temp 40");
+  Box("press 200");
+  Box("slow 400");
+  EXPECT_EQ(ReadChannel(1), -1);
+  AdvanceVirtualClock(500);  // the temperature byte arrives, too late
+  Box("slow 0");
+  EXPECT_EQ(ReadChannel(2), 200);
+}
+
+TEST_F(SensorLink, GarbageBeforeAReplyDoesNotShiftLaterReadings) {
+  OpenSensorLink();
+  Box("temp 40");
+  Box("press 200");
+  Box("garbage on");
+  ReadChannel(1);  // takes a garbage byte
+  Box("garbage off");
+  EXPECT_EQ(ReadChannel(2), 200);
+  EXPECT_EQ(ReadChannel(1), 40);
+}
+
+}  // namespace
