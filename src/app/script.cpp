@@ -7,14 +7,20 @@
 #include <string_view>
 #include <vector>
 
-#include "core/numtext.h"
+#include "app/recovery.h"
 #include "app/startup.h"
+#include "core/link_watch.h"
+#include "core/numtext.h"
 #include "core/ondo.h"
+#include "core/recording_log.h"
+#include "platform/appendfile.h"
 #include "platform/clock.h"
-#include "platform/compose.h"
 #include "forms/forms.h"
+#include "platform/compose.h"
+#include "platform/display.h"
 #include "platform/graphics.h"
 #include "platform/serial.h"
+#include "platform/textfile.h"
 #include "sim/simbox.h"
 
 namespace {
@@ -22,6 +28,9 @@ namespace {
 struct ScriptError {
   std::string Message;
 };
+
+// "crash": the program ends at once, without any of its end steps, as a power cut ends it.
+struct ScriptCrash {};
 
 struct Runner {
   std::vector<std::string> Lines;
@@ -110,6 +119,35 @@ bool ParseProp(std::string_view name, Prop& prop) {
 
 void PrintLine(const std::string& text) { *R.Out << text << '\n' << std::flush; }
 
+// The log's name, then its lines exactly: the byte-order mark as <BOM>, each line with its
+// line end (written \r\n), so a torn last line shows without one.
+void PrintLogFile(const std::string& name) {
+  std::string path = name.empty() ? RecordingLogPath() : RecordingLogFolder() + "/" + name;
+  if (path.empty()) {
+    // No log is open (after a crash, or before the first sample): the newest of the folder.
+    for (const std::string& entry : FolderEntries(RecordingLogFolder()))
+      if (entry.size() > 4 && entry.compare(entry.size() - 4, 4, ".csv") == 0) path = RecordingLogFolder() + "/" + entry;
+  }
+  if (path.empty()) {
+    PrintLine("none");
+    return;
+  }
+  std::string bytes;
+  if (ReadWholeFile(path, bytes) != 0) throw ScriptError{"cannot read " + path};
+  PrintLine(path);
+  std::string_view rest = bytes;
+  if (rest.substr(0, 3) == "\xEF\xBB\xBF") {
+    rest.remove_prefix(3);
+    *R.Out << "<BOM>";
+  }
+  while (!rest.empty()) {
+    const size_t end = rest.find('\n');
+    const std::string_view chunk = rest.substr(0, end == std::string_view::npos ? rest.size() : end + 1);
+    PrintLine(Printable(chunk));
+    rest.remove_prefix(chunk.size());
+  }
+}
+
 void RunPrint(const ScriptLine& line) {
   using W = ScriptLine::PrintWhat;
   switch (line.Print) {
@@ -136,6 +174,14 @@ void RunPrint(const ScriptLine& line) {
       for (const std::string& text : TextScreenLines()) PrintLine(Printable(text));
       break;
     case W::Wire: PrintLine(TakeWireLog()); break;
+    case W::Title: PrintLine(Printable(WindowTitle())); break;
+    case W::Log: PrintLogFile(line.Text); break;
+    case W::Logs: {
+      const std::vector<std::string> names = FolderEntries(RecordingLogFolder());
+      if (names.empty()) PrintLine("none");
+      for (const std::string& name : names) PrintLine(name);
+      break;
+    }
     case W::Property: {
       const std::string_view target = line.Text;
       const size_t dot = target.find('.');
@@ -156,7 +202,8 @@ bool ParseKey(std::string_view name, InputEvent& ev) {
     int Code;
   } keys[] = {{"Enter", KeyEnter}, {"Tab", KeyTab},     {"Esc", KeyEsc},     {"Space", KeySpace},
               {"Backspace", KeyBackspace}, {"Left", KeyLeft}, {"Right", KeyRight}, {"Up", KeyUp},
-              {"Down", KeyDown},   {"Home", KeyHome},   {"End", KeyEnd},     {"Delete", KeyDelete}};
+              {"Down", KeyDown},   {"Home", KeyHome},   {"End", KeyEnd},     {"Delete", KeyDelete},
+              {"F12", KeyF12}};
   ev = InputEvent{};
   ev.Type = InputEvent::KeyDown;
   if (name == "Shift+Tab") {
@@ -207,6 +254,15 @@ std::string ReadPrint(std::string_view rest, ScriptLine& line) {
     line.Print = W::TextScreen;
   } else if (what == "wire") {
     line.Print = W::Wire;
+  } else if (what == "title") {
+    line.Print = W::Title;
+  } else if (what == "log") {
+    line.Print = W::Log;
+    line.Text = std::string(rest);
+    if (line.Text.find('/') != std::string::npos) return "print log takes a file name of the log folder";
+    return {};
+  } else if (what == "logs") {
+    line.Print = W::Logs;
   } else if (!what.empty() && rest.empty()) {
     // WINDOW.CONTROL.PROPERTY or WINDOW.PROPERTY
     const size_t last = what.rfind('.');
@@ -275,6 +331,14 @@ std::string ParseScriptLine(std::string_view text, ScriptLine& line) {
   } else if (command == "print") {
     line.What = K::Print;
     return ReadPrint(rest, line);
+  } else if (command == "crash" && rest.empty()) {
+    line.What = K::Crash;
+  } else if (command == "restart" && rest.empty()) {
+    line.What = K::Restart;
+  } else if (command == "disk") {
+    line.What = K::Disk;
+    line.Text = std::string(rest);
+    if (line.Text != "readonly" && line.Text != "full" && line.Text != "ok") return "disk takes readonly, full or ok";
   } else if (command == "screenshot") {
     if (rest.empty()) return "screenshot takes a file name";
     line.What = K::Screenshot;
@@ -332,6 +396,9 @@ bool NextInput(InputEvent& ev) {
           if (!SimBoxCommand(line.Text, error)) throw ScriptError{error};
           break;
         }
+        case K::Disk: SetFileFault(line.Text); break;
+        case K::Crash: throw ScriptCrash{};
+        case K::Restart: throw ScriptError{"restart follows a crash"};
         case K::Start:
         case K::Date: throw ScriptError{"unknown command " + line.Command};
       }
@@ -385,6 +452,68 @@ void Configure(size_t end) {
   UseVirtualClock(start);
 }
 
+// After a crash, until "restart": only what needs no running program (the box, time passing,
+// the disk, the files left behind). False when the script ends first.
+bool RunWhileDown() {
+  using K = ScriptLine::Kind;
+  ScriptLine line;
+  while (R.Next < R.Lines.size()) {
+    const size_t lineNumber = R.Next + 1;
+    try {
+      if (std::string e = ParseScriptLine(R.Lines[R.Next++], line); !e.empty()) throw ScriptError{e};
+      switch (line.What) {
+        case K::Blank: break;
+        case K::Restart: return true;
+        case K::Wait: {
+          int64_t ms = line.Ms;
+          if (L.WaitLeftMs >= 0) {
+            ms = std::min<int64_t>(ms, L.WaitLeftMs);
+            L.WaitLeftMs -= ms;
+          }
+          AdvanceVirtualClock(ms);
+          break;
+        }
+        case K::Box: {
+          std::string error;
+          if (!SimBoxCommand(line.Text, error)) throw ScriptError{error};
+          break;
+        }
+        case K::Disk: SetFileFault(line.Text); break;
+        case K::Print:
+          if (line.Print != ScriptLine::PrintWhat::Log && line.Print != ScriptLine::PrintWhat::Logs)
+            throw ScriptError{"the program has crashed: only box, wait, disk, print log and restart until restart"};
+          RunPrint(line);
+          break;
+        default: throw ScriptError{"the program has crashed: only box, wait, disk, print log and restart until restart"};
+      }
+    } catch (const ScriptError& e) {
+      LineFailed(lineNumber, e.Message);
+    }
+  }
+  return false;
+}
+
+// One run of the program, from its start-up to its end or a crash. True when it crashed and
+// the script starts it again.
+bool RunProgram() {
+  try {
+    Startup();
+    OpenOrOfferRecording();
+    RunEventLoop();
+  } catch (const ScriptCrash&) {
+    // What the operating system does to a program that dies: its files and its port are
+    // closed, nothing else happens.
+    AbandonRecordingLog();
+    SerialClose();
+    ResetLinkWatch();
+    ResetForms();
+    SetWindowTitle(BaseWindowTitle);
+    if (!RunWhileDown()) throw ProgramExit{0};
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool ReadScriptLine(std::string_view text, ScriptLine& out, std::string& error) {
@@ -427,8 +556,8 @@ int RunScript(const std::string& text, const std::string& name, std::ostream& ou
       Configure(0);
       R.Next = 0;
     }
-    Startup();
-    RunEventLoop();
+    while (RunProgram()) {
+    }
   } catch (const ProgramExit& e) {
     out.flush();
     return e.Status;

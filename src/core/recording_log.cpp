@@ -307,6 +307,10 @@ void SyncRecordingLog() {
   if (IsOpen(W.File) && W.Unsynced) Sync();
 }
 
+void SyncRecordingLogWhenDue() {
+  if (W.Unsynced && IsOpen(W.File) && NowMs() - W.LastSyncMs >= SyncEveryMs) Sync();
+}
+
 void CloseRecordingLog() {
   SyncRecordingLog();
   CloseFile(W.File);

@@ -38,6 +38,8 @@ const std::string& RecordingLogFolder();
 void LogSample(int index, float tempC, float pressHpa);
 // Puts the lines written so far on the disk (a stop or a pause: no sample may follow soon).
 void SyncRecordingLog();
+// The same once a second has passed since the last sync (the reading ticks call it).
+void SyncRecordingLogWhenDue();
 // The recording ended on purpose (reset or quit answered Yes): synced, closed, unmarked.
 // The next sample begins a new file.
 void CloseRecordingLog();

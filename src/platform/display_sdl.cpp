@@ -186,6 +186,7 @@ int TranslateKey(SDL_Keycode key) {
     case SDLK_HOME: return KeyHome;
     case SDLK_END: return KeyEnd;
     case SDLK_DELETE: return KeyDelete;
+    case SDLK_F12: return KeyF12;
     default: break;
   }
   return 0;
@@ -323,7 +324,7 @@ bool UseWindowDisplay(int scale, bool fullscreen, std::string& error) {
   }
   Uint32 flags = SDL_WINDOW_RESIZABLE;
   if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  Window = SDL_CreateWindow("温度と気圧", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+  Window = SDL_CreateWindow(WindowTitle().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                             ScreenWidth * scale, ScreenHeight * scale, flags);
   if (!Window) {
     error = std::string("cannot open a window: ") + SDL_GetError();
@@ -338,6 +339,8 @@ bool UseWindowDisplay(int scale, bool fullscreen, std::string& error) {
   DisplayBackend backend;
   backend.WaitEvent = WindowWait;
   backend.Present = WindowPresent;
+  backend.ShowTitle = [](const std::string& title) { SDL_SetWindowTitle(Window, title.c_str()); };
+  backend.CurrentScale = [] { return Scale; };
   SetDisplayBackend(backend);
   return true;
 }

@@ -6,6 +6,7 @@ namespace {
 
 const SerialBackend* Backend = &TermiosBackend;
 bool PortOpen = false;
+bool DeviceGone = false;  // a send or receive on the open port found no device
 
 // One entry per byte on the wire: the byte, and bit 8 set when it was received. The log
 // holds between 0 and 2 x WireLogLimit entries; TakeWireLog shows the newest WireLogLimit.
@@ -37,6 +38,7 @@ int SerialOpen(int port) {
   SerialClose();
   const int err = Backend->Open(port);
   PortOpen = err == 0;
+  DeviceGone = false;
   return err;
 }
 
@@ -44,6 +46,7 @@ int SerialSend(uint8_t byte) {
   if (!PortOpen) return ErrBadFileName;
   const int err = Backend->Send(byte);
   if (err == 0) LogByte(byte, false);
+  if (err == ErrBadFileName) DeviceGone = true;
   return err;
 }
 
@@ -51,6 +54,7 @@ int SerialReceive(uint8_t& byte) {
   if (!PortOpen) return ErrBadFileName;
   uint8_t got = 0;
   const int err = Backend->Receive(got, ReplyWaitMs);
+  if (err == ErrBadFileName) DeviceGone = true;
   if (err != 0) return err;
   byte = got;
   LogByte(got, true);
@@ -74,6 +78,8 @@ void SerialClose() {
 }
 
 bool SerialIsOpen() { return PortOpen; }
+
+bool SerialDeviceGone() { return PortOpen && DeviceGone; }
 
 std::string TakeWireLog() {
   static constexpr char Hex[] = "0123456789ABCDEF";

@@ -35,6 +35,9 @@ int SerialSend(uint8_t byte);         // 0 or an error number
 int SerialReceive(uint8_t& byte);     // waits at most ReplyWaitMs; 0 or an error number
 void SerialClose();
 bool SerialIsOpen();
+// The open port's device is no longer there (a send or receive failed with 52: a USB adapter
+// pulled out, the far end of a pseudo-terminal closed). Cleared by the next open.
+bool SerialDeviceGone();
 
 // Drops the reply bytes that have already arrived (a late reply to an earlier command), so
 // the next reply read belongs to the next command. Each dropped byte is logged as received.

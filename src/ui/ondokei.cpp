@@ -6,12 +6,14 @@
 #include "core/numtext.h"
 #include "core/ondo.h"
 #include "core/recording.h"
+#include "core/recording_log.h"
 #include "display/gauges.h"
 #include "display/geometry.h"
 #include "display/graph.h"
 #include "platform/clock.h"
 #include "ui/fsettei.h"
 #include "ui/intervals.h"
+#include "ui/keeping.h"
 #include "ui/ticks.h"
 
 namespace {
@@ -108,6 +110,7 @@ void StartMeasurement() {
   } else {
     SetTimer("Timer2", TenthIntervals.SampleMs);
   }
+  RefreshWindowTitle();
 }
 
 void StopMeasurement() {
@@ -118,6 +121,8 @@ void StopMeasurement() {
   StepSampleCountBack();
   SetProperty(M("DataReset"), Prop::Visible, -1);
   DrawOverview();
+  SyncRecordingLog();
+  RefreshWindowTitle();
 }
 
 void StartClick(ControlId) {
@@ -135,6 +140,7 @@ void ResetClick(ControlId) {
   }
   // The recorded values stay in the buffer and are overwritten by the next recording.
   ResetRecording();
+  CloseRecordingLog();  // the recording ended on purpose; the next one begins a new file
   DrawThermometer();
   DrawGraphPage();
   SetModeCaption();
@@ -178,6 +184,7 @@ void QuitClick(ControlId) {
   NormalPalette();
   if (answer == AnswerYes) {
     HideWindow("Momiro");
+    CloseRecordingLog();
     EndProgram();
   }
   if (MeasurementRuns()) {
@@ -206,6 +213,7 @@ void SetModeCaption() {
 void CreateMainWindow() {
   CreateWindow(MomiroWindow);
   BindSamplingControls();
+  BindCommandKeys();
   Bind("", Event::Load, LoadHandler);
   Bind("", Event::Close, QuitClick);  // the control box asks as the quit button does
   Bind("Start", Event::Click, StartClick);
@@ -213,7 +221,10 @@ void CreateMainWindow() {
   Bind("Settei", Event::Click, SettingsClick);
   Bind("Setumei", Event::Click, ExplanationClick);
   Bind("Owari", Event::Click, QuitClick);
-  Bind("Timer1", Event::Timer, [](ControlId) { ReadTemperatureTick(); });
+  Bind("Timer1", Event::Timer, [](ControlId) {
+    ReadTemperatureTick();
+    KeepingTick();
+  });
   Bind("Timer4", Event::Timer, [](ControlId) { ReadPressureTick(); });
   Bind("Timer2", Event::Timer, [](ControlId) { SampleTick(); });
   Bind("Timer3", Event::Timer, [](ControlId) { EndAlarmMessage(); });

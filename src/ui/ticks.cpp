@@ -7,9 +7,11 @@
 #include <string>
 
 #include "core/link.h"
+#include "core/link_watch.h"
 #include "core/numtext.h"
 #include "core/ondo.h"
 #include "core/recording.h"
+#include "core/recording_log.h"
 #include "core/sjis.h"
 #include "display/gauges.h"
 #include "display/graph.h"
@@ -87,7 +89,7 @@ void ShowPressure(float p) {
 // A reading that did not come leaves the reading, the display and the instrument as they
 // were: the box being slow for a moment must not show as a jump to the table's first entry.
 void ReadTemperatureTick() {
-  const int reading = ReadChannel(1);
+  const int reading = ReadChannelKeepingLink(1);
   if (reading < 0) return;
   State.TempReading = static_cast<int16_t>(reading & 255);
   const float v = State.ActiveTempTable[State.TempReading];
@@ -97,7 +99,7 @@ void ReadTemperatureTick() {
 }
 
 void ReadPressureTick() {
-  const int reading = ReadChannel(2);
+  const int reading = ReadChannelKeepingLink(2);
   if (reading < 0) return;
   State.PressReading = static_cast<int16_t>(reading & 255);
   const float p = State.ActivePressTable[State.PressReading];
@@ -123,9 +125,13 @@ void RecordTemperature(float v) {
 }
 
 // The displays are the current readings of the system: the sample is what they show.
+// Each sample goes into the recording log the moment it is stored.
 void RecordShownValues() {
-  RecordPressure(ShownPressure());
-  RecordTemperature(ShownTemperature());
+  const int index = SampleSlot(State.SampleCount);
+  const float p = ShownPressure(), v = ShownTemperature();
+  RecordPressure(p);
+  RecordTemperature(v);
+  LogSample(index, v, p);
 }
 
 void SampleTick() {

@@ -12,7 +12,7 @@
 #include "core/ondo.h"
 #include "core/recording_log.h"
 #include "core/sjis.h"
-#include "core_dir_fixture.h"
+#include "core/dir_fixture.h"
 #include "platform/appendfile.h"
 #include "platform/clock.h"
 
