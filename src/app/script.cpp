@@ -120,8 +120,9 @@ bool ParseProp(std::string_view name, Prop& prop) {
 void PrintLine(const std::string& text) { *R.Out << text << '\n' << std::flush; }
 
 // The log's name, then its lines exactly: the byte-order mark as <BOM>, each line with its
-// line end (written \r\n), so a torn last line shows without one.
-void PrintLogFile(const std::string& name) {
+// line end (written \r\n), so a torn last line shows without one. With last >= 0 only the
+// number of lines and the last ones.
+void PrintLogFile(const std::string& name, long long last) {
   std::string path = name.empty() ? RecordingLogPath() : RecordingLogFolder() + "/" + name;
   if (path.empty()) {
     // No log is open (after a crash, or before the first sample): the newest of the folder.
@@ -136,16 +137,20 @@ void PrintLogFile(const std::string& name) {
   if (ReadWholeFile(path, bytes) != 0) throw ScriptError{"cannot read " + path};
   PrintLine(path);
   std::string_view rest = bytes;
-  if (rest.substr(0, 3) == "\xEF\xBB\xBF") {
-    rest.remove_prefix(3);
-    *R.Out << "<BOM>";
-  }
+  std::vector<std::string> lines;
   while (!rest.empty()) {
     const size_t end = rest.find('\n');
     const std::string_view chunk = rest.substr(0, end == std::string_view::npos ? rest.size() : end + 1);
-    PrintLine(Printable(chunk));
+    lines.push_back(Printable(chunk));
     rest.remove_prefix(chunk.size());
   }
+  if (!lines.empty() && lines[0].rfind("\xEF\xBB\xBF", 0) == 0) lines[0].replace(0, 3, "<BOM>");
+  size_t from = 0;
+  if (last >= 0) {
+    PrintLine(std::to_string(lines.size()) + " lines");
+    from = lines.size() - std::min<size_t>(lines.size(), static_cast<size_t>(last));
+  }
+  for (size_t i = from; i < lines.size(); ++i) PrintLine(lines[i]);
 }
 
 void RunPrint(const ScriptLine& line) {
@@ -175,7 +180,18 @@ void RunPrint(const ScriptLine& line) {
       break;
     case W::Wire: PrintLine(TakeWireLog()); break;
     case W::Title: PrintLine(Printable(WindowTitle())); break;
-    case W::Log: PrintLogFile(line.Text); break;
+    case W::Frame: {
+      // FNV-1a of the composed frame: two equal lines are two equal screens.
+      static std::vector<uint32_t> frame(static_cast<size_t>(ScreenWidth) * ScreenHeight);
+      ComposeFrame(frame.data(), DirtyRect{0, 0, ScreenWidth - 1, ScreenHeight - 1});
+      uint64_t hash = 14695981039346656037ULL;
+      for (uint32_t pixel : frame) hash = (hash ^ pixel) * 1099511628211ULL;
+      char buffer[20];
+      std::snprintf(buffer, sizeof buffer, "%016llX", static_cast<unsigned long long>(hash));
+      PrintLine(buffer);
+      break;
+    }
+    case W::Log: PrintLogFile(line.Text, line.X); break;
     case W::Logs: {
       const std::vector<std::string> names = FolderEntries(RecordingLogFolder());
       if (names.empty()) PrintLine("none");
@@ -257,12 +273,27 @@ std::string ReadPrint(std::string_view rest, ScriptLine& line) {
   } else if (what == "title") {
     line.Print = W::Title;
   } else if (what == "log") {
+    // print log [NAME] [last N]
     line.Print = W::Log;
-    line.Text = std::string(rest);
-    if (line.Text.find('/') != std::string::npos) return "print log takes a file name of the log folder";
+    std::string_view word = Word(rest);
+    if (!word.empty() && word != "last") {
+      line.Text = std::string(word);
+      if (line.Text.find('/') != std::string::npos) return "print log takes a file name of the log folder";
+      word = Word(rest);
+    }
+    line.X = -1;
+    if (word == "last") {
+      if (std::string e = IntArgument(Word(rest), "last", line.X); !e.empty()) return e;
+      if (line.X < 0) return "print log last takes 0 lines or more";
+    } else if (!word.empty()) {
+      return "print log takes [NAME] [last N]";
+    }
+    if (!rest.empty()) return "print log takes [NAME] [last N]";
     return {};
   } else if (what == "logs") {
     line.Print = W::Logs;
+  } else if (what == "frame") {
+    line.Print = W::Frame;
   } else if (!what.empty() && rest.empty()) {
     // WINDOW.CONTROL.PROPERTY or WINDOW.PROPERTY
     const size_t last = what.rfind('.');
@@ -335,6 +366,13 @@ std::string ParseScriptLine(std::string_view text, ScriptLine& line) {
     line.What = K::Crash;
   } else if (command == "restart" && rest.empty()) {
     line.What = K::Restart;
+  } else if (command == "cut") {
+    line.What = K::Cut;
+    if (Word(rest) != "log") return "cut takes log and a number of bytes";
+    long long bytes = 0;
+    if (std::string e = IntArgument(rest, "cut log", bytes); !e.empty()) return e;
+    if (bytes < 0) return "cut log takes 0 bytes or more";
+    line.Ms = bytes;
   } else if (command == "disk") {
     line.What = K::Disk;
     line.Text = std::string(rest);
@@ -398,6 +436,7 @@ bool NextInput(InputEvent& ev) {
         }
         case K::Disk: SetFileFault(line.Text); break;
         case K::Crash: throw ScriptCrash{};
+        case K::Cut: throw ScriptError{"cut log follows a crash"};
         case K::Restart: throw ScriptError{"restart follows a crash"};
         case K::Start:
         case K::Date: throw ScriptError{"unknown command " + line.Command};
@@ -436,20 +475,35 @@ void Configure(size_t end) {
       // Blank lines and comments leave the command empty. A misplaced line is named as such
       // before anything else that is wrong with it.
       const std::string e = ParseScriptLine(R.Lines[i], line);
-      if (!line.Command.empty() && line.Command != "date" && line.Command != "box")
-        throw ScriptError{"only date and box lines may stand before start"};
+      if (!line.Command.empty() && line.Command != "date" && line.Command != "box" && line.Command != "disk")
+        throw ScriptError{"only date, box and disk lines may stand before start"};
       if (!e.empty()) throw ScriptError{e};
       if (line.What == K::Date) {
         start = line.Date;
       } else if (line.What == K::Box) {
         std::string error;
         if (!SimBoxCommand(line.Text, error)) throw ScriptError{error};
+      } else if (line.What == K::Disk) {
+        SetFileFault(line.Text);
       }
     } catch (const ScriptError& e) {
       LineFailed(i + 1, e.Message);
     }
   }
   UseVirtualClock(start);
+}
+
+// A power cut in the middle of a write: the newest log loses its last bytes.
+void CutNewestLog(int64_t bytes) {
+  std::string path;
+  for (const std::string& entry : FolderEntries(RecordingLogFolder()))
+    if (entry.size() > 4 && entry.compare(entry.size() - 4, 4, ".csv") == 0) path = RecordingLogFolder() + "/" + entry;
+  std::string data;
+  if (path.empty() || ReadWholeFile(path, data) != 0) throw ScriptError{"no log to cut"};
+  data.resize(data.size() - std::min<size_t>(data.size(), static_cast<size_t>(bytes)));
+  std::string error;
+  RemoveFile(path);
+  if (!WriteSmallFile(path, data, error)) throw ScriptError{"cannot cut " + path + ": " + error};
 }
 
 // After a crash, until "restart": only what needs no running program (the box, time passing,
@@ -479,6 +533,7 @@ bool RunWhileDown() {
           break;
         }
         case K::Disk: SetFileFault(line.Text); break;
+        case K::Cut: CutNewestLog(line.Ms); break;
         case K::Print:
           if (line.Print != ScriptLine::PrintWhat::Log && line.Print != ScriptLine::PrintWhat::Logs)
             throw ScriptError{"the program has crashed: only box, wait, disk, print log and restart until restart"};

@@ -105,6 +105,7 @@ void ShowLoadedRecording(const LoadedLog& log) {
   State.DrawnMin = State.Min;
   State.DrawnMax2 = State.Max2;
   State.DrawnMin2 = State.Min2;
+  SetProperty(M("Timer2"), Prop::Enabled, 0);
   SetProperty(M("DataReset"), Prop::Visible, -1);
   DrawOverview();
   RefreshWindowTitle();

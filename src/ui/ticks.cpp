@@ -17,6 +17,7 @@
 #include "display/graph.h"
 #include "forms/forms.h"
 #include "ui/intervals.h"
+#include "ui/keeping.h"
 
 namespace {
 
@@ -132,6 +133,7 @@ void RecordShownValues() {
   RecordPressure(p);
   RecordTemperature(v);
   LogSample(index, v, p);
+  RefreshWindowTitle();
 }
 
 void SampleTick() {
