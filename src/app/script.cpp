@@ -1,6 +1,8 @@
 #include "app/script.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cstdio>
 #include <iostream>
 #include <sstream>
@@ -36,6 +38,7 @@ struct Runner {
   std::vector<std::string> Lines;
   size_t Next = 0;         // index of the next line to take
   int64_t PendingWait = 0; // ms of a "wait" still to pass
+  bool RealTime = false;   // the wait is a "sleep": real time passes with the virtual
   std::string Name;
   std::ostream* Out = nullptr;
 };
@@ -334,8 +337,9 @@ std::string ParseScriptLine(std::string_view text, ScriptLine& line) {
   } else if (command == "box") {
     line.What = K::Box;
     line.Text = std::string(rest);
-  } else if (command == "wait") {
+  } else if (command == "wait" || command == "sleep") {
     line.What = K::Wait;
+    line.Sleep = command == "sleep";
     long long ms = 0;
     if (std::string e = IntArgument(rest, "wait", ms); !e.empty()) return e;
     if (ms < 0) return "wait takes a time of 0 ms or more";
@@ -405,6 +409,8 @@ bool NextInput(InputEvent& ev) {
         case K::Blank: break;
         case K::Wait:
           R.PendingWait = line.Ms;
+          // Bounded scripts (the fuzzer's) never sleep.
+          R.RealTime = line.Sleep && L.WaitLeftMs < 0;
           if (L.WaitLeftMs >= 0) {
             R.PendingWait = std::min<int64_t>(R.PendingWait, L.WaitLeftMs);
             L.WaitLeftMs -= R.PendingWait;
@@ -451,7 +457,12 @@ bool NextInput(InputEvent& ev) {
 bool ScriptWaitEvent(InputEvent& ev, int64_t timeoutMs) {
   for (;;) {
     if (R.PendingWait > 0) {
-      const int64_t step = timeoutMs < 0 ? R.PendingWait : std::min<int64_t>(R.PendingWait, timeoutMs);
+      int64_t step = timeoutMs < 0 ? R.PendingWait : std::min<int64_t>(R.PendingWait, timeoutMs);
+      if (R.RealTime) {
+        // A device outside the program (a box on a pseudo-terminal) lives in real time.
+        step = std::min<int64_t>(step, 20);
+        std::this_thread::sleep_for(std::chrono::milliseconds(step));
+      }
       AdvanceVirtualClock(step);
       R.PendingWait -= step;
       return false;

@@ -23,6 +23,7 @@ struct ScriptLine {
                               // Screenshot: the file; Print: the state field or WINDOW[.CONTROL],
                               // or the log's file name ("" the current one); Disk: the fault
   int64_t Ms = 0;             // Wait, 0 or more; Cut: bytes
+  bool Sleep = false;         // Wait: a "sleep", real time passing as well
   double Date = 0;            // Date, as the clock counts days
   InputEvent Event;           // Mouse, Key, Type
   PrintWhat Print = PrintWhat::Focus;
