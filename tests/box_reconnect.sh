@@ -69,7 +69,7 @@ momiro_pid=
 mapfile -t lines <"$work/out"
 before=${lines[0]:-}
 [[ "$before" == ">00 >00 >00 >FF <4D <4F <4D <49 <52 <4F >F2 <"* ]] || fail "no readings before the box was killed"
-[[ "${lines[1]:-}" == "温度と気圧 — kiroku/"*.csv ]] || fail "the title is '${lines[1]:-}' after the box came back"
+[[ "${lines[1]:-}" == "温度と気圧 - kiroku/"*.csv ]] || fail "the title is '${lines[1]:-}' after the box came back"
 [ "${lines[2]:-}" = "0" ] || fail "NotConnected is '${lines[2]:-}' after the new identification"
 after=${lines[3]:-}
 [[ "$after" == *">00 >00 >00 >FF <4D <4F <4D <49 <52 <4F >F2 <"* ]] || fail "no identification and readings after the box came back"

@@ -47,12 +47,14 @@ void RefreshWindowTitle() {
       now.LinkGeneration == Shown.LinkGeneration && now.NoticeGeneration == Shown.NoticeGeneration)
     return;
   Shown = now;
+  // Parts joined by an ASCII dash: Xlib turns the title into the window's text properties
+  // through the locale, and a dash outside JIS (U+2014) left the UTF-8 name unchanged.
   std::string title = BaseWindowTitle;
   const std::string error = RecordingLogError();
-  if (!error.empty()) title += " — 記録ファイルに書き込めません (" + error + ")";
-  else if (State.Measuring && !RecordingLogPath().empty()) title += " — " + RecordingLogPath();
-  if (LinkLost()) title += std::string(" — ") + LinkLostText;
-  if (!Notice.empty()) title += " — " + Notice;
+  if (!error.empty()) title += " - 記録ファイルに書き込めません (" + error + ")";
+  else if (State.Measuring && !RecordingLogPath().empty()) title += " - " + RecordingLogPath();
+  if (LinkLost()) title += std::string(" - ") + LinkLostText;
+  if (!Notice.empty()) title += " - " + Notice;
   SetWindowTitle(title);
 }
 
