@@ -1,3 +1,13 @@
+// The scenario-script runner: reading lines into commands and feeding them to the program
+// as its display backend, on the virtual clock.
+//
+// Index of this file:
+// - Words and numbers
+// - Print
+// - Reading a line into a command
+// - Running: the display backend that feeds the program
+// - Lines before start
+// - The interface
 #include "app/script.h"
 
 #include <algorithm>
@@ -52,6 +62,7 @@ struct Limits {
 };
 Limits L;
 
+// [SECTION] Words and numbers
 std::string_view Trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
@@ -122,6 +133,7 @@ bool ParseProp(std::string_view name, Prop& prop) {
 
 void PrintLine(const std::string& text) { *R.Out << text << '\n' << std::flush; }
 
+// [SECTION] Print
 // The log's name, then its lines exactly: the byte-order mark as <BOM>, each line with its
 // line end (written \r\n), so a torn last line shows without one. With last >= 0 only the
 // number of lines and the last ones.
@@ -215,6 +227,7 @@ void RunPrint(const ScriptLine& line) {
   }
 }
 
+// [SECTION] Reading a line into a command
 bool ParseKey(std::string_view name, InputEvent& ev) {
   static const struct {
     const char* Name;
@@ -396,6 +409,7 @@ std::string ParseScriptLine(std::string_view text, ScriptLine& line) {
   throw ProgramExit{2};
 }
 
+// [SECTION] Running: the display backend that feeds the program
 // Takes commands until one of them is input for the program; returns false when the script
 // has ended or a wait begins.
 bool NextInput(InputEvent& ev) {
@@ -476,6 +490,7 @@ bool ScriptWaitEvent(InputEvent& ev, int64_t timeoutMs) {
 
 void ScriptPresent() { TakeDirtyRect(); }
 
+// [SECTION] Lines before start
 // Lines before "start": the clock and the simulated box.
 void Configure(size_t end) {
   using K = ScriptLine::Kind;
@@ -504,6 +519,7 @@ void Configure(size_t end) {
   UseVirtualClock(start);
 }
 
+// [SECTION] Crash and restart
 // A power cut in the middle of a write: the newest log loses its last bytes.
 void CutNewestLog(int64_t bytes) {
   std::string path;
@@ -582,6 +598,7 @@ bool RunProgram() {
 
 }  // namespace
 
+// [SECTION] The interface
 bool ReadScriptLine(std::string_view text, ScriptLine& out, std::string& error) {
   error = ParseScriptLine(text, out);
   if (error.empty()) return true;

@@ -1,4 +1,11 @@
 // Windows and controls as data, their properties, showing and hiding, and the focus.
+//
+// Index of this file:
+// - Tab order, focus and option groups
+// - Looking up windows and controls
+// - Shared with the other parts of the toolkit
+// - Creating windows, properties and events
+// - For scripts and tests
 #include "forms/forms.h"
 
 #include <algorithm>
@@ -19,6 +26,7 @@ const bool DrawerRegistered = (SetTextPlaneDrawer({DrawTextPlane, TouchPlane}), 
 
 namespace {
 
+// [SECTION] Tab order, focus and option groups
 bool FocusableKind(ControlKind kind) {
   return kind == ControlKind::CommandButton || kind == ControlKind::TextBox ||
          kind == ControlKind::CheckBox || kind == ControlKind::OptionButton;
@@ -101,6 +109,7 @@ void SelectOption(ControlId id) {
 
 namespace {
 
+// [SECTION] Looking up windows and controls
 ControlId WindowNamed(std::string_view window) {
   const ControlId id = FindControl(window, "");
   if (id < 0) Mistake("no window \"" + std::string(window) + "\": create it (CreateWindow) before showing it");
@@ -109,7 +118,8 @@ ControlId WindowNamed(std::string_view window) {
 
 }  // namespace
 
-// ---- Shared with the other parts of the toolkit ----
+// [SECTION] Shared with the other parts of the toolkit
+
 
 bool ValidControl(ControlId id) {
   return id >= 0 && id < static_cast<ControlId>(Forms.Controls.size()) && !Forms.Controls[id].Dead;
@@ -247,7 +257,8 @@ void TouchCells(const CellRect& r) {
   Forms.PlaneStale = true;
 }
 
-// ---- The interface ----
+// [SECTION] Creating windows, properties and events
+
 
 void CreateWindow(const WindowDef& def) {
   const ControlId window = static_cast<ControlId>(Forms.Controls.size());
@@ -433,6 +444,7 @@ void OnKeyPress(ControlId id, KeyHandler handler) {
   Forms.Controls[id].KeyPress = handler;
 }
 
+// [SECTION] For scripts and tests
 bool ControlOnScreen(ControlId id) {
   if (!EffectivelyVisible(id) || IsTimer(Forms.Controls[id])) return false;
   return !VisibleRect(id).Empty();

@@ -1,3 +1,13 @@
+// The graphics screen: pixels, the palette, lines, boxes, circles, flood fill, strokes and
+// the record of what changed since the window last took it.
+//
+// Index of this file:
+// - Coordinates and the dirty record
+// - Pixels, spans and lines
+// - Stroke commands
+// - The interface: mode, palette, shapes
+// - Flood fill and strokes
+// - Taking what changed
 #include "platform/graphics.h"
 
 #include <algorithm>
@@ -37,6 +47,7 @@ int LastDirty = 0;  // the rectangle the last change went into: drawing mostly g
 
 uint8_t Fold(int colour) { return static_cast<uint8_t>(colour & 15); }
 
+// [SECTION] Coordinates and the dirty record
 int ClampCoord(int64_t v) {
   return static_cast<int>(std::clamp<int64_t>(v, -CoordLimit, CoordLimit));
 }
@@ -102,6 +113,7 @@ struct ChangedBox {
   }
 };
 
+// [SECTION] Pixels, spans and lines
 // True when the pixel changed colour: only those count as changed, so the pen-setting
 // points drawn in the background colour cost the window backend nothing.
 inline bool Put(int x, int y, uint8_t colour) {
@@ -234,6 +246,7 @@ void MovePenTo(int x, int y) {
   PenYPos = y;
 }
 
+// [SECTION] Stroke commands
 // The count after a stroke command: decimal digits with blanks between them skipped;
 // none gives 1. pos is left on the first character that is not part of the count.
 int64_t ReadCount(std::string_view s, size_t& pos) {
@@ -253,6 +266,7 @@ int64_t ReadCount(std::string_view s, size_t& pos) {
 
 }  // namespace
 
+// [SECTION] The interface: mode, palette, shapes
 void SetGraphicsMode() {
   Palette = StandardPalette;
   StrokeColour = DefaultStrokeColour;
@@ -334,6 +348,7 @@ void DrawCircle(float cx, float cy, int radius, int colour) {
   MovePenTo(x0, y0);
 }
 
+// [SECTION] Flood fill and strokes
 // Span fill with an explicit stack of seeds: each seed grows into the whole run of its row,
 // and the rows above and below get one seed per run they share with it.
 void FloodFill(float x, float y, int fillColour, int borderColour) {
@@ -412,6 +427,7 @@ int PixelAt(int x, int y) { return OnScreen(x, y) ? Frame[y][x] : -1; }
 
 const uint8_t* GraphicsPixels() { return &Frame[0][0]; }
 
+// [SECTION] Taking what changed
 void MarkDirty(int x0, int y0, int x1, int y1) {
   if (ClipToScreen(x0, y0, x1, y1)) Grow(x0, y0, x1, y1);
 }

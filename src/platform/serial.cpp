@@ -19,19 +19,17 @@ void LogByte(uint8_t byte, bool received) {
   WireLog.push_back(static_cast<uint16_t>(byte | (received ? ReceivedBit : 0)));
 }
 
-void Choose(const SerialBackend& backend) {
+}  // namespace
+
+void UseSerialBackend(const SerialBackend& backend) {
   SerialClose();
   Backend = &backend;
 }
 
-}  // namespace
-
 void UseSerialDevices(const std::map<int, std::string>& mapping) {
-  Choose(TermiosBackend);
+  UseSerialBackend(TermiosBackend);
   SetTermiosMapping(mapping);
 }
-
-void UseSimulatedBox() { Choose(SimBoxBackend); }
 
 int SerialOpen(int port) {
   // The system opens the port again after a failed first send; the old handle goes first.

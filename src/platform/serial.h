@@ -27,8 +27,6 @@ std::string SerialDevicePath(int port);  // the device COMn maps to ("" when non
 // ttyACM*, by number) and then ttyS0..3, skipping devices already mapped explicitly.
 std::string AssignSerialDevice(int port, const std::map<int, std::string>& mapping,
                                const std::vector<std::string>& devNames);
-// Simulated box backend (sim/simbox.h configures the box).
-void UseSimulatedBox();
 
 int SerialOpen(int port);             // 1..4; 0 or an error number
 int SerialSend(uint8_t byte);         // 0 or an error number
@@ -57,6 +55,7 @@ struct SerialBackend {
   int (*Receive)(uint8_t& byte, int waitMs);  // waits at most waitMs (0: only what has come)
   void (*Close)();
 };
+// Puts another backend on the port (the simulated box does, sim/simbox.h), closing the port.
+void UseSerialBackend(const SerialBackend& backend);
 extern const SerialBackend TermiosBackend;  // serial_termios.cpp
-extern const SerialBackend SimBoxBackend;   // simbox.cpp
 void SetTermiosMapping(const std::map<int, std::string>& mapping);

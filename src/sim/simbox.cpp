@@ -204,9 +204,11 @@ int SimReceive(uint8_t& byte, int waitMs) {
 
 void SimClose() { Line.clear(); }
 
+const SerialBackend SimBoxBackend = {SimOpen, SimSend, SimReceive, SimClose};
+
 }  // namespace
 
-const SerialBackend SimBoxBackend = {SimOpen, SimSend, SimReceive, SimClose};
+void UseSimulatedBox() { UseSerialBackend(SimBoxBackend); }
 
 void ResetSimBox() {
   Box = SimBox{};

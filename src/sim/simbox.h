@@ -12,6 +12,8 @@
 #include "core/link.h"
 #include "core/ondo.h"
 
+// Hangs the simulated box on the serial port in place of the real driver.
+void UseSimulatedBox();
 void ResetSimBox();  // the box of a fresh start: port 1, id good, cts on, scenario "room"
 // One line of a script's "box" command without the word "box": "port 2", "id bad",
 // "cts off", "temp 120", "press 200", "scenario storm", "silent on", "unplug", "plug", and

@@ -50,7 +50,8 @@ struct ReadingTexts {
 };
 ReadingTexts TempTexts, PressTexts;
 
-const std::string& ReadingText(ReadingTexts& memo, uint8_t reading, float value) {
+// Inlined into both reading ticks: out of line it was a measurable share of a tick.
+[[gnu::always_inline]] inline const std::string& ReadingText(ReadingTexts& memo, uint8_t reading, float value) {
   const uint32_t bits = std::bit_cast<uint32_t>(value);
   if (!memo.Known[reading] || memo.Bits[reading] != bits) {
     memo.Text[reading] = NumberToText(value);

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/serial.h"
+#include "sim/simbox.h"
 
 namespace {
 

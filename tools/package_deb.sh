@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Builds the Debian package dist/momiro_VERSION_amd64.deb: installs what building and
+# packaging need (tools/setup.sh's packages, then desktop-file-utils, dpkg-dev for
+# dpkg-shlibdeps, fakeroot), configures a Release build without tests in build-deb/ (or
+# $BUILD_DIR), validates the desktop entries and runs `cpack -G DEB` there.
+#   sudo apt install ./dist/momiro_VERSION_amd64.deb
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+packages=(desktop-file-utils dpkg-dev fakeroot file)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+fi
+
+build="${BUILD_DIR:-build-deb}"
+BUILD_DIR="$build" tools/setup.sh -DCMAKE_BUILD_TYPE=Release -DMOMIRO_TESTS=OFF -DMOMIRO_BENCH=OFF \
+  -DMOMIRO_FUZZ=OFF -DMOMIRO_SANITIZE=OFF -DMOMIRO_WERROR=ON
+
+tools/check_desktop.sh packaging
+
+rm -f "$build"/momiro_*.deb
+(cd "$build" && cpack -G DEB)
+mkdir -p dist
+cp "$build"/momiro_*.deb dist/
+for deb in "$build"/momiro_*.deb; do
+  echo "== dist/$(basename "$deb")"
+  dpkg-deb --field "$deb" Package Version Architecture Section Depends
+done
