@@ -272,9 +272,11 @@ void LogSample(int index, float tempC, float pressHpa) {
     W.GoodBytes = -1;
     ++W.Generation;
   }
-  if (IsOpen(W.File) && !FileExists(W.Path)) {
+  const bool syncDue = State.Zikan == 1 || NowMs() - W.LastSyncMs >= SyncEveryMs;
+  if (syncDue && FileUnlinked(W.File)) {
     // The folder or the file was removed under the open file: writing on would go into a
-    // file nobody can find. It begins again, with every sample so far.
+    // file nobody can find. It begins again, with every sample so far. (Looked at when a
+    // sync is due, not at every sample: the lines since the last look are written again.)
     CloseFile(W.File);
     W.GoodBytes = -1;
   }
@@ -297,9 +299,7 @@ void LogSample(int index, float tempC, float pressHpa) {
   W.GoodBytes += static_cast<int64_t>(text.size());
   W.Written = std::max(W.Written, index + 1);
   W.Unsynced = true;
-  if (State.Zikan == 1 || NowMs() - W.LastSyncMs >= SyncEveryMs) {
-    if (!Sync()) return;
-  }
+  if (syncDue && !Sync()) return;
   Succeeded();
 }
 

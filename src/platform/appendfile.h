@@ -24,6 +24,8 @@ bool AppendBytes(AppendFile& file, std::string_view bytes, std::string& error);
 bool SyncFile(AppendFile& file, std::string& error);
 void CloseFile(AppendFile& file);
 bool IsOpen(const AppendFile& file);
+// The open file has no name any more (it or its folder was removed).
+bool FileUnlinked(const AppendFile& file);
 
 bool FileExists(const std::string& path);
 void RemoveFile(const std::string& path);

@@ -82,6 +82,11 @@ void CloseFile(AppendFile& file) {
 
 bool IsOpen(const AppendFile& file) { return file.Fd >= 0; }
 
+bool FileUnlinked(const AppendFile& file) {
+  struct stat st{};
+  return file.Fd >= 0 && fstat(file.Fd, &st) == 0 && st.st_nlink == 0;
+}
+
 bool FileExists(const std::string& path) {
   struct stat st{};
   return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);

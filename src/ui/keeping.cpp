@@ -28,6 +28,8 @@ TitleParts Shown;
 std::string Notice;
 int NoticeGeneration = 0;
 int64_t NoticeUntilMs = 0;
+constexpr int KeepingEveryTicks = 4;
+int TicksUntilKeeping = KeepingEveryTicks;
 int PictureScale = 0;  // 0: no pictures (tests and fuzzers write no files)
 
 ControlId M(const char* control) { return Ctl("Momiro", control); }
@@ -58,7 +60,12 @@ void RefreshWindowTitle() {
   SetWindowTitle(title);
 }
 
+// Every fourth reading tick (a quarter to four fifths of a second): the reading ticks run
+// for days, and this is no part of reading. What must show at once refreshes the title
+// itself (a sample stored, a start or stop, a reading that failed).
 void KeepingTick() {
+  if (--TicksUntilKeeping > 0) return;
+  TicksUntilKeeping = KeepingEveryTicks;
   SyncRecordingLogWhenDue();
   RefreshWindowTitle();
 }

@@ -7,9 +7,11 @@
 
 struct LoadedLog;
 
-// Rebuilds the window's title when anything it shows has changed; cheap enough for every
-// reading tick. Also puts the log's lines on the disk when a second has passed.
+// Called by every temperature reading tick: now and then rebuilds the window's title when
+// anything it shows has changed, and puts the log's lines on the disk when a second has
+// passed since they were last synced.
 void KeepingTick();
+// Rebuilds the title when anything it shows has changed (a few comparisons otherwise).
 void RefreshWindowTitle();
 // A short note in the title for a few seconds (where a picture went, lines skipped).
 void ShowTitleNotice(const std::string& notice);

@@ -92,7 +92,7 @@ void ShowPressure(float p) {
 // were: the box being slow for a moment must not show as a jump to the table's first entry.
 void ReadTemperatureTick() {
   const int reading = ReadChannelKeepingLink(1);
-  if (reading < 0) return;
+  if (reading < 0) return RefreshWindowTitle();  // the box may be gone
   State.TempReading = static_cast<int16_t>(reading & 255);
   const float v = State.ActiveTempTable[State.TempReading];
   SetProperty(C.Text1, Prop::Text, ReadingText(TempTexts, static_cast<uint8_t>(State.TempReading), v));
@@ -102,7 +102,7 @@ void ReadTemperatureTick() {
 
 void ReadPressureTick() {
   const int reading = ReadChannelKeepingLink(2);
-  if (reading < 0) return;
+  if (reading < 0) return RefreshWindowTitle();
   State.PressReading = static_cast<int16_t>(reading & 255);
   const float p = State.ActivePressTable[State.PressReading];
   SetProperty(C.Text3, Prop::Text, ReadingText(PressTexts, static_cast<uint8_t>(State.PressReading), p));
@@ -167,6 +167,7 @@ void EndAlarmMessage() {
 
 void PauseSampling() {
   SetProperty(C.Timer2, Prop::Enabled, 0);
+  SyncRecordingLog();  // no sample follows while the dialog is open
   StepSampleCountBack();
 }
 
