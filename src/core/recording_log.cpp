@@ -1,6 +1,7 @@
 #include "core/recording_log.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -64,10 +65,25 @@ Civil ToCivil(double dateTime, int perSecond) {
   return c;
 }
 
-std::string Value(float v) {
-  std::string text = NumberToText(v);
-  if (!text.empty() && text.front() == ' ') text.erase(0, 1);
-  return text;
+// A value as the displays write it, without their leading blank. The last text of each
+// column is kept: a reading stays the same for many samples, and turning a single into text
+// is the dearest part of a line.
+struct ValueText {
+  uint32_t Bits = 0;
+  bool Known = false;
+  std::string Text;
+};
+ValueText TempText, PressText;
+
+const std::string& Value(ValueText& memo, float v) {
+  const uint32_t bits = std::bit_cast<uint32_t>(v);
+  if (!memo.Known || memo.Bits != bits) {
+    memo.Text = NumberToText(v);
+    if (!memo.Text.empty() && memo.Text.front() == ' ') memo.Text.erase(0, 1);
+    memo.Bits = bits;
+    memo.Known = true;
+  }
+  return memo.Text;
 }
 
 std::string_view TrimField(std::string_view s) {
@@ -243,7 +259,12 @@ std::string LogLine(double dateTime, int index, int zikan, float tempC, float pr
     std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d.%d,%d.%d,", c.Y, c.Mo, c.D,
                   c.H, c.Mi, c.S, c.Fraction, index / 10, index % 10);
   }
-  return buffer + Value(tempC) + "," + Value(pressHpa) + "\r\n";
+  std::string line = buffer;
+  line += Value(TempText, tempC);
+  line += ',';
+  line += Value(PressText, pressHpa);
+  line += "\r\n";
+  return line;
 }
 
 void ConfigureRecordingLog(bool enabled, const std::string& folder) {
