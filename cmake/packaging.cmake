@@ -12,7 +12,7 @@ if(MOMIRO_TESTS)
   add_test(NAME desktop_entries COMMAND ${CMAKE_SOURCE_DIR}/tools/check_desktop.sh ${CMAKE_SOURCE_DIR}/packaging)
   set_tests_properties(desktop_entries PROPERTIES SKIP_RETURN_CODE 77)
   add_test(NAME sample_settings
-    COMMAND ${CMAKE_SOURCE_DIR}/tools/check_sample_settings.sh $<TARGET_FILE:momiro> ${CMAKE_SOURCE_DIR})
+    COMMAND ${CMAKE_SOURCE_DIR}/tools/check_sample_settings.sh ${MOMIRO_PROGRAM} ${CMAKE_SOURCE_DIR})
 endif()
 
 # Fuzzing and sanitizer builds link the program with sanitizer runtimes: nothing of theirs is

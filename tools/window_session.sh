@@ -20,8 +20,9 @@ start_in_window() {
   local momiro=$1 directory=$2
   (cd "$directory" && exec "$momiro" --demo) >"$work/momiro.log" 2>&1 &
   app_pid=$!
+  # The visible one: a program under wine has hidden windows of its own as well.
   for _ in $(seq 100); do
-    win=$(xdotool search --pid "$app_pid" 2>/dev/null | head -1) && [ -n "$win" ] && return 0
+    win=$(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | head -1) && [ -n "$win" ] && return 0
     sleep 0.1
   done
   echo "no window appeared"

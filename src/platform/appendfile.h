@@ -10,7 +10,7 @@
 #include <vector>
 
 struct AppendFile {
-  int Fd = -1;
+  intptr_t Handle = -1;  // a descriptor (POSIX) or a HANDLE (Win32); -1 when closed
 };
 
 // Creates the folder when it is missing (one level). True when it exists afterwards.

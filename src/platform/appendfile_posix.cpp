@@ -13,6 +13,8 @@ namespace {
 
 int Fault = 0;  // errno the operations fail with, 0 for none
 
+int Fd(const AppendFile& file) { return static_cast<int>(file.Handle); }
+
 bool Fail(int err, std::string& error) {
   error = std::strerror(err);
   return false;
@@ -49,15 +51,15 @@ bool OpenAppend(AppendFile& file, const std::string& path, int64_t keepBytes, st
     close(fd);
     return Fail(err, error);
   }
-  file.Fd = fd;
+  file.Handle = fd;
   return true;
 }
 
 bool AppendBytes(AppendFile& file, std::string_view bytes, std::string& error) {
-  if (file.Fd < 0) return Fail(EBADF, error);
+  if (file.Handle < 0) return Fail(EBADF, error);
   if (Fault != 0) return Fail(Fault, error);
   while (!bytes.empty()) {
-    const ssize_t n = write(file.Fd, bytes.data(), bytes.size());
+    const ssize_t n = write(Fd(file), bytes.data(), bytes.size());
     if (n < 0) {
       if (errno == EINTR) continue;
       return Fail(errno, error);
@@ -69,22 +71,22 @@ bool AppendBytes(AppendFile& file, std::string_view bytes, std::string& error) {
 }
 
 bool SyncFile(AppendFile& file, std::string& error) {
-  if (file.Fd < 0) return Fail(EBADF, error);
+  if (file.Handle < 0) return Fail(EBADF, error);
   if (Fault != 0) return Fail(Fault, error);
-  if (fdatasync(file.Fd) != 0) return Fail(errno, error);
+  if (fdatasync(Fd(file)) != 0) return Fail(errno, error);
   return true;
 }
 
 void CloseFile(AppendFile& file) {
-  if (file.Fd >= 0) close(file.Fd);
-  file.Fd = -1;
+  if (file.Handle >= 0) close(Fd(file));
+  file.Handle = -1;
 }
 
-bool IsOpen(const AppendFile& file) { return file.Fd >= 0; }
+bool IsOpen(const AppendFile& file) { return file.Handle >= 0; }
 
 bool FileUnlinked(const AppendFile& file) {
   struct stat st{};
-  return file.Fd >= 0 && fstat(file.Fd, &st) == 0 && st.st_nlink == 0;
+  return file.Handle >= 0 && fstat(Fd(file), &st) == 0 && st.st_nlink == 0;
 }
 
 bool FileExists(const std::string& path) {

@@ -4,6 +4,9 @@
 #include <cmath>
 #include <ctime>
 
+// The local time of a moment (clock_posix.cpp, clock_win32.cpp).
+std::tm LocalTime(std::time_t t);
+
 namespace {
 
 bool Virtual = false;
@@ -18,8 +21,7 @@ double RealDateTime() {
   using namespace std::chrono;
   const auto now = system_clock::now();
   const std::time_t t = system_clock::to_time_t(now);
-  std::tm local{};
-  localtime_r(&t, &local);
+  const std::tm local = LocalTime(t);
   const double fraction =
       duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000 / 1000.0;
   return MakeDateTime(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,

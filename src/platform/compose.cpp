@@ -11,6 +11,7 @@
 
 #include "platform/textplane.h"
 #include "platform/graphics.h"
+#include "platform/paths.h"
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -23,7 +24,9 @@
 
 namespace {
 
-constexpr const char* FontPath = "/usr/share/unifont/unifont_jp.hex";
+// Looked up beside the executable first, so an unpacked package runs anywhere, then in the
+// system's Unifont folder.
+constexpr const char* FontName = "unifont_jp.hex";
 
 // Glyphs as 16 rows of 16 bits each (bit 15 leftmost; an 8-wide glyph uses the high byte).
 // A code point maps to its entry: (glyph index + 1) * 2, plus 1 for a 16-wide glyph.
@@ -146,7 +149,7 @@ constexpr int UnderlineRow = 14;
 }  // namespace
 
 bool LoadFontFile(const std::string& path, std::string& error) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
+  std::FILE* f = OpenFileForReading(path);
   if (!f) {
     error = "cannot read the font " + path + ": install the Debian package unifont (apt-get install unifont)";
     return false;
@@ -171,7 +174,22 @@ bool LoadFont(std::string& error) {
     return false;
   }
   TheFont.Tried = true;
-  if (LoadFontFile(FontPath, error)) return true;
+  std::string places;
+  for (const std::string& folder : {ExecutableFolder(), SystemFontFolder()}) {
+    if (folder.empty()) continue;
+    const std::string path = folder + FontName;
+    if (std::FILE* f = OpenFileForReading(path)) {
+      std::fclose(f);
+      if (LoadFontFile(path, error)) return true;
+      TheFont.Error = error;  // there, but no font
+      return false;
+    }
+    places += (places.empty() ? "" : " or ") + folder;
+  }
+  // Windows has no system folder for it: the font comes in the program's package.
+  error = std::string("cannot find the font ") + FontName + " in " + places +
+          (SystemFontFolder().empty() ? ": unpack the whole package, the font belongs beside the program"
+                                      : ": install the Debian package unifont (apt-get install unifont)");
   TheFont.Error = error;
   return false;
 }

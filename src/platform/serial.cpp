@@ -4,7 +4,7 @@
 
 namespace {
 
-const SerialBackend* Backend = &TermiosBackend;
+const SerialBackend* Backend = &DeviceBackend;
 bool PortOpen = false;
 bool DeviceGone = false;  // a send or receive on the open port found no device
 
@@ -27,8 +27,8 @@ void UseSerialBackend(const SerialBackend& backend) {
 }
 
 void UseSerialDevices(const std::map<int, std::string>& mapping) {
-  UseSerialBackend(TermiosBackend);
-  SetTermiosMapping(mapping);
+  UseSerialBackend(DeviceBackend);
+  SetDeviceMapping(mapping);
 }
 
 int SerialOpen(int port) {

@@ -1,5 +1,6 @@
 // The serial port COM1..COM4 at 9600 bits/s 8N1, single bytes. Two backends, chosen once at
-// start-up: the POSIX termios driver and the simulated box. The line is raw: every byte
+// start-up: the machine's port (the POSIX termios driver, or the Win32 communications
+// driver) and the simulated box. The line is raw: every byte
 // 0..255 passes as it is, and closing the port sends nothing.
 //
 // Failures return the error numbers the system tests: 52 no such device (or a port that is
@@ -17,12 +18,12 @@
 
 constexpr int ReplyWaitMs = 250;
 
-// Termios backend. mapping gives the device of COMn (--com n=PATH); ports without a mapping
-// take the USB serial adapters found (/dev/ttyUSB*, then /dev/ttyACM*, in name order) and
-// then /dev/ttyS0..3.
+// The machine's port. mapping gives the device of COMn (--com n=PATH); on POSIX, ports
+// without a mapping take the USB serial adapters found (/dev/ttyUSB*, then /dev/ttyACM*, in
+// name order) and then /dev/ttyS0..3; on Windows they are the system's COMn.
 void UseSerialDevices(const std::map<int, std::string>& mapping);
 std::string SerialDevicePath(int port);  // the device COMn maps to ("" when none)
-// The device of COMn given the explicit mapping and the names found in /dev: mapped ports
+// (POSIX) The device of COMn given the explicit mapping and the names found in /dev: mapped ports
 // keep their device; the others take, in port order, the USB adapters (ttyUSB*, then
 // ttyACM*, by number) and then ttyS0..3, skipping devices already mapped explicitly.
 std::string AssignSerialDevice(int port, const std::map<int, std::string>& mapping,
@@ -57,5 +58,6 @@ struct SerialBackend {
 };
 // Puts another backend on the port (the simulated box does, sim/simbox.h), closing the port.
 void UseSerialBackend(const SerialBackend& backend);
-extern const SerialBackend TermiosBackend;  // serial_termios.cpp
-void SetTermiosMapping(const std::map<int, std::string>& mapping);
+// The machine's own ports: serial_termios.cpp on POSIX, serial_win32.cpp on Windows.
+extern const SerialBackend DeviceBackend;
+void SetDeviceMapping(const std::map<int, std::string>& mapping);

@@ -180,9 +180,9 @@ void TermiosClose() {
 
 }  // namespace
 
-const SerialBackend TermiosBackend = {TermiosOpen, TermiosSend, TermiosReceive, TermiosClose};
+const SerialBackend DeviceBackend = {TermiosOpen, TermiosSend, TermiosReceive, TermiosClose};
 
-void SetTermiosMapping(const std::map<int, std::string>& mapping) { Mapping = mapping; }
+void SetDeviceMapping(const std::map<int, std::string>& mapping) { Mapping = mapping; }
 
 std::string AssignSerialDevice(int port, const std::map<int, std::string>& mapping,
                                const std::vector<std::string>& devNames) {

@@ -1,0 +1,7 @@
+#include <ctime>
+
+std::tm LocalTime(std::time_t t) {
+  std::tm local{};
+  localtime_r(&t, &local);
+  return local;
+}
