@@ -209,7 +209,11 @@ TEST_F(LogWriterTest, RealFaultsOfTheFileSystem) {
   std::filesystem::remove("kiroku");
   Minutes(2, 3);
   EXPECT_EQ(Read("kiroku/20261221-090000.csv"), Header + Lines(0, 3));
-  // The folder removed while the recording runs is made again, with every sample so far.
+}
+
+// POSIX only: on Windows a folder cannot be removed while a file in it is open.
+TEST_F(LogWriterTest, AFolderRemovedUnderTheOpenLogIsMadeAgain) {
+  Minutes(0, 3);
   std::filesystem::remove_all("kiroku");
   Minutes(3, 4);
   EXPECT_EQ(Read("kiroku/20261221-090000.csv"), Header + Lines(0, 4));
