@@ -376,7 +376,6 @@ std::string ParseRecordingLog(std::string_view bytes, LoadedLog& out) {
   pos = headerEnd + 1;
   out.GoodBytes = static_cast<int64_t>(pos);
 
-  bool first = true;
   while (pos < bytes.size()) {
     const size_t end = bytes.find('\n', pos);
     const std::string_view line = bytes.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos);
@@ -397,8 +396,9 @@ std::string ParseRecordingLog(std::string_view bytes, LoadedLog& out) {
       ++out.Skipped;
       continue;
     }
-    if (first) out.Zikan = tenths || f[1].find('.') != std::string_view::npos ? 0 : 1;
-    first = false;
+    // The mode of the last line: a recording whose interval was changed in the settings
+    // window goes on in the mode it had last.
+    out.Zikan = tenths || f[1].find('.') != std::string_view::npos ? 0 : 1;
     // Beyond the last slot every sample replaced the one before, as the recording did.
     if (out.Times.size() == SampleSlots) {
       out.Times.pop_back();

@@ -53,7 +53,7 @@ int RecordingLogGeneration();
 
 // A recording read back from a log (or any CSV with the same four columns).
 struct LoadedLog {
-  int Zikan = 1;               // 0 when the date-times carry tenths of a second
+  int Zikan = 1;               // 0 when the last line's date-time carries tenths of a second
   std::vector<double> Times;   // date-time of each sample slot
   std::vector<float> Temp;     // degC
   std::vector<float> Press;    // hPa

@@ -63,6 +63,17 @@ TEST(ParseLogTest, ReadsBackWhatWasWritten) {
   }
 }
 
+TEST(ParseLogTest, TakesTheModeOfTheLastLine) {
+  // The interval changed in the settings window during the recording.
+  const double t = MakeDateTime(2026, 12, 21, 9, 5, 0);
+  const std::string file = Header + LogLine(t, 0, 1, 20.0f, 1000.0f) + LogLine(t + 0.1 / 86400, 1, 0, 20.0f, 1000.0f);
+  LoadedLog log;
+  ASSERT_EQ(ParseRecordingLog(file, log), "");
+  EXPECT_EQ(log.Zikan, 0);
+  EXPECT_EQ(ParseRecordingLog(Header + LogLine(t, 0, 0, 20.0f, 1000.0f) + LogLine(t, 1, 1, 20.0f, 1000.0f), log), "");
+  EXPECT_EQ(log.Zikan, 1);
+}
+
 TEST(ParseLogTest, SkipsBadAndTornLines) {
   struct Case {
     const char* Name;
