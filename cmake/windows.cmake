@@ -6,11 +6,11 @@
 # POSIX-only realisations out; *_win32.cpp stay.
 list(FILTER MOMIRO_LIB_SOURCES EXCLUDE REGEX "(_posix|_iconv|_termios|display_sdl|display_x11)\\.cpp$")
 # Tests that need POSIX: the termios driver on a pseudo-terminal (the Win32 port has tests of
-# its own), the fault injection's alarm watchdog, the soak's heap statistics (mallinfo2) and
-# the corpus test, which runs the script fuzzer's body (fchdir). The rest run under wine,
-# with the shim for mkdtemp that their fixtures call.
+# its own), the fault injection's alarm watchdog, the soak's heap statistics (mallinfo2), the
+# corpus test, which runs the script fuzzer's body (fchdir), and the POSIX file types (FIFO,
+# device). The rest run under wine, with the shim for mkdtemp that their fixtures call.
 list(FILTER MOMIRO_TEST_SOURCES EXCLUDE REGEX
-     "(serial_termios_test|faults_injection_test|soak_test|corpus_test)\\.cpp$")
+     "(serial_termios_test|faults_injection_test|soak_test|corpus_test|_posix_test)\\.cpp$")
 if(MOMIRO_TESTS)
   cmake_language(DEFER CALL target_compile_options momiro_tests PRIVATE
                  -include ${CMAKE_SOURCE_DIR}/tests/platform/posix_shim_win32.h)

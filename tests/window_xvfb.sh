@@ -3,7 +3,9 @@
 # window under Xvfb, captured from the X server and brought back to 640 x 400, must equal
 # the headless screenshot of the same screen in the parts that do not change with the
 # readings (the empty graph with its scales, and the panel's buttons). It also resizes the
-# window to scale 1 and checks the picture again, centred; then the window's title and F12.
+# window to scale 1 and checks the picture again, centred; checks the window's title and
+# F12's picture; makes it huge, which must not cost memory; and starts it at a scale the
+# screen cannot hold, which must fit the screen.
 # Usage: window_xvfb.sh MOMIRO   (exits 77, skipped, without Xvfb, xdotool or ImageMagick)
 set -euo pipefail
 momiro=$(realpath "$1")
@@ -73,4 +75,24 @@ else
   title=$(xdotool getwindowname "$win")
   [ "$title" = "温度と気圧 - 画像を保存しました: kiroku/$(basename "$picture")" ] || { echo "the title is '$title'"; status=1; }
 fi
+
+# The native program only (not the Windows one under wine, whose process is wine's).
+if [ "$(head -c 4 "$momiro" | od -An -c | tr -d ' ')" != "177ELF" ]; then exit $status; fi
+
+# Made huge, the window costs no more memory than before: the scaled picture goes out in
+# bounded bands (a whole frame at that size would be 2.5 GB).
+xdotool windowsize "$win" 32000 20000
+sleep 2
+rss=$(awk '/VmHWM/ {print $2}' "/proc/$app_pid/status")
+echo "made 32000 x 20000: peak memory $((rss / 1024)) MiB"
+[ "$rss" -lt $((100 * 1024)) ] || status=1
+kill "$app_pid"; wait "$app_pid" 2>/dev/null || true
+
+# Asked for a scale the screen cannot hold, the window starts at the largest that fits:
+# on 1400 x 900, scale 2.
+start_in_window "$momiro" "$work/window" --demo --scale 8
+sleep 1
+window_layout
+echo "--scale 8 on 1400 x 900: window $WIDTH x $HEIGHT at scale $scale"
+[ "$WIDTH" -le 1400 ] && [ "$HEIGHT" -le 900 ] && [ "$scale" -eq 2 ] || status=1
 exit $status

@@ -12,6 +12,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -30,11 +31,27 @@ volatile std::sig_atomic_t Ending = 0;
 void OnSignal(int) { Ending = 1; }
 
 const char Usage[] =
-    "usage: momiro-box [--scenario NAME] [--id good|bad|none] [--help]\n"
+    "usage: momiro-box [--scenario NAME] [--id good|bad|none] [--silent] [--late MS] [--flood]\n"
+    "                  [--help]\n"
     "Serves the simulated Momiro sensor box on a pseudo-terminal and prints its device path.\n"
     "  --scenario NAME  readings follow room (default), cooling or storm\n"
     "  --id MODE        identification answered right (good), wrong from its third\n"
-    "                   character (bad) or not at all (none)\n";
+    "                   character (bad) or not at all (none)\n"
+    "  --silent         identifies itself, then answers no reading\n"
+    "  --late MS        each reading is sent MS ms after its command (the identification\n"
+    "                   at once)\n"
+    "  --flood          once identified, the box sends the byte 0x55 without end\n";
+
+// Faults of a box, for trying the program's side of the line.
+int64_t LateMs = 0;
+bool Flood = false;
+constexpr uint8_t FloodByte = 0x55;
+
+// Replies waiting for their time.
+struct Pending {
+  int64_t DueMs;
+  std::vector<uint8_t> Bytes;
+};
 
 [[noreturn]] void BadOption(const std::string& message) {
   std::fprintf(stderr, "momiro-box: %s (see --help)\n", message.c_str());
@@ -72,6 +89,16 @@ void ParseOptions(int argc, char** argv) {
     } else if (arg == "--scenario" || arg.rfind("--scenario=", 0) == 0) {
       value = arg == "--scenario" ? (hasValue ? argv[++i] : "") : arg.substr(11);
       if (!SetSimBoxScenario(value)) BadOption("unknown scenario '" + value + "'");
+    } else if (arg == "--late" || arg.rfind("--late=", 0) == 0) {
+      value = arg == "--late" ? (hasValue ? argv[++i] : "") : arg.substr(7);
+      char* end = nullptr;
+      LateMs = std::strtol(value.c_str(), &end, 10);
+      if (value.empty() || *end != '\0' || LateMs < 0 || LateMs > 60000) BadOption("--late takes 0 to 60000 ms");
+    } else if (arg == "--silent") {
+      std::string error;
+      SimBoxCommand("silent on", error);
+    } else if (arg == "--flood") {
+      Flood = true;
     } else if (arg == "--id" || arg.rfind("--id=", 0) == 0) {
       value = arg == "--id" ? (hasValue ? argv[++i] : "") : arg.substr(5);
       std::string error;
@@ -93,6 +120,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "momiro-box: cannot open a pseudo-terminal: %s\n", std::strerror(errno));
     return 1;
   }
+  // Writes never block: a flood stops when the line is full, and commands still come in.
+  fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
   const char* name = ptsname(master);
   if (name == nullptr) {
     std::fprintf(stderr, "momiro-box: no pseudo-terminal name: %s\n", std::strerror(errno));
@@ -124,12 +153,26 @@ int main(int argc, char** argv) {
 
   const auto start = std::chrono::steady_clock::now();
   std::vector<uint8_t> reply;
+  std::vector<Pending> later;
+  const std::vector<uint8_t> flood(256, FloodByte);
+  bool flooding = false;
   uint8_t buffer[256];
   while (!Ending) {
-    pollfd p{master, POLLIN, 0};
-    const int ready = poll(&p, 1, 1000);
+    // A flood fills the line as fast as it takes bytes: the box waits only until it can
+    // write again, or a command comes.
+    int timeout = 1000;
+    if (!later.empty()) timeout = static_cast<int>(std::max<int64_t>(0, later.front().DueMs - BoxMs(start)));
+    pollfd p{master, static_cast<short>(POLLIN | (flooding ? POLLOUT : 0)), 0};
+    const int ready = poll(&p, 1, timeout);
     if (ready < 0 && errno != EINTR) break;
-    if (ready <= 0) continue;
+    while (!later.empty() && later.front().DueMs <= BoxMs(start)) {
+      if (!WriteAll(master, later.front().Bytes)) Ending = 1;
+      later.erase(later.begin());
+    }
+    if (flooding && (p.revents & POLLOUT)) {
+      if (write(master, flood.data(), flood.size()) < 0 && errno != EAGAIN && errno != EINTR) break;
+    }
+    if (ready <= 0 || !(p.revents & POLLIN)) continue;
     const ssize_t n = read(master, buffer, sizeof buffer);
     if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EIO)) {
       // EIO: no slave open at this moment (cannot happen while we hold one, but harmless).
@@ -137,9 +180,15 @@ int main(int argc, char** argv) {
       continue;
     }
     if (n <= 0) break;
-    reply.clear();
-    for (ssize_t i = 0; i < n; ++i) SimBoxReceive(buffer[i], BoxMs(start), reply);
-    if (!WriteAll(master, reply)) break;
+    for (ssize_t i = 0; i < n; ++i) {
+      reply.clear();
+      SimBoxReceive(buffer[i], BoxMs(start), reply);
+      const bool reading = buffer[i] == 0xF2 || buffer[i] == 0xF3;
+      if (buffer[i] == 0xFF && Flood) flooding = true;
+      if (reading && flooding) continue;  // the flood is all it sends
+      if (reading && LateMs > 0) later.push_back({BoxMs(start) + LateMs, reply});
+      else if (!WriteAll(master, reply)) Ending = 1;
+    }
   }
   close(slave);
   close(master);

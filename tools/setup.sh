@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(build-essential cmake pkg-config libsdl2-dev libx11-dev libxcb1-dev unifont libgtest-dev libgmock-dev
-          libbenchmark-dev libstb-dev xvfb xdotool imagemagick desktop-file-utils)
+          libbenchmark-dev libstb-dev xvfb xdotool imagemagick desktop-file-utils python3-xlib)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -15,10 +15,13 @@ start_xvfb() {
   export XDG_RUNTIME_DIR="$work"
 }
 
-# Starts MOMIRO --demo in DIRECTORY and waits for its window ($app_pid, $win).
+# Starts MOMIRO in DIRECTORY, with the options given after it (--demo without any), and
+# waits for its window ($app_pid, $win).
 start_in_window() {
   local momiro=$1 directory=$2
-  (cd "$directory" && exec "$momiro" --demo) >"$work/momiro.log" 2>&1 &
+  shift 2
+  [ $# -gt 0 ] || set -- --demo
+  (cd "$directory" && exec "$momiro" "$@") >"$work/momiro.log" 2>&1 &
   app_pid=$!
   # The visible one: a program under wine has hidden windows of its own as well.
   for _ in $(seq 100); do

@@ -2,6 +2,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -98,7 +99,9 @@ Options ParseOptions(int argc, char** argv) {
       const size_t eq = value.find('=');
       if (eq != 1 || value[0] < '1' || value[0] > '4' || value.size() < 3)
         BadOption("--com takes N=PATH with N from 1 to 4");
-      o.Com[value[0] - '0'] = value.substr(2);
+      const int port = value[0] - '0';
+      if (o.Com.count(port)) BadOption("--com gives COM" + std::to_string(port) + " twice");
+      o.Com[port] = value.substr(2);
     } else if (arg == "--no-log") {
       o.Log = false;
     } else if (TakeValue(argc, argv, i, "--open", value)) {
@@ -117,6 +120,7 @@ Options ParseOptions(int argc, char** argv) {
       BadOption("unknown option '" + arg + "'");
     }
   }
+  if (o.Demo && !o.Com.empty()) BadOption("--demo (the simulated box) and --com (a real port) exclude each other");
   return o;
 }
 
@@ -128,7 +132,7 @@ int main(int argc, char** argv) {
   const Options options = ParseOptions(argc, argv);
 
   std::string error;
-  if (!LoadFont(error)) {
+  if (!LoadFont(error) || !FontCoversOwnTexts(error)) {
     std::cerr << "momiro: " << error << '\n';
     return 1;
   }
@@ -152,13 +156,17 @@ int main(int argc, char** argv) {
 
   int status = 0;
   if (!options.Script.empty()) {
-    std::ifstream in(options.Script, std::ios::binary);
-    if (!in) {
-      std::cerr << "momiro: cannot read the script " << options.Script << '\n';
+    // A directory would read as an empty script, a FIFO would wait for a writer.
+    std::error_code ec;
+    std::ifstream in;
+    if (std::filesystem::is_regular_file(options.Script, ec)) in.open(options.Script, std::ios::binary);
+    if (!in.is_open() || !in) {
+      std::cerr << "momiro: cannot read the script " << options.Script << ": no readable file\n";
       return 2;
     }
     std::ostringstream text;
     text << in.rdbuf();
+    SetScriptOnRealLine(!options.Com.empty());
     status = RunScript(text.str(), options.Script, std::cout);
   } else {
     // Installed here for both backends (SDL's own handlers are switched off), so a signal

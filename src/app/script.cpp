@@ -12,11 +12,11 @@
 
 #include <algorithm>
 #include <chrono>
-#include <thread>
 #include <cstdio>
 #include <iostream>
 #include <sstream>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "app/recovery.h"
@@ -47,8 +47,10 @@ struct ScriptCrash {};
 struct Runner {
   std::vector<std::string> Lines;
   size_t Next = 0;         // index of the next line to take
-  int64_t PendingWait = 0; // ms of a "wait" still to pass
-  bool RealTime = false;   // the wait is a "sleep": real time passes with the virtual
+  // The clock time at which a "wait" ends. Measured on the clock, so it also ends when the
+  // handlers' own waits (a box whose waits are timed) took the time.
+  int64_t WaitUntil = 0;
+  bool RealTime = false;  // the wait is a "sleep": real time passes with the virtual
   std::string Name;
   std::ostream* Out = nullptr;
 };
@@ -59,6 +61,7 @@ struct Limits {
   int64_t WaitLeftMs = -1;  // virtual time the remaining waits may pass; -1 without bound
   int64_t MaxTotalWaitMs = -1;
   bool WriteScreenshots = true;
+  bool RealLine = false;  // waits take real time too
 };
 Limits L;
 
@@ -194,6 +197,7 @@ void RunPrint(const ScriptLine& line) {
       for (const std::string& text : TextScreenLines()) PrintLine(Printable(text));
       break;
     case W::Wire: PrintLine(TakeWireLog()); break;
+    case W::Clock: PrintLine(std::to_string(NowMs())); break;
     case W::Title: PrintLine(Printable(WindowTitle())); break;
     case W::Frame: {
       // FNV-1a of the composed frame: two equal lines are two equal screens.
@@ -286,6 +290,8 @@ std::string ReadPrint(std::string_view rest, ScriptLine& line) {
     line.Print = W::TextScreen;
   } else if (what == "wire") {
     line.Print = W::Wire;
+  } else if (what == "clock") {
+    line.Print = W::Clock;
   } else if (what == "title") {
     line.Print = W::Title;
   } else if (what == "log") {
@@ -379,6 +385,10 @@ std::string ParseScriptLine(std::string_view text, ScriptLine& line) {
   } else if (command == "print") {
     line.What = K::Print;
     return ReadPrint(rest, line);
+  } else if (command == "close" && rest.empty()) {
+    // The window's close request, as the window manager's close button sends it.
+    line.What = K::Close;
+    line.Event.Type = InputEvent::CloseRequest;
   } else if (command == "crash" && rest.empty()) {
     line.What = K::Crash;
   } else if (command == "restart" && rest.empty()) {
@@ -421,21 +431,24 @@ bool NextInput(InputEvent& ev) {
       if (std::string e = ParseScriptLine(R.Lines[R.Next++], line); !e.empty()) throw ScriptError{e};
       switch (line.What) {
         case K::Blank: break;
-        case K::Wait:
-          R.PendingWait = line.Ms;
-          // Bounded scripts (the fuzzer's) never sleep.
+        case K::Wait: {
+          int64_t ms = line.Ms;
+          // A sleep takes real time as well; bounded scripts (the fuzzer's) never sleep.
           R.RealTime = line.Sleep && L.WaitLeftMs < 0;
           if (L.WaitLeftMs >= 0) {
-            R.PendingWait = std::min<int64_t>(R.PendingWait, L.WaitLeftMs);
-            L.WaitLeftMs -= R.PendingWait;
+            ms = std::min<int64_t>(ms, L.WaitLeftMs);
+            L.WaitLeftMs -= ms;
           }
+          R.WaitUntil = NowMs() + ms;
           return false;
+        }
         case K::Click:
           if (!ClickOn(line.Text, ev)) throw ScriptError{"no control " + line.Text + " on screen"};
           return true;
         case K::Mouse:
         case K::Key:
         case K::Type:
+        case K::Close:
           ev = line.Event;
           return true;
         case K::Print: RunPrint(line); break;
@@ -470,20 +483,15 @@ bool NextInput(InputEvent& ev) {
 
 bool ScriptWaitEvent(InputEvent& ev, int64_t timeoutMs) {
   for (;;) {
-    if (R.PendingWait > 0) {
-      int64_t step = timeoutMs < 0 ? R.PendingWait : std::min<int64_t>(R.PendingWait, timeoutMs);
-      if (R.RealTime) {
-        // A device outside the program (a box on a pseudo-terminal) lives in real time.
-        step = std::min<int64_t>(step, 20);
-        std::this_thread::sleep_for(std::chrono::milliseconds(step));
-      }
+    if (const int64_t left = R.WaitUntil - NowMs(); left > 0) {
+      const int64_t step = timeoutMs < 0 ? left : std::min<int64_t>(left, timeoutMs);
+      if (L.RealLine || R.RealTime) std::this_thread::sleep_for(std::chrono::milliseconds(step));
       AdvanceVirtualClock(step);
-      R.PendingWait -= step;
       return false;
     }
     if (R.Next >= R.Lines.size()) throw ProgramExit{0};  // the script has ended
     if (NextInput(ev)) return true;
-    if (R.PendingWait > 0) continue;
+    if (R.WaitUntil > NowMs()) continue;
     if (R.Next >= R.Lines.size()) throw ProgramExit{0};
   }
 }
@@ -605,6 +613,8 @@ bool ReadScriptLine(std::string_view text, ScriptLine& out, std::string& error) 
   out = ScriptLine{};
   return false;
 }
+
+void SetScriptOnRealLine(bool on) { L.RealLine = on; }
 
 void SetScriptLimits(int64_t maxTotalWaitMs, bool writeScreenshots) {
   L.MaxTotalWaitMs = maxTotalWaitMs < 0 ? -1 : maxTotalWaitMs;

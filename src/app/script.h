@@ -15,8 +15,8 @@
 // One line of a script, read but not yet run. What a line names in the running program (a
 // control, a state field) is looked up when it runs; everything else is checked here.
 struct ScriptLine {
-  enum class Kind { Blank, Start, Date, Box, Wait, Click, Mouse, Key, Type, Print, Screenshot, Crash, Restart, Disk, Cut };
-  enum class PrintWhat { State, Pixel, Palette, Focus, Dialog, TextScreen, Wire, Property, Title, Log, Logs, Frame };
+  enum class Kind { Blank, Start, Date, Box, Wait, Click, Mouse, Key, Type, Close, Print, Screenshot, Crash, Restart, Disk, Cut };
+  enum class PrintWhat { State, Pixel, Palette, Focus, Dialog, TextScreen, Wire, Clock, Property, Title, Log, Logs, Frame };
   Kind What = Kind::Blank;    // Blank: an empty line or a comment
   std::string Command;        // the command word as written
   std::string Text;           // Box: its command; Click: WINDOW.CONTROL; Type: the text;
@@ -43,3 +43,8 @@ int RunScript(const std::string& text, const std::string& name, std::ostream& ou
 // past it is cut short; -1 sets no bound, the default), and with writeScreenshots false a
 // "screenshot" line composes the frame but writes no file.
 void SetScriptLimits(int64_t maxTotalWaitMs, bool writeScreenshots);
+
+// A script run on a real serial line (--com): its waits take real time as well, so the
+// virtual clock never runs ahead of the line (a reply that is late by the clock must be
+// late on the line too).
+void SetScriptOnRealLine(bool on);

@@ -1,5 +1,6 @@
 #include "app/startup.h"
 
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -9,7 +10,9 @@
 #include "core/settings.h"
 #include "core/tables.h"
 #include "forms/forms.h"
+#include "platform/compose.h"
 #include "platform/graphics.h"
+#include "platform/text.h"
 #include "platform/textplane.h"
 #include "ui/fsettei.h"
 #include "ui/ondokei.h"
@@ -20,7 +23,26 @@ std::string AskWithInputBox(std::string_view prompt, std::string_view title) {
   return InputBox(prompt, title);
 }
 
+void AddWindowTexts(const WindowDef& window, std::string& texts) {
+  texts += window.Caption;
+  for (int i = 0; i < window.ControlCount; ++i) texts += window.Controls[i].Caption;
+}
+
 }  // namespace
+
+bool FontCoversOwnTexts(std::string& error) {
+  std::string texts = std::string(PortDialogTitle) + PortDialogPrompt(1) + "もみろが接続されていません!" +
+                      "基本数値設定中Kiatu.txt 読み込み中設定終了データが足りません！了解はいいえ";
+  AddWindowTexts(MomiroWindow, texts);
+  AddWindowTexts(FsetteiWindow, texts);
+  const char32_t missing = FirstMissingGlyph(texts);
+  if (missing == 0) return true;
+  char code[16];
+  std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(missing));
+  error = std::string("the font has no glyph for ") + code + " (" + EncodeUtf8(missing) +
+          "), which the program's texts need: install the Debian package unifont";
+  return false;
+}
 
 void Startup() {
   State = ProgramState{};

@@ -140,6 +140,12 @@ void FitScalesToData() {
   State.Min2 = FloorTens(r.PLow - 10.0f);
 }
 
+void FitTemperatureScaleToData() {
+  const DataRange r = RangeOfData();
+  State.Max = FloorTens(r.THigh + 12.0f);
+  State.Min = FloorTens(r.TLow - 3.0f);
+}
+
 void FitPressureScaleToData() {
   const DataRange r = RangeOfData();
   State.Max2 = FloorTens(r.PHigh + 20.0f);

@@ -61,6 +61,8 @@ void ResetRecording();
 void FitScalesToData();
 // Only Max2 and Min2, as FitScalesToData sets them (the temperature limits stay).
 void FitPressureScaleToData();
+// Only Max and Min (the pressure limits stay).
+void FitTemperatureScaleToData();
 // A value on its way to the thermometer (barometer): with automatic limits a value outside
 // the scale moves the limits to take it in (rescaled is set: the caller redraws the
 // instrument); with fixed limits it is clamped. Returns the value the column shows.

@@ -481,5 +481,6 @@ void ResetForms() {
   Forms.DropTextInput = 0;
   Forms.CloseHandler = nullptr;
   ResetDialogs();
+  DropHeldInput();
   MarkDirty(0, 0, ScreenWidth - 1, ScreenHeight - 1);
 }

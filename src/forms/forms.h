@@ -29,6 +29,9 @@ enum ControlFlag : unsigned {
   FlagHidden = 2,        // created with Visible off
   FlagSingleBorder = 4,  // text box drawn with a single-line border
   FlagMultiLine = 8,     // text box wraps its text over several lines
+  // A timer whose handler itself waits (ServeWhileHandlerWaits): while another handler
+  // waits it is not fired but stays due, and fires as soon as that handler returns.
+  FlagTimerWaits = 16,
 };
 
 // One row of a window's control table. Positions are (row, column) cells relative to the
@@ -129,6 +132,13 @@ void DeliverInput(const InputEvent& event);
 void FireDueTimers();
 // ms until the next enabled timer falls due; -1 when none runs.
 int64_t MsUntilNextTimer();
+// For a handler that waits for something outside the program (a reply on the serial line):
+// it may wait MsUntilServeNeeded() ms at a time, and calls ServeWhileHandlerWaits between,
+// which fires the other timers that fell due, presents, and looks at the input once without
+// waiting. A close request is handled there (it unwinds the handler); other input is held
+// and delivered by the loop once the handler has returned.
+int64_t MsUntilServeNeeded();
+void ServeWhileHandlerWaits();
 
 // For scripts and tests.
 bool ControlOnScreen(ControlId id);                 // its window and it are visible

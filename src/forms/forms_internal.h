@@ -117,6 +117,7 @@ char32_t AccessKey(std::string_view caption);  // upper-cased ASCII letter, or 0
 void RestartTimer(Control& timer);
 void RunLoopStep();                   // one turn of the event loop
 void DeliverCloseRequest();
+void DropHeldInput();                 // input held while a handler waited (ResetForms)
 
 // The plane (forms_draw.cpp): draws the stale cells into the platform's text plane.
 void DrawTextPlane();

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <vector>
 
 #include "platform/exit.h"
@@ -49,6 +50,18 @@ const std::vector<ControlId>& TimerIds() {
   return ids;
 }
 
+// Input that came while a handler waited (ServeWhileHandlerWaits), given once it has returned.
+std::deque<InputEvent> HeldInput;
+
+// A handler that waits looks at the input at least this often, so a close request is
+// handled within this time and anything else right after the handler.
+constexpr int64_t ServeEveryMs = 50;
+
+// Set while a handler waits and lends the loop its time (ServeWhileHandlerWaits).
+int Serving = 0;
+
+bool MayFireNow(const Control& c) { return Serving == 0 || (c.Flags & FlagTimerWaits) == 0; }
+
 }  // namespace
 
 void RestartTimer(Control& timer) { timer.Due = NowMs() + timer.Interval; }
@@ -58,10 +71,13 @@ void FireDueTimers() {
   // once per call and input is never starved by slow handlers.
   const int64_t now = NowMs();
   for (;;) {
+    // Input held while a handler waited goes first once it has returned: the timers still
+    // due fire after it.
+    if (!HeldInput.empty() && Serving == 0) return;
     ControlId next = -1;
     for (ControlId id : TimerIds()) {
       const Control& c = Forms.Controls[id];
-      if (!TimerRuns(c) || c.Busy || c.Due > now) continue;
+      if (!TimerRuns(c) || c.Busy || c.Due > now || !MayFireNow(c)) continue;
       if (next < 0 || c.Due < Forms.Controls[next].Due) next = id;  // ties: creation order
     }
     if (next < 0) return;
@@ -114,13 +130,52 @@ void RunLoopStep() {
     std::fprintf(stderr, "forms: no display backend: call SetDisplayBackend before running the event loop\n");
     std::abort();
   }
+  if (!HeldInput.empty()) {
+    const InputEvent event = HeldInput.front();
+    HeldInput.pop_front();
+    DeliverInput(event);
+    return;
+  }
   InputEvent event;
   if (backend.WaitEvent(event, MsUntilNextTimer())) DeliverInput(event);
+}
+
+int64_t MsUntilServeNeeded() {
+  // The timers that may fire while a handler waits; an overdue one counts as due now.
+  const int64_t now = NowMs();
+  int64_t next = ServeEveryMs;
+  for (ControlId id : TimerIds()) {
+    const Control& c = Forms.Controls[id];
+    if (TimerRuns(c) && !c.Busy && (c.Flags & FlagTimerWaits) == 0) next = std::min(next, std::max<int64_t>(0, c.Due - now));
+  }
+  return next;
+}
+
+// The timers other than the waiting one keep their rates (the sampling timer above all),
+// the window shows what they drew, and the input is looked at without waiting. Only a
+// close request is acted on inside the handler; anything else could open a dialog on top
+// of the waiting handler, so it waits for the handler to return. Once something is held
+// nothing more is taken, so the input keeps its order.
+void ServeWhileHandlerWaits() {
+  ++Serving;
+  struct Done {
+    ~Done() { --Serving; }
+  } done;
+  FireDueTimers();
+  const DisplayBackend& backend = CurrentDisplayBackend();
+  if (backend.Present) backend.Present();
+  if (!HeldInput.empty() || !backend.PollEvent) return;
+  InputEvent event;
+  if (!backend.PollEvent(event)) return;
+  if (event.Type == InputEvent::CloseRequest) DeliverInput(event);
+  else HeldInput.push_back(event);
 }
 
 void RunEventLoop() {
   for (;;) RunLoopStep();
 }
+
+void DropHeldInput() { HeldInput.clear(); }
 
 void SetCloseHandler(void (*handler)()) { Forms.CloseHandler = handler; }
 

@@ -1,6 +1,7 @@
 // The font, the composed frame (graphics through the palette, the text plane over it) and the
 // screenshot.
 #include "platform/compose.h"
+#include "platform/text.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -200,6 +201,12 @@ bool GlyphBits(char32_t ch, const uint16_t*& rows, int& width) {
   rows = &TheFont.Rows[static_cast<size_t>(entry / 2 - 1) * 16];
   width = (entry & 1) ? 16 : 8;
   return true;
+}
+
+char32_t FirstMissingGlyph(std::string_view text) {
+  for (const char32_t ch : DecodeUtf8(text))
+    if (ch >= 0x20 && EntryOf(ch) == 0) return ch;
+  return 0;
 }
 
 int CharCells(char32_t ch) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/graphics.h"
 
@@ -21,6 +22,9 @@ bool LoadFont(std::string& error);
 bool LoadFontFile(const std::string& path, std::string& error);
 // 16 rows of glyph bits (bit 15 = leftmost pixel); width 8 or 16; false when no glyph.
 bool GlyphBits(char32_t ch, const uint16_t*& rows, int& width);
+// The first character of the UTF-8 text (control characters aside) that the loaded font has
+// no glyph for, or 0 when it holds them all.
+char32_t FirstMissingGlyph(std::string_view text);
 // Cells a character takes on the text plane: 2 for a full-width (16-pixel) glyph, else 1.
 // Loads the font on first use when LoadFont has not been called.
 int CharCells(char32_t ch);

@@ -45,6 +45,10 @@ struct DisplayBackend {
   // Presents what changed since the last call: UpdateTextPlane(), then TakeDirtyRect();
   // nothing when nothing did. A backend that shows nothing only empties the dirty rectangle.
   void (*Present)() = nullptr;
+  // Takes one input event that has already come, without waiting (a close request above all),
+  // while a handler waits (the toolkit's ServeWhileHandlerWaits). Unset: no input is looked
+  // at then; a scripted backend leaves it so, since its input is the program's waiting.
+  bool (*PollEvent)(InputEvent& event) = nullptr;
   // Shows the title on the window (nullptr: a backend without one).
   void (*ShowTitle)(const std::string& title) = nullptr;
   // The whole-number scale the window shows the screen at now (nullptr: no window).

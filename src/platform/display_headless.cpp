@@ -29,5 +29,6 @@ void UseHeadlessDisplay() {
   DisplayBackend backend;
   backend.WaitEvent = HeadlessWait;
   backend.Present = HeadlessPresent;
+  backend.PollEvent = [](InputEvent& event) { return HeadlessWait(event, 0); };
   SetDisplayBackend(backend);
 }

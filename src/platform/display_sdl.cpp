@@ -4,7 +4,9 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/compose.h"
@@ -45,6 +47,13 @@ Uint32 LastFrameMs = 0;
 bool InputSinceFrame = true;
 bool FramePending = false;  // a change waits for its frame
 
+// The display a window goes to, for a message that none could be opened.
+std::string DisplayName() {
+  if (const char* name = std::getenv("DISPLAY"); name && *name) return std::string("the display ") + name;
+  if (const char* name = std::getenv("WAYLAND_DISPLAY"); name && *name) return std::string("the Wayland display ") + name;
+  return "the display SDL chose";
+}
+
 void Layout() {
   if (OwnPresenter) {
     SDL_GetWindowSize(Window, &WindowW, &WindowH);
@@ -60,25 +69,32 @@ void Layout() {
   NeedsFullRedraw = true;
 }
 
-// Sends the frame's rectangle at the current scale, clipped to the window.
+// Sends the frame's rectangle at the current scale, clipped to the window, in bands of at
+// most ScaledLimit pixels: a window made huge costs no more memory than a small one.
+constexpr size_t ScaledLimit = size_t{1} << 20;  // 4 MiB, a full frame at scale 2
+
 void PutScaled(const DirtyRect& r) {
   const int x0 = std::max(0, OffsetX + r.X0 * Scale), y0 = std::max(0, OffsetY + r.Y0 * Scale);
   const int x1 = std::min(WindowW, OffsetX + (r.X1 + 1) * Scale);  // exclusive
   const int y1 = std::min(WindowH, OffsetY + (r.Y1 + 1) * Scale);
   const int w = x1 - x0, h = y1 - y0;
   if (w <= 0 || h <= 0) return;
-  Scaled.resize(static_cast<size_t>(w) * h);
-  for (int ty = y0; ty < y1; ++ty) {
-    uint32_t* out = &Scaled[static_cast<size_t>(ty - y0) * w];
-    const int sy = (ty - OffsetY) / Scale;
-    if ((ty - OffsetY) % Scale != 0 && ty > y0) {  // the row above, once more
-      std::memcpy(out, out - w, static_cast<size_t>(w) * sizeof *out);
-      continue;
+  const int band = static_cast<int>(std::max<size_t>(1, ScaledLimit / static_cast<size_t>(w)));
+  for (int top = y0; top < y1; top += band) {
+    const int bottom = std::min(y1, top + band);
+    Scaled.resize(static_cast<size_t>(w) * (bottom - top));
+    for (int ty = top; ty < bottom; ++ty) {
+      uint32_t* out = &Scaled[static_cast<size_t>(ty - top) * w];
+      const int sy = (ty - OffsetY) / Scale;
+      if ((ty - OffsetY) % Scale != 0 && ty > top) {  // the row above, once more
+        std::memcpy(out, out - w, static_cast<size_t>(w) * sizeof *out);
+        continue;
+      }
+      const uint32_t* src = &Frame[static_cast<size_t>(sy) * ScreenWidth];
+      for (int tx = x0; tx < x1; ++tx) out[tx - x0] = src[(tx - OffsetX) / Scale];
     }
-    const uint32_t* src = &Frame[static_cast<size_t>(sy) * ScreenWidth];
-    for (int tx = x0; tx < x1; ++tx) out[tx - x0] = src[(tx - OffsetX) / Scale];
+    X11PutPixels(Scaled.data(), x0, top, w, bottom - top);
   }
-  X11PutPixels(Scaled.data(), x0, y0, w, h);
 }
 
 // The window outside the picture, black.
@@ -270,6 +286,7 @@ bool WindowWait(InputEvent& event, int64_t timeoutMs) {
   }
   SDL_Event e;
   const Uint32 start = SDL_GetTicks();
+  bool looked = false;  // the connection was looked at once in a call that may not wait
   for (;;) {
     if (SignalCloseRequested()) {
       event = InputEvent{};
@@ -287,7 +304,15 @@ bool WindowWait(InputEvent& event, int64_t timeoutMs) {
       got = MayHaveEvents ? SDL_PollEvent(&e) : 0;
       if (!got) {
         MayHaveEvents = false;
-        if (timeoutMs >= 0 && left <= 0) return false;
+        if (timeoutMs >= 0 && left <= 0) {
+          // Timers that are due leave no time to wait, yet what the user did must still be
+          // seen: one look at the connection, without waiting. Handlers that run back to
+          // back (a box that does not answer) would otherwise shut out every click.
+          if (looked || !WaitForConnection(0)) return false;
+          looked = true;
+          MayHaveEvents = true;
+          continue;
+        }
         if (!WaitForConnection(left)) return false;
         MayHaveEvents = true;
         continue;
@@ -318,16 +343,41 @@ bool UseWindowDisplay(int scale, bool fullscreen, std::string& error) {
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   // SIGINT and SIGTERM are the program's (display.h); SDL would only see them when pumped.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    error = std::string("cannot open a window: ") + SDL_GetError();
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  const char* x11 = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if (!asked && !(x11 && *x11) && !(wayland && *wayland)) {
+    error = "cannot open a window: DISPLAY is not set";
     return false;
+  }
+  // Only X11 where no Wayland display is named, so that SDL neither tries Wayland (whose
+  // library complains on standard error) nor falls back on a driver that shows nothing.
+  if (!asked && !(wayland && *wayland)) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    error = "cannot open a window on " + DisplayName() + ": " + SDL_GetError();
+    SDL_Quit();  // what the attempt set up (its D-Bus connection) goes again
+    return false;
+  }
+  // Without a display SDL falls back on its drivers that show nothing: the program would
+  // run unseen. Only asked for by name (SDL_VIDEODRIVER) are they a window.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) &&
+      !(asked && std::strcmp(asked, driver) == 0)) {
+    error = "cannot open a window on " + DisplayName() + ": no display answers there";
+    SDL_Quit();
+    return false;
+  }
+  // The starting scale is the largest that fits the screen, up to the one asked for.
+  SDL_Rect usable;
+  if (!fullscreen && SDL_GetDisplayUsableBounds(0, &usable) == 0) {
+    while (scale > 1 && (ScreenWidth * scale > usable.w || ScreenHeight * scale > usable.h)) --scale;
   }
   Uint32 flags = SDL_WINDOW_RESIZABLE;
   if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   Window = SDL_CreateWindow(WindowTitle().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                             ScreenWidth * scale, ScreenHeight * scale, flags);
   if (!Window) {
-    error = std::string("cannot open a window: ") + SDL_GetError();
+    error = "cannot open a window on " + DisplayName() + ": " + SDL_GetError();
     SDL_Quit();
     return false;
   }
@@ -339,6 +389,7 @@ bool UseWindowDisplay(int scale, bool fullscreen, std::string& error) {
   DisplayBackend backend;
   backend.WaitEvent = WindowWait;
   backend.Present = WindowPresent;
+  backend.PollEvent = [](InputEvent& event) { return WindowWait(event, 0); };
   backend.ShowTitle = [](const std::string& title) { SDL_SetWindowTitle(Window, title.c_str()); };
   backend.CurrentScale = [] { return Scale; };
   SetDisplayBackend(backend);

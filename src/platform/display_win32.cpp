@@ -389,6 +389,15 @@ bool UseWindowDisplay(int scale, bool fullscreen, std::string& error) {
   const DWORD style = WS_OVERLAPPEDWINDOW;
   RECT r{0, 0, ScreenWidth * scale, ScreenHeight * scale};
   AdjustWindowRectEx(&r, style, FALSE, 0);
+  // The starting scale is the largest whose window fits the work area, up to the one asked for.
+  RECT work{};
+  if (!fullscreen && SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0)) {
+    while (scale > 1 && (r.right - r.left > work.right - work.left || r.bottom - r.top > work.bottom - work.top)) {
+      --scale;
+      r = RECT{0, 0, ScreenWidth * scale, ScreenHeight * scale};
+      AdjustWindowRectEx(&r, style, FALSE, 0);
+    }
+  }
   Window = CreateWindowExW(0, ClassName, Utf8ToUtf16(WindowTitle()).c_str(), style, CW_USEDEFAULT, CW_USEDEFAULT, r.right - r.left,
                            r.bottom - r.top, nullptr, nullptr, instance, nullptr);
   if (!Window) {
@@ -402,6 +411,7 @@ bool UseWindowDisplay(int scale, bool fullscreen, std::string& error) {
   DisplayBackend backend;
   backend.WaitEvent = WindowWait;
   backend.Present = WindowPresent;
+  backend.PollEvent = [](InputEvent& event) { return WindowWait(event, 0); };
   backend.ShowTitle = [](const std::string& title) { SetWindowTextW(Window, Utf8ToUtf16(title).c_str()); };
   backend.CurrentScale = [] { return Scale; };
   SetDisplayBackend(backend);

@@ -6,6 +6,7 @@ namespace {
 
 const SerialBackend* Backend = &DeviceBackend;
 bool PortOpen = false;
+std::string FailureReason;
 bool DeviceGone = false;  // a send or receive on the open port found no device
 
 // One entry per byte on the wire: the byte, and bit 8 set when it was received. The log
@@ -34,6 +35,7 @@ void UseSerialDevices(const std::map<int, std::string>& mapping) {
 int SerialOpen(int port) {
   // The system opens the port again after a failed first send; the old handle goes first.
   SerialClose();
+  FailureReason.clear();
   const int err = Backend->Open(port);
   PortOpen = err == 0;
   DeviceGone = false;
@@ -42,16 +44,19 @@ int SerialOpen(int port) {
 
 int SerialSend(uint8_t byte) {
   if (!PortOpen) return ErrBadFileName;
+  FailureReason.clear();
   const int err = Backend->Send(byte);
   if (err == 0) LogByte(byte, false);
   if (err == ErrBadFileName) DeviceGone = true;
   return err;
 }
 
-int SerialReceive(uint8_t& byte) {
+int SerialReceive(uint8_t& byte) { return SerialReceiveWithin(byte, ReplyWaitMs); }
+
+int SerialReceiveWithin(uint8_t& byte, int waitMs) {
   if (!PortOpen) return ErrBadFileName;
   uint8_t got = 0;
-  const int err = Backend->Receive(got, ReplyWaitMs);
+  const int err = Backend->Receive(got, waitMs < 0 ? 0 : waitMs);
   if (err == ErrBadFileName) DeviceGone = true;
   if (err != 0) return err;
   byte = got;
@@ -59,15 +64,21 @@ int SerialReceive(uint8_t& byte) {
   return 0;
 }
 
-void SerialDiscardInput() {
-  if (!PortOpen) return;
-  // Bounded, so a box that floods the line cannot hold the program here. The bytes thrown
-  // away are not logged: the wire log shows what the program sent and read.
-  for (int i = 0; i < 4096; ++i) {
+int SerialDiscardInput() {
+  if (!PortOpen) return 0;
+  // Bounded, so a box that floods the line cannot hold the program here: what is left is
+  // found by the next call. The bytes thrown away are not logged: the wire log shows what
+  // the program sent and read.
+  for (int i = 0; i < DiscardLimit; ++i) {
     uint8_t got = 0;
-    if (Backend->Receive(got, 0) != 0) return;
+    if (Backend->Receive(got, 0) != 0) return i;
   }
+  return DiscardLimit;
 }
+
+std::string SerialFailureReason() { return FailureReason; }
+
+void SetSerialFailure(const std::string& reason) { FailureReason = reason; }
 
 void SerialClose() {
   if (!PortOpen) return;

@@ -32,15 +32,26 @@ std::string AssignSerialDevice(int port, const std::map<int, std::string>& mappi
 int SerialOpen(int port);             // 1..4; 0 or an error number
 int SerialSend(uint8_t byte);         // 0 or an error number
 int SerialReceive(uint8_t& byte);     // waits at most ReplyWaitMs; 0 or an error number
+// The same with a wait of its own (0: only a byte that has come), so a caller can wait for
+// a reply in slices and do other work between them.
+int SerialReceiveWithin(uint8_t& byte, int waitMs);
 void SerialClose();
 bool SerialIsOpen();
 // The open port's device is no longer there (a send or receive failed with 52: a USB adapter
 // pulled out, the far end of a pseudo-terminal closed). Cleared by the next open.
 bool SerialDeviceGone();
 
-// Drops the reply bytes that have already arrived (a late reply to an earlier command), so
-// the next reply read belongs to the next command. Each dropped byte is logged as received.
-void SerialDiscardInput();
+// Drops the bytes that have already arrived (a late reply to an earlier command, noise), at
+// most DiscardLimit of them, and returns how many it dropped: a line that keeps sending
+// costs one bounded call, and the caller learns that it is not quiet. Dropped bytes are not
+// logged.
+constexpr int DiscardLimit = 64;
+int SerialDiscardInput();
+
+// Why the last SerialOpen or SerialSend failed, in words for the user ("/dev/ttyS0: no such
+// device"), or "" when the backend gave no reason. A backend sets it with SetSerialFailure.
+std::string SerialFailureReason();
+void SetSerialFailure(const std::string& reason);
 
 // The bytes sent and received since the start or the last call, as ">00 >FF <4D ...".
 // Only the newest WireLogLimit bytes are kept, so a program left running for days does not

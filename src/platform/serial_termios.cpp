@@ -12,8 +12,10 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
+#include "platform/clock.h"
 #include "platform/serial.h"
 
 namespace {
@@ -110,24 +112,57 @@ int ConfigureRaw(int fd) {
   return 0;
 }
 
+// What an errno of open means to someone at the classroom's computer.
+std::string ReasonFromErrno(int e) {
+  switch (e) {
+    case ENOENT: return "no such device (is the adapter plugged in?)";
+    case EACCES:
+    case EPERM:
+      return "permission denied (the user must be in the dialout group: "
+             "sudo adduser $USER dialout, then log in again)";
+    case EBUSY: return "busy (another program uses it)";
+    case ENXIO:
+    case ENODEV:
+    case EIO: return "no hardware behind it";
+    case ENOTTY: return "not a serial port";
+    default: return std::strerror(e);
+  }
+}
+
+int Failed(const std::string& path, const std::string& reason, int err) {
+  SetSerialFailure(path + ": " + reason);
+  return err;
+}
+
+// On the virtual clock of a script run on a real port, the line's waits take the real
+// time they took, as the simulated box's timed waits do: the program's handlers then take
+// the time they take live, and a script's wait counts it.
+struct CountOnTheClock {
+  int64_t Start = RealMs();
+  ~CountOnTheClock() {
+    if (UsingVirtualClock()) AdvanceVirtualClock(RealMs() - Start);
+  }
+};
+
 int TermiosOpen(int port) {
   const std::string path = SerialDevicePath(port);
-  if (path.empty()) return ErrBadFileName;
+  if (path.empty()) return Failed("COM" + std::to_string(port), "no serial device found for it in /dev", ErrBadFileName);
   // Non-blocking so the open does not wait for a carrier; every wait is a poll.
   const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return ErrorFromErrno(errno);
+  if (fd < 0) return Failed(path, ReasonFromErrno(errno), ErrorFromErrno(errno));
   // Another program (or another momiro) holding the port makes it busy.
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
     close(fd);
-    return ErrDeviceUnavailable;
+    return Failed(path, "busy (another program uses it)", ErrDeviceUnavailable);
   }
   if (!isatty(fd)) {
     close(fd);
-    return ErrBadFileName;
+    return Failed(path, "not a serial port", ErrBadFileName);
   }
   if (const int err = ConfigureRaw(fd); err != 0) {
+    const int e = errno;
     close(fd);
-    return err;
+    return Failed(path, ReasonFromErrno(e), err);
   }
   ioctl(fd, TIOCEXCL);
   tcflush(fd, TCIOFLUSH);  // bytes from before the open belong to nobody
@@ -138,7 +173,11 @@ int TermiosOpen(int port) {
 }
 
 int TermiosSend(uint8_t byte) {
-  if (const int err = WaitClearToSend(); err != 0) return err;
+  CountOnTheClock counted;
+  if (const int err = WaitClearToSend(); err != 0) {
+    SetSerialFailure("clear-to-send stayed down for a second (is the box switched on and its cable in?)");
+    return err;
+  }
   const int64_t deadline = RealMs() + ClearToSendWaitMs;
   for (;;) {
     const ssize_t n = write(Fd, &byte, 1);
@@ -152,6 +191,7 @@ int TermiosSend(uint8_t byte) {
 }
 
 int TermiosReceive(uint8_t& byte, int waitMs) {
+  CountOnTheClock counted;
   const int64_t deadline = RealMs() + waitMs;
   bool polledReadable = false;
   for (;;) {

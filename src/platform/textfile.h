@@ -12,8 +12,8 @@
 #include "platform/errors.h"
 
 
-// Reads the whole file. Returns 0, or 53 when it does not exist, 75 when it cannot be read or
-// is above 64 MiB. As on MS-DOS, the name matches a file whose name differs only in letter case.
+// Reads the whole file. Returns 0, or 53 when it does not exist or is no regular file (a
+// FIFO, a device, a directory), 75 when it cannot be read or is above 64 MiB. As on MS-DOS, the name matches a file whose name differs only in letter case.
 int ReadWholeFile(const std::string& path, std::string& contents);
 
 struct TextReader {

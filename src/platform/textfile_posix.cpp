@@ -19,7 +19,10 @@ constexpr size_t MaxFileBytes = 64u << 20;
 
 int ReadOpenFile(int fd, std::string& contents) {
   struct stat info {};
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return ErrFileAccess;
+  if (fstat(fd, &info) != 0) return ErrFileAccess;
+  // A FIFO, a device or a directory is no settings or table file: it counts as missing
+  // (reading a FIFO would wait for a writer that never comes).
+  if (!S_ISREG(info.st_mode)) return ErrFileNotFound;
   if (static_cast<unsigned long long>(info.st_size) > MaxFileBytes) return ErrFileAccess;
   std::string data;
   data.reserve(static_cast<size_t>(info.st_size));
@@ -72,11 +75,14 @@ bool FindNameIgnoringCase(const std::string& path, std::string& found) {
 }  // namespace
 
 int ReadWholeFile(const std::string& path, std::string& contents) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Without waiting: opening a FIFO for reading would wait for a writer. The type is
+  // checked before anything is read.
+  constexpr int Flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+  int fd = open(path.c_str(), Flags);
   if (fd < 0 && errno == ENOENT) {
     std::string other;
     if (!FindNameIgnoringCase(path, other)) return ErrFileNotFound;
-    fd = open(other.c_str(), O_RDONLY | O_CLOEXEC);
+    fd = open(other.c_str(), Flags);
   }
   if (fd < 0) return errno == ENOENT ? ErrFileNotFound : ErrFileAccess;
   int err = ReadOpenFile(fd, contents);

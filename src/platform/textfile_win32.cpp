@@ -12,7 +12,9 @@ constexpr unsigned long long MaxFileBytes = 64ull << 20;
 
 int ReadOpenFile(HANDLE file, std::string& contents) {
   LARGE_INTEGER size{};
-  if (GetFileType(file) != FILE_TYPE_DISK || !GetFileSizeEx(file, &size)) return ErrFileAccess;
+  // A pipe or a device is no settings or table file: it counts as missing, as on POSIX.
+  if (GetFileType(file) != FILE_TYPE_DISK) return ErrFileNotFound;
+  if (!GetFileSizeEx(file, &size)) return ErrFileAccess;
   if (static_cast<unsigned long long>(size.QuadPart) > MaxFileBytes) return ErrFileAccess;
   std::string data;
   data.reserve(static_cast<size_t>(size.QuadPart));

@@ -33,6 +33,7 @@ struct SimBox {
   bool Silent = false;
   bool Unplugged = false;
   bool Garbage = false;
+  bool Flood = false;   // a byte always waiting on the line
   int64_t SlowMs = 0;
   bool TimedWaits = false;  // on the virtual clock, waits take virtual time
   int FixedTemp = -1;   // reading byte, -1 while the scenario decides
@@ -51,6 +52,12 @@ struct InFlight {
   int64_t ArrivesMs;
 };
 std::deque<InFlight> Line;
+// When the last byte taken arrived, and whether the last thing the program did was to take
+// it. The bytes of one reply come together: a short wait for the next byte right after one
+// is answered at once, from the line's own time (where the line's waits take no time on
+// the clock, that time has moved on to the byte's arrival).
+int64_t LastArrivalMs = 0;
+bool JustTookAByte = false;
 
 // A byte in the wrong place of the identification from the third character on.
 constexpr char BadIdentification[] = "MOXIRO";
@@ -168,6 +175,7 @@ void WaitLikeAPort(int64_t ms) {
 
 int SimOpen(int port) {
   Line.clear();
+  LastArrivalMs = 0;
   if (Box.Unplugged || port != Box.Port) return ErrBadFileName;
   return 0;
 }
@@ -178,25 +186,46 @@ int SimSend(uint8_t byte) {
     WaitLikeAPort(1000);
     return ErrDeviceTimeout;
   }
+  JustTookAByte = false;
   const int64_t now = NowMs();
   static std::vector<uint8_t> reply;  // kept, so a reading costs no allocation
   reply.clear();
   SimBoxReceive(byte, now, reply);
-  for (const uint8_t b : reply) Line.push_back({b, now + Box.SlowMs});
+  // The line delivers bytes in the order they arrive: a quick reply overtakes one from a
+  // slower moment of the box that is still on its way.
+  for (const uint8_t b : reply) {
+    const InFlight byte{b, now + Box.SlowMs};
+    Line.insert(std::upper_bound(Line.begin(), Line.end(), byte,
+                                 [](const InFlight& a, const InFlight& x) { return a.ArrivesMs < x.ArrivesMs; }),
+                byte);
+  }
   return 0;
 }
 
+// The byte a flooding box sends over and over.
+constexpr uint8_t FloodByte = 0x55;
+// The box's replies come whole: a wait this short for a byte after another is answered at
+// once, without taking time.
+constexpr int ByteTimesMs = 3;
+
 int SimReceive(uint8_t& byte, int waitMs) {
   if (Box.Unplugged) return ErrBadFileName;
-  const int64_t now = NowMs();
+  if (Box.Flood) {
+    byte = FloodByte;
+    return 0;
+  }
+  const bool afterByte = JustTookAByte && waitMs <= ByteTimesMs;
+  JustTookAByte = false;
+  const int64_t now = afterByte ? std::max(NowMs(), LastArrivalMs) : NowMs();
   if (Line.empty() || Line.front().ArrivesMs > now + waitMs) {
-    // A reply slower than the wait is lost: were it delivered later, it would be taken for
-    // the reply to the next command.
-    std::erase_if(Line, [&](const InFlight& b) { return b.ArrivesMs > now + waitMs; });
-    WaitLikeAPort(waitMs);
+    // A reply slower than the wait stays on its way, as on a real line, and comes later:
+    // the program must not take it for the reply to its next command.
+    if (!afterByte) WaitLikeAPort(waitMs);
     return ErrDeviceTimeout;
   }
   WaitLikeAPort(Line.front().ArrivesMs - now);
+  LastArrivalMs = std::max(LastArrivalMs, Line.front().ArrivesMs);
+  JustTookAByte = true;
   byte = Line.front().Byte;
   Line.pop_front();
   return 0;
@@ -213,6 +242,7 @@ void UseSimulatedBox() { UseSerialBackend(SimBoxBackend); }
 void ResetSimBox() {
   Box = SimBox{};
   Line.clear();
+  LastArrivalMs = 0;
 }
 
 void SetSimBoxTimedWaits(bool on) { Box.TimedWaits = on; }
@@ -267,6 +297,12 @@ bool SimBoxCommand(std::string_view command, std::string& error) {
   } else if (word == "garbage") {
     if (!ParseOnOff(arg, on)) return error = "box garbage takes on or off", false;
     Box.Garbage = on;
+  } else if (word == "flood") {
+    if (!ParseOnOff(arg, on)) return error = "box flood takes on or off", false;
+    Box.Flood = on;
+  } else if (word == "timed") {
+    if (!ParseOnOff(arg, on)) return error = "box timed takes on or off", false;
+    Box.TimedWaits = on;
   } else {
     return error = "unknown box command '" + std::string(command) + "'", false;
   }

@@ -17,15 +17,16 @@ void UseSimulatedBox();
 void ResetSimBox();  // the box of a fresh start: port 1, id good, cts on, scenario "room"
 // One line of a script's "box" command without the word "box": "port 2", "id bad",
 // "cts off", "temp 120", "press 200", "scenario storm", "silent on", "unplug", "plug", and
-// the fault switches "slow MS", "garbage on|off". Returns false with a message on a bad line.
+// the fault switches "slow MS", "garbage on|off", "flood on|off", and "timed on|off" (see
+// SetSimBoxTimedWaits). Returns false with a message on a bad line.
 // "slow MS": each reply comes MS ms after its command; one slower than the 250 ms a receive
-// waits is lost. "garbage on": one to three random bytes come before every reply.
+// waits comes all the same, after the wait. "garbage on": one to three random bytes come
+// before every reply. "flood on": the byte 0x55 comes without end, whatever is asked.
 bool SimBoxCommand(std::string_view command, std::string& error);
 // On the virtual clock the waits of the line (a reply on its way, a reply that does not
 // come, clear-to-send down) take no time, unless they are timed: then they advance the
 // clock as they take real time on a port, so the handlers that wait overrun their timers.
-// Off after ResetSimBox. Not a script command: a script's "wait" counts only the time the
-// program spends waiting for input, so with timers that always overrun it would not end.
+// Off after ResetSimBox; a script turns it on with "box timed on".
 void SetSimBoxTimedWaits(bool on);
 bool SetSimBoxScenario(std::string_view name);  // false for an unknown name
 

@@ -3,6 +3,7 @@
 #include <iterator>
 #include <string>
 
+#include "core/link.h"
 #include "core/numtext.h"
 #include "core/ondo.h"
 #include "core/recording.h"
@@ -22,12 +23,13 @@ using K = ControlKind;
 constexpr unsigned LabelFlags = FlagDisabled;
 constexpr unsigned DisplayFlags = FlagSingleBorder | FlagDisabled;
 
-// Creation order: later rows lie on top (the text boxes over the labels beside them).
+// Creation order: later rows lie on top (the text boxes over the labels beside them). The
+// reading timers wait for the box; while one waits the other is held, not fired and refused.
 constexpr ControlDef MomiroControls[] = {
     // kind, name, container, row, col, rows, cols, caption, back colour, tab index, flags
-    {K::Timer, "Timer1", "", 0, 0, 0, 0, "", -1, -1, FlagNone},
+    {K::Timer, "Timer1", "", 0, 0, 0, 0, "", -1, -1, FlagTimerWaits},
     {K::Timer, "Timer3", "", 0, 0, 0, 0, "", -1, -1, FlagNone},
-    {K::Timer, "Timer4", "", 0, 0, 0, 0, "", -1, -1, FlagNone},
+    {K::Timer, "Timer4", "", 0, 0, 0, 0, "", -1, -1, FlagTimerWaits},
     {K::Timer, "Timer2", "", 0, 0, 0, 0, "", -1, -1, FlagNone},
     {K::CommandButton, "Start", "", 17, 2, 3, 11, "スタート", 7, 4, FlagNone},
     {K::CommandButton, "DataReset", "", 14, 2, 3, 11, "リセット", 7, 3, FlagNone},
@@ -75,10 +77,13 @@ void LoadHandler(ControlId) {
   SetProperty(M("Text2"), Prop::Visible, 0);
   SetProperty(M("DataReset"), Prop::Visible, 0);  // no reset before the first stop
   if (State.Zidou == -1) {
-    // The thermometer is first drawn already scaled around the current readings.
-    ReadTemperatureTick();
-    ReadPressureTick();
-    FitScalesToData();
+    // The thermometer is first drawn already scaled around the current readings; a reading
+    // that did not come leaves its scale at the settings' limits.
+    const bool temp = ReadTemperatureTick();
+    const bool press = ReadPressureTick();
+    if (temp && press) FitScalesToData();
+    else if (temp) FitTemperatureScaleToData();
+    else if (press) FitPressureScaleToData();
   }
   HideWindow("Momiro");
   DrawThermometer();
@@ -214,6 +219,8 @@ void CreateMainWindow() {
   CreateWindow(MomiroWindow);
   BindSamplingControls();
   BindCommandKeys();
+  // From now on the event loop runs: a wait for the box lends it the thread.
+  SetLinkWaitHooks({MsUntilServeNeeded, ServeWhileHandlerWaits});
   Bind("", Event::Load, LoadHandler);
   Bind("", Event::Close, QuitClick);  // the control box asks as the quit button does
   Bind("Start", Event::Click, StartClick);

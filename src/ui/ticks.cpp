@@ -61,9 +61,17 @@ ReadingTexts TempTexts, PressTexts;
   return memo.Text[reading];
 }
 
+// Whether each display has shown a reading since the main window was created.
+bool TempShown = false, PressShown = false;
+
+void ClearNeverShown(ControlId display, bool shown) {
+  if (!shown && !GetText(display, Prop::Text).empty()) SetProperty(display, Prop::Text, "");
+}
+
 }  // namespace
 
 void BindSamplingControls() {
+  TempShown = PressShown = false;
   C.Text1 = Ctl("Momiro", "Text1");
   C.Text2 = Ctl("Momiro", "Text2");
   C.Text3 = Ctl("Momiro", "Text3");
@@ -90,24 +98,37 @@ void ShowPressure(float p) {
 
 // A reading that did not come leaves the reading, the display and the instrument as they
 // were: the box being slow for a moment must not show as a jump to the table's first entry.
-void ReadTemperatureTick() {
+// A display that has never shown a reading shows nothing rather than its initial text.
+bool ReadTemperatureTick() {
   const int reading = ReadChannelKeepingLink(1);
-  if (reading < 0) return RefreshWindowTitle();  // the box may be gone
+  if (reading < 0) {
+    ClearNeverShown(C.Text1, TempShown);
+    RefreshWindowTitle();  // the box may be gone
+    return false;
+  }
+  TempShown = true;
   State.TempReading = static_cast<int16_t>(reading & 255);
   const float v = State.ActiveTempTable[State.TempReading];
   SetProperty(C.Text1, Prop::Text, ReadingText(TempTexts, static_cast<uint8_t>(State.TempReading), v));
   NoteShownTemperature(v);
   ShowTemperature(v);
+  return true;
 }
 
-void ReadPressureTick() {
+bool ReadPressureTick() {
   const int reading = ReadChannelKeepingLink(2);
-  if (reading < 0) return RefreshWindowTitle();
+  if (reading < 0) {
+    ClearNeverShown(C.Text3, PressShown);
+    RefreshWindowTitle();
+    return false;
+  }
+  PressShown = true;
   State.PressReading = static_cast<int16_t>(reading & 255);
   const float p = State.ActivePressTable[State.PressReading];
   SetProperty(C.Text3, Prop::Text, ReadingText(PressTexts, static_cast<uint8_t>(State.PressReading), p));
   NoteShownPressure(p);
   ShowPressure(p);
+  return true;
 }
 
 void RecordPressure(float p) {

@@ -3,8 +3,9 @@
 // the recording) and then draws, in the order of the original program.
 #pragma once
 
-void ReadTemperatureTick();  // Timer1
-void ReadPressureTick();     // Timer4
+// The reading ticks return whether a reading came.
+bool ReadTemperatureTick();  // Timer1
+bool ReadPressureTick();     // Timer4
 void SampleTick();           // Timer2
 void EndAlarmMessage();      // Timer3
 // Checks the alarms when they are due, showing the message of every one that fired.

@@ -33,6 +33,14 @@ using uitest::UiTest;
 constexpr int64_t Second = 1000;
 constexpr int64_t Minute = 60 * Second;
 
+// The link's rules for a line that misbehaves (core/link.cpp): a reply later than the wait
+// is thrown away when it comes within this time of its command, ...
+constexpr int64_t LateReplyGuardMs = 2 * ReplyWaitMs;
+// ... a channel whose replies do not come rests up to a second between commands, and the
+// line must be quiet for a while after a fault: the readings come again within this time
+// after it ends.
+constexpr int64_t RecoveryMs = 1000 + 2 * ReplyWaitMs;
+
 // ---------------------------------------------------------------------------------------
 // A step that does not end within this many seconds of real time ends the test program:
 // a hang is reported as one, not as a test run that never finishes.
@@ -66,6 +74,7 @@ enum class Effect {
   Garbled,  // a byte comes for every request, though not necessarily the box's reading
   Fixed,    // the readings are the bytes the fault names
   Arrives,  // the readings come, late but within the wait
+  Refused,  // bytes come, but with more than the one a reading is: no reading is taken
 };
 
 enum class Kind { Silent, SlowPastWait, SlowWithinWait, Garbage, TrickyBytes, Unplugged, CtsDown };
@@ -80,7 +89,7 @@ constexpr KindRow Kinds[] = {
     {Kind::Silent, "silent", Effect::Lost, true},
     {Kind::SlowPastWait, "slow past the wait", Effect::Lost, true},
     {Kind::SlowWithinWait, "slow within the wait", Effect::Arrives, true},
-    {Kind::Garbage, "garbage", Effect::Garbled, true},
+    {Kind::Garbage, "garbage", Effect::Refused, true},
     {Kind::TrickyBytes, "bytes 0 17 19 26 255", Effect::Fixed, true},
     {Kind::Unplugged, "unplugged", Effect::Lost, false},
     {Kind::CtsDown, "clear-to-send down", Effect::Lost, false},
@@ -114,9 +123,10 @@ int64_t WaitPerReading(const Fault& f) {
   return f.SlowMs;
 }
 
-// The stronger effect wins: nothing coming beats a wrong byte beats a named byte.
+// The stronger effect wins: nothing coming beats bytes refused beats a wrong byte beats a
+// named byte.
 Effect Combined(Effect a, Effect b) {
-  for (const Effect e : {Effect::Lost, Effect::Garbled, Effect::Fixed})
+  for (const Effect e : {Effect::Lost, Effect::Refused, Effect::Garbled, Effect::Fixed})
     if (a == e || b == e) return e;
   return Effect::Arrives;
 }
@@ -128,7 +138,9 @@ void AddKind(Fault& f, const KindRow& row, std::mt19937& rng) {
       on = {"silent on"}, off = {"silent off"};
       break;
     case Kind::SlowPastWait:
-      f.SlowMs = std::uniform_int_distribution<int>(ReplyWaitMs + 1, 3000)(rng);
+      // Late by up to the quiet time the link keeps after a reply that did not come: such a
+      // reply is thrown away, never read as the next one.
+      f.SlowMs = std::uniform_int_distribution<int>(ReplyWaitMs + 1, LateReplyGuardMs)(rng);
       on = {"slow " + std::to_string(f.SlowMs)}, off = {"slow 0"};
       break;
     case Kind::SlowWithinWait:
@@ -330,14 +342,16 @@ class Faults : public UiTest {
   // no time every tick comes on its grid. When they take time a handler may run over into
   // the stretch and a tick may come late by the waits of the handlers before it, but the
   // ticks missed are not made up in a burst.
-  void ExpectTicks(int n, int64_t interval, int64_t elapsed, int64_t wait, const char* what) const {
+  // The first tick may come up to recovery ms late (a channel resting after a fault).
+  void ExpectTicks(int n, int64_t interval, int64_t elapsed, int64_t wait, int64_t recovery, const char* what) const {
     if (!timed_) {
-      EXPECT_LT(std::abs(n * interval - elapsed), interval) << n << " " << what << " in " << elapsed << " ms";
+      EXPECT_LT(n * interval, elapsed + interval) << n << " " << what << " in " << elapsed << " ms: a burst";
+      EXPECT_GT(n * interval, elapsed - interval - recovery) << n << " " << what << " in " << elapsed << " ms";
       return;
     }
     EXPECT_LT(n * interval, elapsed + 2 * interval) << n << " " << what << " in " << elapsed << " ms: a burst";
     const int64_t slowest = interval + 4 * wait;
-    EXPECT_GT(n * slowest, elapsed - 2 * slowest) << n << " " << what << " in " << elapsed << " ms: they stopped";
+    EXPECT_GT(n * slowest, elapsed - 2 * slowest - recovery) << n << " " << what << " in " << elapsed << " ms: they stopped";
   }
 
   // Starts a stretch: what is shown now, and a fresh wire log.
@@ -391,6 +405,8 @@ class Faults : public UiTest {
       std::string fault;
       if (does == Effect::Lost) {
         if (!x.Replies.empty()) fault = "a reading came through a fault that lets none come";
+      } else if (does == Effect::Refused) {
+        // Bytes are read, and refused together: the display check below sees to that.
       } else if (x.Replies.size() != 1) {
         fault = std::to_string(x.Replies.size()) + " bytes read for one request";
       } else {
@@ -403,24 +419,39 @@ class Faults : public UiTest {
     }
     EXPECT_EQ(wrong, 0) << "first: " << firstWrong;
     const int64_t wait = f && timed_ ? WaitPerReading(*f) : 0;
-    if (!f || f->RequestsLeave) {
-      ExpectTicks(tempAsks, rates_.TempReadMs, elapsed, wait, "temperature requests");
-      ExpectTicks(pressAsks, rates_.PressReadMs, elapsed, wait, "pressure requests");
-    } else {
+    const bool noReadings = does == Effect::Lost || does == Effect::Refused;
+    if (f && !f->RequestsLeave) {
       EXPECT_EQ(tempAsks + pressAsks, 0) << "requests left a port that refuses them";
+    } else if (noReadings) {
+      // A line that gives no readings is asked less and less often: it costs little.
+      EXPECT_LE(tempAsks + pressAsks, 2 + elapsed / ReplyWaitMs)
+          << tempAsks << " + " << pressAsks << " requests in " << elapsed << " ms";
+      EXPECT_LT(tempAsks * rates_.TempReadMs, elapsed + 2 * rates_.TempReadMs) << "a burst";
+      EXPECT_LT(pressAsks * rates_.PressReadMs, elapsed + 2 * rates_.PressReadMs) << "a burst";
+    } else {
+      // After a fault the channels may still rest, and the line must have been quiet.
+      const int64_t recovery = std::max<int64_t>(0, recoverUntil_ - s.At);
+      ExpectTicks(tempAsks, rates_.TempReadMs, elapsed, wait, recovery, "temperature requests");
+      ExpectTicks(pressAsks, rates_.PressReadMs, elapsed, wait, recovery, "pressure requests");
     }
+    if (f) recoverUntil_ = NowMs() + RecoveryMs;
 
     // The sampling timer keeps its rate while sampling runs, and stands during a dialog.
+    // The link lends the waits for a reply to the other timers, so only a clear-to-send line
+    // that is down (a send holds the program a second) makes samples late.
     const int stored = Stored();
+    const bool ctsDown = f && std::find(f->Kinds.begin(), f->Kinds.end(), Kind::CtsDown) != f->Kinds.end();
     if (sampling && stored < SampleLimit) {
-      ExpectTicks(stored - s.Stored, rates_.SampleMs, elapsed, wait, "samples");
+      const int n = stored - s.Stored;
+      if (ctsDown) ExpectTicks(n, rates_.SampleMs, elapsed, wait, 0, "samples");
+      else EXPECT_LT(std::abs(n * rates_.SampleMs - elapsed), 2 * rates_.SampleMs) << n << " samples in " << elapsed << " ms";
     } else if (!sampling) {
       EXPECT_EQ(stored, s.Stored) << "a sample was stored while sampling stood (dialog open or stopped)";
     }
 
     // A reading that does not come leaves the reading, the display and the instrument as
     // they were; a byte that comes is a reading, whatever its value.
-    if (does == Effect::Lost) {
+    if (noReadings) {
       EXPECT_EQ(State.TempReading, s.TempReading);
       EXPECT_EQ(State.PressReading, s.PressReading);
       EXPECT_EQ(Text("Momiro", "Text1", Prop::Text), s.Text1);
@@ -609,6 +640,7 @@ class Faults : public UiTest {
   std::mt19937 rng_{20260505};
   Rates rates_ = MinuteRates;
   bool timed_ = false;  // the box's waits take virtual time
+  int64_t recoverUntil_ = 0;  // the channels may rest until then after a fault
   std::vector<float> keptTemp_, keptPress_;
   int dialogs_ = 0, stops_ = 0;
   std::array<int, std::size(Kinds)> kindsSeen_{};
@@ -711,7 +743,7 @@ TEST_F(Faults, MissingReadingLeavesTheDisplayAsItWas) {
       EXPECT_EQ(State.PressReading, 200);
     }
     Box(r.Off);
-    Advance(200, r.Off);
+    Advance(RecoveryMs, r.Off);
     EXPECT_EQ(State.TempReading, 120) << "readings come again once the fault is over";
     EXPECT_EQ(State.PressReading, 200);
     EXPECT_TRUE(DisplayMatchesReadings());

@@ -62,6 +62,12 @@ TEST(ScriptReader, CommandsAreReadIntoTheirParts) {
   EXPECT_EQ(line.Y, 399);
   ASSERT_TRUE(read("print palette 15"));
   EXPECT_EQ(line.X, 15);
+  ASSERT_TRUE(read("print clock"));
+  EXPECT_EQ(line.Print, W::Clock);
+
+  ASSERT_TRUE(read("close"));
+  EXPECT_EQ(line.What, K::Close);
+  EXPECT_EQ(line.Event.Type, InputEvent::CloseRequest);
 
   ASSERT_TRUE(read("date 2026-05-05 10:37"));
   EXPECT_EQ(line.What, K::Date);
@@ -90,6 +96,7 @@ TEST(ScriptReader, BadLinesAreRefusedWithTheirReason) {
       {"click Start", "click takes WINDOW.CONTROL"},
       {"mouse 10", "expected a whole number for y"},
       {"key F13", "unknown key F13"},
+      {"close now", "unknown command close"},
       {"key", "unknown key "},
       {"print", "unknown print"},
       {"print Momiro", "expected WINDOW.CONTROL.PROPERTY"},

@@ -1,6 +1,7 @@
 // The sensor link on the simulated box: opening with the port prompt, identification, and
 // the reading exchange. The prompt is answered by a scripted display backend that types an
 // answer and presses OK, recording what the dialog showed each time.
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <string>
@@ -288,31 +289,153 @@ TEST_F(SensorLink, AMissingReadingIsMinusOne) {
   Box("unplug");
   EXPECT_EQ(ReadChannel(2), -1);
   Box("plug");
+  AdvanceVirtualClock(2 * ReplyWaitMs);  // the line quiet after the reply that did not come
   EXPECT_GE(ReadChannel(2), 0);
   SerialClose();
   EXPECT_EQ(ReadChannel(1), -1);
 }
 
+// --- A line that misbehaves ----------------------------------------------------------------
+// The box holds a temperature byte of 40 and a pressure byte of 200; the two reading timers
+// of the tenth-second mode ask every 64 ms, with the line's waits taking virtual time.
+
+struct Asked {
+  std::vector<int> Temp, Press;  // what ReadChannel gave, -1 included
+  int TempSent = 0, PressSent = 0, BytesRead = 0;
+};
+
+Asked AskFor(int64_t ms) {
+  Asked a;
+  TakeWireLog();
+  for (const int64_t end = NowMs() + ms; NowMs() < end;) {
+    const int64_t tick = NowMs();
+    a.Temp.push_back(ReadChannel(1));
+    a.Press.push_back(ReadChannel(2));
+    if (NowMs() < tick + 64) AdvanceVirtualClock(tick + 64 - NowMs());
+  }
+  const std::string wire = TakeWireLog();
+  for (size_t i = 0; i + 2 < wire.size() + 1; i += 4) {
+    if (wire.compare(i, 3, ">F2") == 0) ++a.TempSent;
+    if (wire.compare(i, 3, ">F3") == 0) ++a.PressSent;
+    if (wire[i] == '<') ++a.BytesRead;
+  }
+  return a;
+}
+
+int Count(const std::vector<int>& v, int value) { return static_cast<int>(std::count(v.begin(), v.end(), value)); }
+
+class LineFaults : public SensorLink {
+ protected:
+  void SetUp() override {
+    SensorLink::SetUp();
+    OpenSensorLink();
+    Box("temp 40");
+    Box("press 200");
+    Box("timed on");
+    TakeWireLog();
+  }
+};
+
+// Whatever the box does, a reading is the byte of its own channel or none: a late reply, a
+// reply with bytes around it, a stream of bytes never pass as a reading, and never as the
+// other channel's. A line that gives no readings is asked about once a second per channel.
+TEST_F(LineFaults, NoReadingIsEverAnotherBytesAndAFaultyLineIsAskedLess) {
+  const struct {
+    const char* On;
+    const char* Off;
+    bool Readings;      // the readings come through the fault
+    bool SendsNothing;  // not one command goes out
+  } rows[] = {
+      {"slow 60", "slow 0", true, false},          {"slow 250", "slow 0", true, false},
+      {"slow 251", "slow 0", false, false},        {"slow 300", "slow 0", false, false},
+      {"slow 500", "slow 0", false, false},        {"silent on", "silent off", false, false},
+      {"garbage on", "garbage off", false, false}, {"flood on", "flood off", false, true},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.On);
+    Box(r.On);
+    const Asked a = AskFor(10000);
+    EXPECT_EQ(Count(a.Temp, 200) + Count(a.Press, 40), 0) << "a byte of the other channel";
+    EXPECT_EQ(Count(a.Temp, -1) + Count(a.Temp, 40), static_cast<int>(a.Temp.size())) << "a byte that is no reading";
+    EXPECT_EQ(Count(a.Press, -1) + Count(a.Press, 200), static_cast<int>(a.Press.size()));
+    if (r.Readings) {
+      EXPECT_GE(Count(a.Temp, 40), 15);  // a quarter second late, each
+      EXPECT_GE(Count(a.Press, 200), 15);
+    } else {
+      EXPECT_EQ(Count(a.Temp, 40) + Count(a.Press, 200), 0);
+      EXPECT_LE(a.TempSent, 11) << "asked more than once a second";
+      EXPECT_LE(a.PressSent, 11);
+    }
+    if (r.SendsNothing) {
+      EXPECT_EQ(a.TempSent + a.PressSent, 0);
+    } else if (!r.Readings) {
+      EXPECT_GE(a.TempSent, 5) << "a channel that does not answer is still asked";
+      EXPECT_GE(a.PressSent, 5);
+    }
+    Box(r.Off);
+    // Once the box answers again, so do both channels, within a second and a half.
+    const Asked after = AskFor(1500);
+    EXPECT_EQ(after.Temp.back(), 40);
+    EXPECT_EQ(after.Press.back(), 200);
+    AskFor(1000);  // what was still on its way is gone
+  }
+}
+
+// Without the waits taking time: a reply 400 ms late comes while the line must stay quiet
+// after it, and is thrown away, never read as the pressure.
 TEST_F(SensorLink, ALateReplyIsNotTakenForTheNextReading) {
   OpenSensorLink();
   Box("temp 40");
   Box("press 200");
   Box("slow 400");
   EXPECT_EQ(ReadChannel(1), -1);
-  AdvanceVirtualClock(500);  // the temperature byte arrives, too late
   Box("slow 0");
+  AdvanceVirtualClock(400);  // the temperature byte arrives, too late
+  EXPECT_EQ(ReadChannel(2), -1) << "the line was not quiet";
+  AdvanceVirtualClock(ReplyWaitMs);
   EXPECT_EQ(ReadChannel(2), 200);
+  EXPECT_EQ(TakeWireLog().find("<28"), std::string::npos) << "the late byte was read";
 }
 
-TEST_F(SensorLink, GarbageBeforeAReplyDoesNotShiftLaterReadings) {
+TEST_F(SensorLink, AReplyWithMoreBytesIsNoReading) {
   OpenSensorLink();
   Box("temp 40");
   Box("press 200");
   Box("garbage on");
-  ReadChannel(1);  // takes a garbage byte
+  EXPECT_EQ(ReadChannel(1), -1);
   Box("garbage off");
+  AdvanceVirtualClock(ReplyWaitMs);
   EXPECT_EQ(ReadChannel(2), 200);
+  EXPECT_EQ(ReadChannel(1), -1) << "the temperature rests a second after a reading that did not come";
+  AdvanceVirtualClock(1000 - ReplyWaitMs);
   EXPECT_EQ(ReadChannel(1), 40);
+}
+
+// While it waits for a reply the link lends the thread: the hooks are served at least as
+// often as they ask, and a reading asked for meanwhile is refused without a command.
+int64_t ServedAt[64];
+int Served = 0;
+int ReadInServe = 0;
+TEST_F(SensorLink, AWaitLendsTheThreadAndRefusesAReadingMeanwhile) {
+  OpenSensorLink();
+  Box("timed on");
+  Box("silent on");
+  Served = 0;
+  SetLinkWaitHooks({[]() -> int64_t { return 40; },
+                    [] {
+                      if (Served < 64) ServedAt[Served++] = NowMs();
+                      ReadInServe = ReadChannel(2);
+                    }});
+  TakeWireLog();
+  const int64_t start = NowMs();
+  EXPECT_EQ(ReadChannel(1), -1);
+  SetLinkWaitHooks({});
+  EXPECT_EQ(NowMs() - start, ReplyWaitMs);
+  EXPECT_EQ(TakeWireLog(), ">F2") << "nothing sent while the temperature waited";
+  EXPECT_EQ(ReadInServe, -1);
+  ASSERT_GE(Served, ReplyWaitMs / 40);
+  EXPECT_EQ(ServedAt[0] - start, 40);
+  for (int i = 1; i < Served; ++i) EXPECT_LE(ServedAt[i] - ServedAt[i - 1], 40);
 }
 
 }  // namespace

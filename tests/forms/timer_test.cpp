@@ -1,10 +1,12 @@
 // Timers on the virtual clock: order, restart, no bursts, no drift, and the loop around them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "forms/test_backend.h"
+#include "platform/exit.h"
 
 using namespace formstest;
 
@@ -205,3 +207,99 @@ TEST_F(TimerTest, TheLoopPresentsBeforeEveryWait) {
 }
 
 }  // namespace
+
+// A handler that waits for something outside (the sensor link's reply) lends its time: the
+// other timers fire on their grid meanwhile, a timer whose handler waits too is held and
+// fires once right after, input that came is delivered once the handler has returned, and a
+// close request ends the program inside the wait.
+namespace serving {
+
+int64_t ClickedAt = -1;
+int64_t PollClickAt = -1, PollCloseAt = -1;  // when the backend's input comes
+
+bool Poll(InputEvent& event) {
+  event = InputEvent{};
+  if (PollCloseAt >= 0 && NowMs() >= PollCloseAt) {
+    event.Type = InputEvent::CloseRequest;
+    return true;
+  }
+  if (PollClickAt >= 0 && NowMs() >= PollClickAt) {
+    PollClickAt = -1;
+    int x = 0, y = 0;
+    ControlCentre(Ctl("Momiro", "Start"), x, y);
+    event.Type = InputEvent::MouseDown;
+    event.X = x;
+    event.Y = y;
+    return true;
+  }
+  return false;
+}
+
+// A quarter second of waiting, in the slices the toolkit asks for.
+void WaitingHandler(ControlId self) {
+  Record(self);
+  for (const int64_t end = NowMs() + 250; NowMs() < end;) {
+    if (MsUntilServeNeeded() == 0) ServeWhileHandlerWaits();
+    AdvanceVirtualClock(std::clamp<int64_t>(MsUntilServeNeeded(), 1, end - NowMs()));
+    ServeWhileHandlerWaits();
+  }
+  Fires.push_back({"end of the wait", NowMs()});
+}
+
+}  // namespace serving
+
+TEST_F(TimerTest, AHandlerThatWaitsLendsItsTime) {
+  using namespace serving;
+  DisplayBackend backend = CurrentDisplayBackend();
+  backend.PollEvent = Poll;
+  SetDisplayBackend(backend);
+  ShowWindow("Momiro");
+  PollCloseAt = -1;
+  OnEvent(Ctl("Momiro", "Start"), Event::Click, [](ControlId) { Fires.push_back({"click", NowMs()}); });
+  static bool once = false;
+  once = false;
+  OnEvent(Timer("Timer1"), Event::Timer, [](ControlId self) {  // Timer1 waits for its reply
+    if (!once) {
+      once = true;
+      WaitingHandler(self);
+    } else {
+      Record(self);
+    }
+  });
+  Start("Timer1", 1000);  // waits from 1000 to 1250
+  Start("Timer4", 64);    // waits too: held meanwhile
+  Start("Timer2", 100);   // the sampling timer
+  PollClickAt = 1120;
+  QueueWait(1300);
+  RunSteps();
+  std::vector<Fired> during;
+  for (const Fired& f : Fires)
+    if (f.At >= 1000 && f.At <= 1260) during.push_back(f);
+  // Timer4 was due at 1024 and 1088 ... while Timer1 waited: it fires once, at the end.
+  const std::vector<Fired> expected{{"Momiro.Timer1", 1000},   {"Momiro.Timer2", 1000},
+                                    {"Momiro.Timer2", 1100},   {"Momiro.Timer2", 1200},
+                                    {"end of the wait", 1250}, {"click", 1250},
+                                    {"Momiro.Timer4", 1250}};
+  EXPECT_EQ(during, expected);
+}
+
+TEST_F(TimerTest, ACloseRequestEndsTheProgramInsideAWait) {
+  using namespace serving;
+  DisplayBackend backend = CurrentDisplayBackend();
+  backend.PollEvent = Poll;
+  SetDisplayBackend(backend);
+  PollClickAt = -1;
+  PollCloseAt = 130;
+  OnEvent(Timer("Timer1"), Event::Timer, WaitingHandler);
+  Start("Timer1", 100);
+  QueueWait(1000);
+  try {
+    RunSteps();
+    ADD_FAILURE() << "the close request did not end the program";
+  } catch (const ProgramExit& e) {
+    EXPECT_EQ(e.Status, 0);
+  }
+  EXPECT_LE(NowMs(), 130 + 50) << "the close request waited for the end of the wait";
+  EXPECT_EQ(Fires.size(), 1u) << "the wait did not end";
+  PollCloseAt = -1;
+}

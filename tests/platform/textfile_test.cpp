@@ -127,10 +127,9 @@ TEST_F(ReadWholeFileTest, ReadsTheBytesExactly) {
   EXPECT_EQ(contents, data);
 }
 
-TEST_F(ReadWholeFileTest, ReportsMissingAndUnreadableFiles) {
+TEST_F(ReadWholeFileTest, ReportsMissingFiles) {
   std::string contents = "unchanged";
   EXPECT_EQ(ReadWholeFile((Dir / "NONE.TXT").string(), contents), ErrFileNotFound);
-  EXPECT_EQ(ReadWholeFile(Dir.string(), contents), ErrFileAccess);  // a directory
   EXPECT_EQ(contents, "unchanged");
 }
 

@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# The command line and what the program says when it cannot go on: no display, a script
+# that is no file, options that exclude each other, and the reason named before each port
+# prompt. Usage: command_line.sh MOMIRO MOMIRO-BOX
+set -u
+# Under the sanitizers, what libdbus keeps (below SDL) is not the program's leak.
+export LSAN_OPTIONS="suppressions=$(realpath "$(dirname "$0")")/../lsan_third_party.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+momiro=$(realpath "$1")
+box=$(realpath "$2")
+work=$(mktemp -d)
+box_pid=
+finish() {
+  [ -n "$box_pid" ] && kill "$box_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap finish EXIT
+failed=0
+fail() {
+  echo "FAIL command_line: $*"
+  sed 's/^/    /' "$work/err" | head -5
+  failed=1
+}
+
+# Runs momiro in $work with a time limit; status and err as it left them.
+run() {
+  (cd "$work" && timeout 20 "$@" >"$work/out" 2>"$work/err")
+  status=$?
+}
+
+# No usable display: one line naming the display and --headless, status 1.
+for display in ":987" ""; do
+  run env DISPLAY="$display" WAYLAND_DISPLAY= "$momiro" --demo
+  [ "$status" -eq 1 ] || fail "DISPLAY='$display': status $status, expected 1"
+  [ "$(wc -l <"$work/err")" -eq 1 ] || fail "DISPLAY='$display': not one line on standard error"
+  grep -q -- "--headless" "$work/err" || fail "DISPLAY='$display': no word of --headless"
+  if [ -n "$display" ]; then grep -qF "$display" "$work/err" || fail "the display $display is not named"
+  else grep -q "DISPLAY is not set" "$work/err" || fail "no word that DISPLAY is not set"; fi
+done
+
+# Scripts that are no readable file, options that exclude each other: status 2.
+mkdir "$work/dir"
+mkfifo "$work/fifo"
+for args in "--script $work/dir" "--script $work/fifo" "--script $work/none" \
+            "--demo --com 1=/dev/null --headless" "--com 1=/dev/null --com 1=/dev/zero --headless"; do
+  # shellcheck disable=SC2086
+  run "$momiro" $args
+  [ "$status" -eq 2 ] || fail "momiro $args: status $status, expected 2"
+  [ "$(wc -l <"$work/err")" -eq 1 ] || fail "momiro $args: not one line on standard error"
+done
+
+# Before each port prompt, one line on standard error names the device and what is wrong.
+# The script answers the prompt once with an empty text (the same port again) and ends.
+printf 'start\nclick InputBox.OK\nprint dialog\n' >"$work/prompt.script"
+prompt_reason() {  # COM1's device, the words expected in the line
+  run "$momiro" --com "1=$1" --script "$work/prompt.script"
+  [ "$status" -eq 0 ] || fail "$1: status $status"
+  local lines
+  lines=$(grep -c "^momiro: COM1: " "$work/err")
+  [ "$lines" -eq 2 ] || fail "$1: $lines reason lines for two prompts, expected 2"
+  grep "^momiro: COM1: " "$work/err" | head -1 | grep -qF "$2" || fail "$1: the reason does not say '$2'"
+}
+prompt_reason "$work/none" "$work/none: no such device"
+touch "$work/plain"
+prompt_reason "$work/plain" "$work/plain: not a serial port"
+
+"$box" >"$work/box.out" 2>/dev/null &
+box_pid=$!
+for _ in $(seq 100); do device=$(head -n 1 "$work/box.out" 2>/dev/null) && [ -n "$device" ] && break; sleep 0.05; done
+flock -x "$device" sleep 20 &
+holder=$!
+sleep 0.2
+prompt_reason "$device" "$device: busy"
+kill "$holder" 2>/dev/null; wait "$holder" 2>/dev/null
+# A device the user may not open: the hint of the dialout group (as root, only as nobody).
+if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null; then
+  chmod 600 "$device"
+  chmod 755 "$work"
+  run setpriv --reuid=nobody --regid=nogroup --clear-groups "$momiro" --com "1=$device" --script "$work/prompt.script"
+  grep -q "^momiro: COM1: $device: permission denied.*dialout" "$work/err" || fail "no word of permission and the dialout group"
+fi
+# Clear-to-send down, on the simulated box.
+printf 'box cts off\nstart\nclick InputBox.OK\nprint dialog\n' >"$work/cts.script"
+run "$momiro" --script "$work/cts.script"
+grep -q "^momiro: COM1: clear-to-send" "$work/err" || fail "no word of clear-to-send"
+
+[ "$failed" -eq 0 ] && echo "ok   command_line"
+exit "$failed"

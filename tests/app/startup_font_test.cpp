@@ -1,0 +1,30 @@
+// The font check of the start: a font that lacks the glyphs of the program's own texts (one
+// with only ASCII glyphs, as other hex files have) is refused with the character it lacks,
+// where it would otherwise leave every Japanese caption blank.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "app/startup.h"
+#include "platform/compose.h"
+
+namespace {
+
+TEST(FontCheck, AFontWithoutTheJapaneseGlyphsIsRefused) {
+  const std::string path = std::string(MOMIRO_BINARY_DIR) + "/ascii_only_font.hex";
+  FILE* f = std::fopen(path.c_str(), "w");
+  ASSERT_TRUE(f);
+  for (int c = 0x20; c < 0x7F; ++c) std::fprintf(f, "%04X:%s\n", c, std::string(32, '0').c_str());
+  std::fclose(f);
+  std::string error;
+  ASSERT_TRUE(LoadFontFile(path, error)) << error;
+  EXPECT_FALSE(FontCoversOwnTexts(error));
+  EXPECT_NE(error.find("U+"), std::string::npos) << error;
+  EXPECT_NE(error.find("unifont"), std::string::npos) << error;
+
+  ASSERT_TRUE(LoadFontFile("/usr/share/unifont/unifont_jp.hex", error)) << error;
+  EXPECT_TRUE(FontCoversOwnTexts(error)) << error;
+}
+
+}  // namespace
