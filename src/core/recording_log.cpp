@@ -433,6 +433,10 @@ void AdoptLoadedLog(const LoadedLog& log, const std::string& path) {
     W.Marker = MarkerOf(path);
     W.Written = static_cast<int>(n);
     W.GoodBytes = log.GoodBytes;
+    // Taken at once (and its torn tail cut), so no other momiro offers it meanwhile; a
+    // failure here is met again, and said, at the next sample.
+    std::string error;
+    if (W.Enabled) OpenAppend(W.File, W.Path, W.GoodBytes, error);
   }
 }
 
@@ -441,8 +445,12 @@ std::vector<std::string> UnendedLogs() {
   for (const std::string& name : FolderEntries(W.Folder)) {
     if (name.size() < 7 || name[0] != '.' || name.compare(name.size() - 5, 5, ".open") != 0) continue;
     const std::string csv = W.Folder + "/" + name.substr(1, name.size() - 6) + ".csv";
-    if (FileExists(csv)) logs.push_back(csv);
-    else RemoveFile(W.Folder + "/" + name);  // its log is gone: nothing to offer
+    if (!FileExists(csv)) {
+      RemoveFile(W.Folder + "/" + name);  // its log is gone: nothing to offer
+      continue;
+    }
+    // A log another momiro in the same folder is writing has not ended: it is not offered.
+    if (!FileInUse(csv)) logs.push_back(csv);
   }
   std::reverse(logs.begin(), logs.end());
   return logs;

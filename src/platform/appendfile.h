@@ -17,7 +17,12 @@ struct AppendFile {
 bool MakeFolder(const std::string& path, std::string& error);
 // Opens the file for appending, creating it when missing. keepBytes >= 0 cuts what lies
 // beyond that length (a line torn by a crash or by a failed write) before anything is added.
+// The file is the opener's alone while it is open: a second opener (another momiro in the
+// same folder) fails with "in use by another program".
 bool OpenAppend(AppendFile& file, const std::string& path, int64_t keepBytes, std::string& error);
+// Some program holds the file open for appending (OpenAppend).
+bool FileInUse(const std::string& path);
+constexpr const char* InUseText = "in use by another program";
 // Writes all of bytes, or fails (a short write is a failure: the caller cuts it off later).
 bool AppendBytes(AppendFile& file, std::string_view bytes, std::string& error);
 // Puts what was written on the disk (fdatasync).

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -44,6 +45,11 @@ bool OpenAppend(AppendFile& file, const std::string& path, int64_t keepBytes, st
   if (Fault != 0) return Fail(Fault, error);
   const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
   if (fd < 0) return Fail(errno, error);
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    close(fd);
+    error = InUseText;
+    return false;
+  }
   struct stat st{};
   if (keepBytes >= 0 && fstat(fd, &st) == 0 && st.st_size > keepBytes &&
       ftruncate(fd, static_cast<off_t>(keepBytes)) != 0) {
@@ -87,6 +93,14 @@ bool IsOpen(const AppendFile& file) { return file.Handle >= 0; }
 bool FileUnlinked(const AppendFile& file) {
   struct stat st{};
   return file.Handle >= 0 && fstat(Fd(file), &st) == 0 && st.st_nlink == 0;
+}
+
+bool FileInUse(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool held = flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  close(fd);
+  return held;
 }
 
 bool FileExists(const std::string& path) {

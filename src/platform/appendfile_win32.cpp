@@ -62,10 +62,14 @@ bool MakeFolder(const std::string& path, std::string& error) {
 bool OpenAppend(AppendFile& file, const std::string& path, int64_t keepBytes, std::string& error) {
   CloseFile(file);
   if (Fault != 0) return Fail(Fault, error);
-  const HANDLE h = CreateFileW(Utf8ToUtf16(path).c_str(), GENERIC_WRITE,
-                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
-                               FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return FailWin32(error);
+  // Shared for reading only: a second writer fails with a sharing violation.
+  const HANDLE h = CreateFileW(Utf8ToUtf16(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                               nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    if (GetLastError() != ERROR_SHARING_VIOLATION) return FailWin32(error);
+    error = InUseText;
+    return false;
+  }
   LARGE_INTEGER size{};
   if (keepBytes >= 0 && GetFileSizeEx(h, &size) && size.QuadPart > keepBytes) {
     LARGE_INTEGER keep{};
@@ -111,6 +115,16 @@ bool IsOpen(const AppendFile& file) { return file.Handle != -1; }
 
 // A file held open on Windows cannot lose its name: its folder cannot be removed meanwhile.
 bool FileUnlinked(const AppendFile&) { return false; }
+
+bool FileInUse(const std::string& path) {
+  const HANDLE h = CreateFileW(Utf8ToUtf16(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h != INVALID_HANDLE_VALUE) {
+    CloseHandle(h);
+    return false;
+  }
+  return GetLastError() == ERROR_SHARING_VIOLATION;
+}
 
 bool FileExists(const std::string& path) {
   const DWORD attributes = GetFileAttributesW(Utf8ToUtf16(path).c_str());

@@ -183,9 +183,10 @@ TEST_F(LogWriterTest, OneFileARecordingWithItsMarkerUntilClosed) {
   Minutes(0, 3);
   EXPECT_EQ(RecordingLogPath(), "kiroku/20261221-090000.csv");
   EXPECT_EQ(Read("kiroku/20261221-090000.csv"), Header + Lines(0, 3));
-  EXPECT_EQ(UnendedLogs(), std::vector<std::string>{"kiroku/20261221-090000.csv"});
+  EXPECT_TRUE(std::filesystem::exists("kiroku/.20261221-090000.open"));
   CloseRecordingLog();
   EXPECT_EQ(RecordingLogPath(), "");
+  EXPECT_FALSE(std::filesystem::exists("kiroku/.20261221-090000.open"));
   EXPECT_TRUE(UnendedLogs().empty());
   // A new recording in the same second gets a name of its own.
   UseVirtualClock(MakeDateTime(2026, 12, 21, 9, 0, 0));
@@ -228,7 +229,7 @@ TEST_F(LogWriterTest, AFolderRemovedUnderTheOpenLogIsMadeAgain) {
   std::filesystem::remove_all("kiroku");
   Minutes(3, 4);
   EXPECT_EQ(Read("kiroku/20261221-090000.csv"), Header + Lines(0, 4));
-  EXPECT_EQ(UnendedLogs().size(), 1u);
+  EXPECT_TRUE(std::filesystem::exists("kiroku/.20261221-090000.open"));
 }
 
 TEST_F(LogWriterTest, ADiskThatIsFull) {
@@ -257,6 +258,21 @@ TEST_F(LogWriterTest, ARecoveredLogGoesOnAfterItsLastWholeLine) {
   MarkLogSeen("kiroku/20261221-090000.csv");
   EXPECT_TRUE(UnendedLogs().empty());
   EXPECT_TRUE(std::filesystem::exists("kiroku/20261221-090000.csv"));
+}
+
+// Two momiro in one folder: the log one of them writes is no other's to offer or to write.
+TEST_F(LogWriterTest, ALogBeingWrittenIsNobodyElses) {
+  Minutes(0, 2);
+  const std::string path = RecordingLogPath();
+  EXPECT_TRUE(FileInUse(path));
+  EXPECT_TRUE(UnendedLogs().empty());
+  AppendFile other;
+  std::string error;
+  EXPECT_FALSE(OpenAppend(other, path, -1, error));
+  EXPECT_EQ(error, InUseText);
+  AbandonRecordingLog();  // the program holding it died
+  EXPECT_FALSE(FileInUse(path));
+  EXPECT_EQ(UnendedLogs(), std::vector<std::string>{path});
 }
 
 TEST_F(LogWriterTest, AnOpenedRecordingBeginsANewFileWithItsSamples) {
