@@ -13,6 +13,7 @@
 
 #include "core/numtext.h"
 #include "core/ondo.h"
+#include "core/recording_log.h"
 #include "core/tables.h"
 #include "platform/clock.h"
 #include "platform/compose.h"
@@ -57,6 +58,22 @@ void BM_WholeMinuteRecordingComposed(benchmark::State& bench) {
   }
 }
 BENCHMARK(BM_WholeMinuteRecordingComposed)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// The same with the recording log written as a real run writes it (kiroku/ of the run's
+// scratch folder): a line and a sync to the disk for every one of the 12000 samples, which a
+// real per-minute recording spreads over 200 hours.
+void BM_WholeMinuteRecordingLogged(benchmark::State& bench) {
+  for (auto _ : bench) {
+    ConfigureRecordingLog(true, DefaultLogFolder);
+    {
+      virtualrun::Program program("room", RecordingPresent);
+      program.ClickStart();
+      program.RunFor(RecordingMs);
+    }
+    ConfigureRecordingLog(false, DefaultLogFolder);
+  }
+}
+BENCHMARK(BM_WholeMinuteRecordingLogged)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 void BM_WholeMinuteRecording(benchmark::State& bench) {
   for (auto _ : bench) RunWholeRecording();
@@ -184,6 +201,10 @@ int main(int argc, char** argv) {
     if (const auto* composed = find("BM_WholeMinuteRecordingComposed")) {
       std::snprintf(buffer, sizeof buffer, "%.0f x", RecordingMs / Ms(*composed));
       row("  the same with every frame composed", buffer, "", true);
+    }
+    if (const auto* logged = find("BM_WholeMinuteRecordingLogged")) {
+      std::snprintf(buffer, sizeof buffer, "%.0f x", RecordingMs / Ms(*logged));
+      row("  the same with the log synced at every sample", buffer, "", true);
     }
   }
   for (const char* name : {"BM_DrawOverview12000", "BM_RedrawFullGraphPage", "BM_RecordOneSample", "BM_ComposeFrame"}) {

@@ -4,3 +4,6 @@
 # reference is what differs. The Shift-JIS and number tests of tests/platform/ check the
 # program's texts against fixed expectations instead.
 set_tests_properties(NumberToText.IsPrintfsSevenDigitGeneralForm PROPERTIES DISABLED TRUE)
+# A folder cannot be removed on Windows while the log in it is open, so the log never loses
+# its name under the program there.
+set_tests_properties(LogWriterTest.AFolderRemovedUnderTheOpenLogIsMadeAgain PROPERTIES DISABLED TRUE)

@@ -22,6 +22,7 @@
 
 #include "app/script.h"
 #include "core/ondo.h"
+#include "platform/appendfile.h"
 #include "platform/compose.h"
 #include "forms/forms.h"
 #include "platform/serial.h"
@@ -115,6 +116,7 @@ int FuzzScript(const uint8_t* data, size_t size) {
   UseSimulatedBox();
   ResetSimBox();
   TakeWireLog();
+  SetFileFault("");  // a "disk" line of the input before lasts for that input only
   SetScriptLimits(MaxWaitMs, false);
   std::streambuf* errors = std::cerr.rdbuf(nullptr);
   std::ostream out(nullptr);

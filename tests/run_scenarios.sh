@@ -2,7 +2,10 @@
 # Runs every NAME.script of a folder with `momiro --script` in a scratch directory and
 # compares what it prints with NAME.expected. Files NAME.FILE beside the script (for example
 # NAME.KIATU.TXT or NAME.EKION.CSV) are copied into the scratch directory as FILE first.
-# NAME.status, when present, holds the expected exit status (0 otherwise).
+# NAME.status, when present, holds the expected exit status (0 otherwise); NAME.args, options
+# given before --script (for example --open FILE); NAME.stderr, when present, the exact
+# standard error. The recording logs a scenario writes go to kiroku/ of its scratch
+# directory and vanish with it; a script checks them with "print log".
 # Usage: run_scenarios.sh MOMIRO DIR [NAME...]
 set -u
 momiro=$(realpath "$1")
@@ -18,13 +21,15 @@ for name in "${names[@]}"; do
   work=$(mktemp -d)
   for f in "$dir/$name".*; do
     case "$f" in
-      *.script|*.expected|*.status) ;;
+      *.script|*.expected|*.status|*.args|*.stderr) ;;
       *) cp "$f" "$work/${f#"$dir/$name".}" ;;
     esac
   done
   expected_status=0
   [ -f "$dir/$name.status" ] && expected_status=$(cat "$dir/$name.status")
-  (cd "$work" && timeout 300 "$momiro" --script "$dir/$name.script" >"$work/.out" 2>"$work/.err")
+  args=()
+  [ -f "$dir/$name.args" ] && read -r -a args <"$dir/$name.args"
+  (cd "$work" && timeout 300 "$momiro" "${args[@]}" --script "$dir/$name.script" >"$work/.out" 2>"$work/.err")
   status=$?
   if [ "$status" -ne "$expected_status" ]; then
     echo "FAIL $name: exit status $status, expected $expected_status"
@@ -32,6 +37,10 @@ for name in "${names[@]}"; do
     failed=$((failed + 1))
   elif ! diff -u "$dir/$name.expected" "$work/.out" >"$work/.diff"; then
     echo "FAIL $name: output differs"
+    sed 's/^/    /' "$work/.diff" | head -40
+    failed=$((failed + 1))
+  elif [ -f "$dir/$name.stderr" ] && ! diff -u "$dir/$name.stderr" "$work/.err" >"$work/.diff"; then
+    echo "FAIL $name: standard error differs"
     sed 's/^/    /' "$work/.diff" | head -40
     failed=$((failed + 1))
   else

@@ -3,12 +3,13 @@
 # window under Xvfb, captured from the X server and brought back to 640 x 400, must equal
 # the headless screenshot of the same screen in the parts that do not change with the
 # readings (the empty graph with its scales, and the panel's buttons). It also resizes the
-# window to scale 1 and checks the picture again, centred; makes it huge, which must not
-# cost memory; and starts it at a scale the screen cannot hold, which must fit the screen.
+# window to scale 1 and checks the picture again, centred; checks the window's title and
+# F12's picture; makes it huge, which must not cost memory; and starts it at a scale the
+# screen cannot hold, which must fit the screen.
 # Usage: window_xvfb.sh MOMIRO   (exits 77, skipped, without Xvfb, xdotool or ImageMagick)
 set -euo pipefail
 momiro=$(realpath "$1")
-for tool in Xvfb xdotool import compare convert; do
+for tool in Xvfb xdotool import compare convert identify; do
   command -v "$tool" >/dev/null || { echo "skipped: no $tool"; exit 77; }
 done
 
@@ -52,6 +53,28 @@ check start || status=1
 xdotool windowsize --sync "$win" 700 450 2>/dev/null || xdotool windowsize "$win" 700 450
 sleep 1.5
 check resized || status=1
+
+# The window's title, and F12's picture at the window's scale (1 since the resize), which
+# the title then names.
+title=$(xdotool getwindowname "$win")
+[ "$title" = "温度と気圧" ] || { echo "the title is '$title'"; status=1; }
+xdotool windowfocus --sync "$win" 2>/dev/null || true
+xdotool key F12
+picture=
+for _ in $(seq 50); do
+  picture=$(ls "$work/window/kiroku/"*.png 2>/dev/null | head -1) && [ -n "$picture" ] && break
+  sleep 0.1
+done
+if [ -z "$picture" ]; then
+  echo "F12 saved no picture"
+  status=1
+else
+  sleep 0.3
+  size=$(identify -format %wx%h "$picture")
+  [ "$size" = "640x400" ] || { echo "the picture is $size, expected 640x400"; status=1; }
+  title=$(xdotool getwindowname "$win")
+  [ "$title" = "温度と気圧 - 画像を保存しました: kiroku/$(basename "$picture")" ] || { echo "the title is '$title'"; status=1; }
+fi
 
 # The native program only (not the Windows one under wine, whose process is wine's).
 if [ "$(head -c 4 "$momiro" | od -An -c | tr -d ' ')" != "177ELF" ]; then exit $status; fi

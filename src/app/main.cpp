@@ -9,21 +9,25 @@
 #include <sstream>
 #include <string>
 
+#include "app/recovery.h"
 #include "app/script.h"
 #include "app/startup.h"
 #include "core/ondo.h"
+#include "core/recording_log.h"
 #include "platform/clock.h"
 #include "platform/compose.h"
 #include "platform/display.h"
 #include "forms/forms.h"
 #include "platform/serial.h"
 #include "sim/simbox.h"
+#include "ui/keeping.h"
 
 namespace {
 
 const char* const Usage =
     "usage: momiro [--demo[=SCENARIO]] [--com N=PATH]... [--headless] [--script FILE]\n"
-    "              [--scale N] [--fullscreen] [--help] [--version]\n"
+    "              [--scale N] [--fullscreen] [--open FILE] [--log-dir DIR] [--no-log]\n"
+    "              [--help] [--version]\n"
     "\n"
     "  --demo[=SCENARIO]  use the simulated sensor box (room, cooling or storm; default room)\n"
     "  --com N=PATH       serial port COMn is the device PATH (N is 1 to 4)\n"
@@ -31,6 +35,9 @@ const char* const Usage =
     "  --script FILE      run a scenario script on the virtual clock, headless\n"
     "  --scale N          window scale of the 640 x 400 screen (1 to 8, default 2)\n"
     "  --fullscreen       start full-screen (F11 toggles)\n"
+    "  --open FILE        show a saved recording (a log of momiro, or a CSV of the same columns)\n"
+    "  --log-dir DIR      the folder of the recording logs and pictures (default kiroku)\n"
+    "  --no-log           keep no recording log\n"
     "\n"
     "Settings come from KIATU.TXT and the calibration files in the current directory.\n";
 
@@ -42,6 +49,9 @@ struct Options {
   std::string Script;
   int Scale = 2;
   bool Fullscreen = false;
+  std::string Open;
+  std::string LogDir = DefaultLogFolder;
+  bool Log = true;
 };
 
 [[noreturn]] void BadOption(const std::string& message) {
@@ -92,6 +102,13 @@ Options ParseOptions(int argc, char** argv) {
       const int port = value[0] - '0';
       if (o.Com.count(port)) BadOption("--com gives COM" + std::to_string(port) + " twice");
       o.Com[port] = value.substr(2);
+    } else if (arg == "--no-log") {
+      o.Log = false;
+    } else if (TakeValue(argc, argv, i, "--open", value)) {
+      o.Open = value;
+    } else if (TakeValue(argc, argv, i, "--log-dir", value)) {
+      if (value.empty()) BadOption("--log-dir needs a folder");
+      o.LogDir = value;
     } else if (TakeValue(argc, argv, i, "--script", value)) {
       o.Script = value;
     } else if (TakeValue(argc, argv, i, "--scale", value)) {
@@ -118,6 +135,15 @@ int main(int argc, char** argv) {
   if (!LoadFont(error) || !FontCoversOwnTexts(error)) {
     std::cerr << "momiro: " << error << '\n';
     return 1;
+  }
+
+  ConfigureRecordingLog(options.Log, options.LogDir);
+  SetPictureScale(options.Scale);
+  if (!options.Open.empty()) {
+    if (const std::string why = ReadRecordingToOpen(options.Open); !why.empty()) {
+      std::cerr << "momiro: " << options.Open << ": " << why << '\n';
+      return 2;
+    }
   }
 
   if (options.Demo || (!options.Script.empty() && options.Com.empty())) {
@@ -155,6 +181,7 @@ int main(int argc, char** argv) {
     }
     try {
       Startup();
+      OpenOrOfferRecording();
       RunEventLoop();
     } catch (const ProgramExit& e) {
       status = e.Status;

@@ -19,14 +19,20 @@
 #include <thread>
 #include <vector>
 
-#include "core/numtext.h"
+#include "app/recovery.h"
 #include "app/startup.h"
+#include "core/link_watch.h"
+#include "core/numtext.h"
 #include "core/ondo.h"
+#include "core/recording_log.h"
+#include "platform/appendfile.h"
 #include "platform/clock.h"
-#include "platform/compose.h"
 #include "forms/forms.h"
+#include "platform/compose.h"
+#include "platform/display.h"
 #include "platform/graphics.h"
 #include "platform/serial.h"
+#include "platform/textfile.h"
 #include "sim/simbox.h"
 
 namespace {
@@ -35,12 +41,16 @@ struct ScriptError {
   std::string Message;
 };
 
+// "crash": the program ends at once, without any of its end steps, as a power cut ends it.
+struct ScriptCrash {};
+
 struct Runner {
   std::vector<std::string> Lines;
   size_t Next = 0;         // index of the next line to take
   // The clock time at which a "wait" ends. Measured on the clock, so it also ends when the
   // handlers' own waits (a box whose waits are timed) took the time.
   int64_t WaitUntil = 0;
+  bool RealTime = false;  // the wait is a "sleep": real time passes with the virtual
   std::string Name;
   std::ostream* Out = nullptr;
 };
@@ -127,6 +137,40 @@ bool ParseProp(std::string_view name, Prop& prop) {
 void PrintLine(const std::string& text) { *R.Out << text << '\n' << std::flush; }
 
 // [SECTION] Print
+// The log's name, then its lines exactly: the byte-order mark as <BOM>, each line with its
+// line end (written \r\n), so a torn last line shows without one. With last >= 0 only the
+// number of lines and the last ones.
+void PrintLogFile(const std::string& name, long long last) {
+  std::string path = name.empty() ? RecordingLogPath() : RecordingLogFolder() + "/" + name;
+  if (path.empty()) {
+    // No log is open (after a crash, or before the first sample): the newest of the folder.
+    for (const std::string& entry : FolderEntries(RecordingLogFolder()))
+      if (entry.size() > 4 && entry.compare(entry.size() - 4, 4, ".csv") == 0) path = RecordingLogFolder() + "/" + entry;
+  }
+  if (path.empty()) {
+    PrintLine("none");
+    return;
+  }
+  std::string bytes;
+  if (ReadWholeFile(path, bytes) != 0) throw ScriptError{"cannot read " + path};
+  PrintLine(path);
+  std::string_view rest = bytes;
+  std::vector<std::string> lines;
+  while (!rest.empty()) {
+    const size_t end = rest.find('\n');
+    const std::string_view chunk = rest.substr(0, end == std::string_view::npos ? rest.size() : end + 1);
+    lines.push_back(Printable(chunk));
+    rest.remove_prefix(chunk.size());
+  }
+  if (!lines.empty() && lines[0].rfind("\xEF\xBB\xBF", 0) == 0) lines[0].replace(0, 3, "<BOM>");
+  size_t from = 0;
+  if (last >= 0) {
+    PrintLine(std::to_string(lines.size()) + " lines");
+    from = lines.size() - std::min<size_t>(lines.size(), static_cast<size_t>(last));
+  }
+  for (size_t i = from; i < lines.size(); ++i) PrintLine(lines[i]);
+}
+
 void RunPrint(const ScriptLine& line) {
   using W = ScriptLine::PrintWhat;
   switch (line.Print) {
@@ -154,6 +198,25 @@ void RunPrint(const ScriptLine& line) {
       break;
     case W::Wire: PrintLine(TakeWireLog()); break;
     case W::Clock: PrintLine(std::to_string(NowMs())); break;
+    case W::Title: PrintLine(Printable(WindowTitle())); break;
+    case W::Frame: {
+      // FNV-1a of the composed frame: two equal lines are two equal screens.
+      static std::vector<uint32_t> frame(static_cast<size_t>(ScreenWidth) * ScreenHeight);
+      ComposeFrame(frame.data(), DirtyRect{0, 0, ScreenWidth - 1, ScreenHeight - 1});
+      uint64_t hash = 14695981039346656037ULL;
+      for (uint32_t pixel : frame) hash = (hash ^ pixel) * 1099511628211ULL;
+      char buffer[20];
+      std::snprintf(buffer, sizeof buffer, "%016llX", static_cast<unsigned long long>(hash));
+      PrintLine(buffer);
+      break;
+    }
+    case W::Log: PrintLogFile(line.Text, line.X); break;
+    case W::Logs: {
+      const std::vector<std::string> names = FolderEntries(RecordingLogFolder());
+      if (names.empty()) PrintLine("none");
+      for (const std::string& name : names) PrintLine(name);
+      break;
+    }
     case W::Property: {
       const std::string_view target = line.Text;
       const size_t dot = target.find('.');
@@ -175,7 +238,8 @@ bool ParseKey(std::string_view name, InputEvent& ev) {
     int Code;
   } keys[] = {{"Enter", KeyEnter}, {"Tab", KeyTab},     {"Esc", KeyEsc},     {"Space", KeySpace},
               {"Backspace", KeyBackspace}, {"Left", KeyLeft}, {"Right", KeyRight}, {"Up", KeyUp},
-              {"Down", KeyDown},   {"Home", KeyHome},   {"End", KeyEnd},     {"Delete", KeyDelete}};
+              {"Down", KeyDown},   {"Home", KeyHome},   {"End", KeyEnd},     {"Delete", KeyDelete},
+              {"F12", KeyF12}};
   ev = InputEvent{};
   ev.Type = InputEvent::KeyDown;
   if (name == "Shift+Tab") {
@@ -228,6 +292,30 @@ std::string ReadPrint(std::string_view rest, ScriptLine& line) {
     line.Print = W::Wire;
   } else if (what == "clock") {
     line.Print = W::Clock;
+  } else if (what == "title") {
+    line.Print = W::Title;
+  } else if (what == "log") {
+    // print log [NAME] [last N]
+    line.Print = W::Log;
+    std::string_view word = Word(rest);
+    if (!word.empty() && word != "last") {
+      line.Text = std::string(word);
+      if (line.Text.find('/') != std::string::npos) return "print log takes a file name of the log folder";
+      word = Word(rest);
+    }
+    line.X = -1;
+    if (word == "last") {
+      if (std::string e = IntArgument(Word(rest), "last", line.X); !e.empty()) return e;
+      if (line.X < 0) return "print log last takes 0 lines or more";
+    } else if (!word.empty()) {
+      return "print log takes [NAME] [last N]";
+    }
+    if (!rest.empty()) return "print log takes [NAME] [last N]";
+    return {};
+  } else if (what == "logs") {
+    line.Print = W::Logs;
+  } else if (what == "frame") {
+    line.Print = W::Frame;
   } else if (!what.empty() && rest.empty()) {
     // WINDOW.CONTROL.PROPERTY or WINDOW.PROPERTY
     const size_t last = what.rfind('.');
@@ -268,8 +356,9 @@ std::string ParseScriptLine(std::string_view text, ScriptLine& line) {
   } else if (command == "box") {
     line.What = K::Box;
     line.Text = std::string(rest);
-  } else if (command == "wait") {
+  } else if (command == "wait" || command == "sleep") {
     line.What = K::Wait;
+    line.Sleep = command == "sleep";
     long long ms = 0;
     if (std::string e = IntArgument(rest, "wait", ms); !e.empty()) return e;
     if (ms < 0) return "wait takes a time of 0 ms or more";
@@ -300,6 +389,21 @@ std::string ParseScriptLine(std::string_view text, ScriptLine& line) {
     // The window's close request, as the window manager's close button sends it.
     line.What = K::Close;
     line.Event.Type = InputEvent::CloseRequest;
+  } else if (command == "crash" && rest.empty()) {
+    line.What = K::Crash;
+  } else if (command == "restart" && rest.empty()) {
+    line.What = K::Restart;
+  } else if (command == "cut") {
+    line.What = K::Cut;
+    if (Word(rest) != "log") return "cut takes log and a number of bytes";
+    long long bytes = 0;
+    if (std::string e = IntArgument(rest, "cut log", bytes); !e.empty()) return e;
+    if (bytes < 0) return "cut log takes 0 bytes or more";
+    line.Ms = bytes;
+  } else if (command == "disk") {
+    line.What = K::Disk;
+    line.Text = std::string(rest);
+    if (line.Text != "readonly" && line.Text != "full" && line.Text != "ok") return "disk takes readonly, full or ok";
   } else if (command == "screenshot") {
     if (rest.empty()) return "screenshot takes a file name";
     line.What = K::Screenshot;
@@ -329,6 +433,8 @@ bool NextInput(InputEvent& ev) {
         case K::Blank: break;
         case K::Wait: {
           int64_t ms = line.Ms;
+          // A sleep takes real time as well; bounded scripts (the fuzzer's) never sleep.
+          R.RealTime = line.Sleep && L.WaitLeftMs < 0;
           if (L.WaitLeftMs >= 0) {
             ms = std::min<int64_t>(ms, L.WaitLeftMs);
             L.WaitLeftMs -= ms;
@@ -361,6 +467,10 @@ bool NextInput(InputEvent& ev) {
           if (!SimBoxCommand(line.Text, error)) throw ScriptError{error};
           break;
         }
+        case K::Disk: SetFileFault(line.Text); break;
+        case K::Crash: throw ScriptCrash{};
+        case K::Cut: throw ScriptError{"cut log follows a crash"};
+        case K::Restart: throw ScriptError{"restart follows a crash"};
         case K::Start:
         case K::Date: throw ScriptError{"unknown command " + line.Command};
       }
@@ -375,7 +485,7 @@ bool ScriptWaitEvent(InputEvent& ev, int64_t timeoutMs) {
   for (;;) {
     if (const int64_t left = R.WaitUntil - NowMs(); left > 0) {
       const int64_t step = timeoutMs < 0 ? left : std::min<int64_t>(left, timeoutMs);
-      if (L.RealLine) std::this_thread::sleep_for(std::chrono::milliseconds(step));
+      if (L.RealLine || R.RealTime) std::this_thread::sleep_for(std::chrono::milliseconds(step));
       AdvanceVirtualClock(step);
       return false;
     }
@@ -399,20 +509,99 @@ void Configure(size_t end) {
       // Blank lines and comments leave the command empty. A misplaced line is named as such
       // before anything else that is wrong with it.
       const std::string e = ParseScriptLine(R.Lines[i], line);
-      if (!line.Command.empty() && line.Command != "date" && line.Command != "box")
-        throw ScriptError{"only date and box lines may stand before start"};
+      if (!line.Command.empty() && line.Command != "date" && line.Command != "box" && line.Command != "disk")
+        throw ScriptError{"only date, box and disk lines may stand before start"};
       if (!e.empty()) throw ScriptError{e};
       if (line.What == K::Date) {
         start = line.Date;
       } else if (line.What == K::Box) {
         std::string error;
         if (!SimBoxCommand(line.Text, error)) throw ScriptError{error};
+      } else if (line.What == K::Disk) {
+        SetFileFault(line.Text);
       }
     } catch (const ScriptError& e) {
       LineFailed(i + 1, e.Message);
     }
   }
   UseVirtualClock(start);
+}
+
+// [SECTION] Crash and restart
+// A power cut in the middle of a write: the newest log loses its last bytes.
+void CutNewestLog(int64_t bytes) {
+  std::string path;
+  for (const std::string& entry : FolderEntries(RecordingLogFolder()))
+    if (entry.size() > 4 && entry.compare(entry.size() - 4, 4, ".csv") == 0) path = RecordingLogFolder() + "/" + entry;
+  std::string data;
+  if (path.empty() || ReadWholeFile(path, data) != 0) throw ScriptError{"no log to cut"};
+  data.resize(data.size() - std::min<size_t>(data.size(), static_cast<size_t>(bytes)));
+  std::string error;
+  RemoveFile(path);
+  if (!WriteSmallFile(path, data, error)) throw ScriptError{"cannot cut " + path + ": " + error};
+}
+
+// After a crash, until "restart": only what needs no running program (the box, time passing,
+// the disk, the files left behind). False when the script ends first.
+bool RunWhileDown() {
+  using K = ScriptLine::Kind;
+  ScriptLine line;
+  while (R.Next < R.Lines.size()) {
+    const size_t lineNumber = R.Next + 1;
+    try {
+      if (std::string e = ParseScriptLine(R.Lines[R.Next++], line); !e.empty()) throw ScriptError{e};
+      switch (line.What) {
+        case K::Blank: break;
+        case K::Restart: return true;
+        case K::Wait: {
+          int64_t ms = line.Ms;
+          if (L.WaitLeftMs >= 0) {
+            ms = std::min<int64_t>(ms, L.WaitLeftMs);
+            L.WaitLeftMs -= ms;
+          }
+          AdvanceVirtualClock(ms);
+          break;
+        }
+        case K::Box: {
+          std::string error;
+          if (!SimBoxCommand(line.Text, error)) throw ScriptError{error};
+          break;
+        }
+        case K::Disk: SetFileFault(line.Text); break;
+        case K::Cut: CutNewestLog(line.Ms); break;
+        case K::Print:
+          if (line.Print != ScriptLine::PrintWhat::Log && line.Print != ScriptLine::PrintWhat::Logs)
+            throw ScriptError{"the program has crashed: only box, wait, disk, print log and restart until restart"};
+          RunPrint(line);
+          break;
+        default: throw ScriptError{"the program has crashed: only box, wait, disk, print log and restart until restart"};
+      }
+    } catch (const ScriptError& e) {
+      LineFailed(lineNumber, e.Message);
+    }
+  }
+  return false;
+}
+
+// One run of the program, from its start-up to its end or a crash. True when it crashed and
+// the script starts it again.
+bool RunProgram() {
+  try {
+    Startup();
+    OpenOrOfferRecording();
+    RunEventLoop();
+  } catch (const ScriptCrash&) {
+    // What the operating system does to a program that dies: its files and its port are
+    // closed, nothing else happens.
+    AbandonRecordingLog();
+    SerialClose();
+    ResetLinkWatch();
+    ResetForms();
+    SetWindowTitle(BaseWindowTitle);
+    if (!RunWhileDown()) throw ProgramExit{0};
+    return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -460,8 +649,8 @@ int RunScript(const std::string& text, const std::string& name, std::ostream& ou
       Configure(0);
       R.Next = 0;
     }
-    Startup();
-    RunEventLoop();
+    while (RunProgram()) {
+    }
   } catch (const ProgramExit& e) {
     out.flush();
     return e.Status;

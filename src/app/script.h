@@ -15,13 +15,15 @@
 // One line of a script, read but not yet run. What a line names in the running program (a
 // control, a state field) is looked up when it runs; everything else is checked here.
 struct ScriptLine {
-  enum class Kind { Blank, Start, Date, Box, Wait, Click, Mouse, Key, Type, Close, Print, Screenshot };
-  enum class PrintWhat { State, Pixel, Palette, Focus, Dialog, TextScreen, Wire, Clock, Property };
+  enum class Kind { Blank, Start, Date, Box, Wait, Click, Mouse, Key, Type, Close, Print, Screenshot, Crash, Restart, Disk, Cut };
+  enum class PrintWhat { State, Pixel, Palette, Focus, Dialog, TextScreen, Wire, Clock, Property, Title, Log, Logs, Frame };
   Kind What = Kind::Blank;    // Blank: an empty line or a comment
   std::string Command;        // the command word as written
   std::string Text;           // Box: its command; Click: WINDOW.CONTROL; Type: the text;
-                              // Screenshot: the file; Print: the state field or WINDOW[.CONTROL]
-  int64_t Ms = 0;             // Wait, 0 or more
+                              // Screenshot: the file; Print: the state field or WINDOW[.CONTROL],
+                              // or the log's file name ("" the current one); Disk: the fault
+  int64_t Ms = 0;             // Wait, 0 or more; Cut: bytes
+  bool Sleep = false;         // Wait: a "sleep", real time passing as well
   double Date = 0;            // Date, as the clock counts days
   InputEvent Event;           // Mouse, Key, Type
   PrintWhat Print = PrintWhat::Focus;

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "core/link.h"
+#include "core/link_watch.h"
 #include "core/ondo.h"
 #include "core/settings.h"
 #include "core/tables.h"
@@ -51,6 +52,7 @@ void Startup() {
   SetGraphicsMode();
   ClearScreen();
   SetPortPrompt(AskWithInputBox);
+  ResetLinkWatch();
   OpenSensorLink();
   if (State.NotConnected != 0) PrintStatusLine("もみろが接続されていません!");
   CreateMainWindow();

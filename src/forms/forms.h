@@ -119,6 +119,8 @@ std::vector<std::string> TextScreenLines();
 // What a close request (window closed, SIGINT, SIGTERM) does; by default it throws
 // ProgramExit{0} from the event loop.
 void SetCloseHandler(void (*handler)());
+// Keys that belong to no window (F12) go to this handler, whichever window is active.
+void SetCommandKeyHandler(void (*handler)(int keyCode));
 
 // Runs the event loop until the program ends (the close handler or EndProgram unwinds it):
 // fire the due timers, present, wait for input at most until the next timer is due, deliver

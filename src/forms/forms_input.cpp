@@ -73,7 +73,13 @@ void PressDefaultButton(ControlId window) {
   if (ValidControl(button) && EffectivelyVisible(button) && EffectivelyEnabled(button)) PressButton(button);
 }
 
+void (*CommandKeyHandler)(int keyCode) = nullptr;
+
 void DeliverKeyDown(const InputEvent& ev) {
+  if (ev.KeyCode == KeyF12) {
+    if (CommandKeyHandler) CommandKeyHandler(ev.KeyCode);
+    return;
+  }
   const ControlId window = ActiveWindow();
   if (window < 0) return;
   const ControlId focus = Forms.Controls[window].Focus;
@@ -195,6 +201,8 @@ void DeliverClick(int x, int y) {
 }
 
 }  // namespace
+
+void SetCommandKeyHandler(void (*handler)(int keyCode)) { CommandKeyHandler = handler; }
 
 void DeliverInput(const InputEvent& ev) {
   const char32_t drop = Forms.DropTextInput;

@@ -25,6 +25,7 @@
 enum Key : int {
   KeyBackspace = 8, KeyTab = 9, KeyEnter = 13, KeyEsc = 27, KeySpace = 32,
   KeyLeft = 0x1000, KeyRight, KeyUp, KeyDown, KeyHome, KeyEnd, KeyDelete, KeyF11,
+  KeyF12,
 };
 struct InputEvent {
   enum Kind { None, KeyDown, TextInput, MouseDown, CloseRequest } Type = None;
@@ -48,9 +49,19 @@ struct DisplayBackend {
   // while a handler waits (the toolkit's ServeWhileHandlerWaits). Unset: no input is looked
   // at then; a scripted backend leaves it so, since its input is the program's waiting.
   bool (*PollEvent)(InputEvent& event) = nullptr;
+  // Shows the title on the window (nullptr: a backend without one).
+  void (*ShowTitle)(const std::string& title) = nullptr;
+  // The whole-number scale the window shows the screen at now (nullptr: no window).
+  int (*CurrentScale)() = nullptr;
 };
 void SetDisplayBackend(const DisplayBackend& backend);
 const DisplayBackend& CurrentDisplayBackend();
+
+// The window's title ("温度と気圧" until changed). Kept here for every backend, so a headless
+// run and the scripts see it too; a backend with a window shows it.
+void SetWindowTitle(const std::string& title);
+const std::string& WindowTitle();
+constexpr const char* BaseWindowTitle = "温度と気圧";
 
 // Opens the window at an integer scale of the 640 x 400 screen, resizable (the picture kept
 // crisp and centred), optionally full-screen; F11 toggles full-screen. Returns false with a

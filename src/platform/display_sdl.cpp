@@ -202,6 +202,7 @@ int TranslateKey(SDL_Keycode key) {
     case SDLK_HOME: return KeyHome;
     case SDLK_END: return KeyEnd;
     case SDLK_DELETE: return KeyDelete;
+    case SDLK_F12: return KeyF12;
     default: break;
   }
   return 0;
@@ -373,7 +374,7 @@ bool UseWindowDisplay(int scale, bool fullscreen, std::string& error) {
   }
   Uint32 flags = SDL_WINDOW_RESIZABLE;
   if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  Window = SDL_CreateWindow("温度と気圧", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+  Window = SDL_CreateWindow(WindowTitle().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                             ScreenWidth * scale, ScreenHeight * scale, flags);
   if (!Window) {
     error = "cannot open a window on " + DisplayName() + ": " + SDL_GetError();
@@ -389,6 +390,8 @@ bool UseWindowDisplay(int scale, bool fullscreen, std::string& error) {
   backend.WaitEvent = WindowWait;
   backend.Present = WindowPresent;
   backend.PollEvent = [](InputEvent& event) { return WindowWait(event, 0); };
+  backend.ShowTitle = [](const std::string& title) { SDL_SetWindowTitle(Window, title.c_str()); };
+  backend.CurrentScale = [] { return Scale; };
   SetDisplayBackend(backend);
   return true;
 }

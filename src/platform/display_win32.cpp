@@ -171,6 +171,7 @@ int TranslateKey(WPARAM key) {
     case VK_HOME: return KeyHome;
     case VK_END: return KeyEnd;
     case VK_DELETE: return KeyDelete;
+    case VK_F12: return KeyF12;
     default: return 0;
   }
 }
@@ -397,7 +398,7 @@ bool UseWindowDisplay(int scale, bool fullscreen, std::string& error) {
       AdjustWindowRectEx(&r, style, FALSE, 0);
     }
   }
-  Window = CreateWindowExW(0, ClassName, L"温度と気圧", style, CW_USEDEFAULT, CW_USEDEFAULT, r.right - r.left,
+  Window = CreateWindowExW(0, ClassName, Utf8ToUtf16(WindowTitle()).c_str(), style, CW_USEDEFAULT, CW_USEDEFAULT, r.right - r.left,
                            r.bottom - r.top, nullptr, nullptr, instance, nullptr);
   if (!Window) {
     error = "cannot open a window: CreateWindowEx failed with error " + std::to_string(GetLastError());
@@ -411,6 +412,8 @@ bool UseWindowDisplay(int scale, bool fullscreen, std::string& error) {
   backend.WaitEvent = WindowWait;
   backend.Present = WindowPresent;
   backend.PollEvent = [](InputEvent& event) { return WindowWait(event, 0); };
+  backend.ShowTitle = [](const std::string& title) { SetWindowTextW(Window, Utf8ToUtf16(title).c_str()); };
+  backend.CurrentScale = [] { return Scale; };
   SetDisplayBackend(backend);
   return true;
 }

@@ -10,6 +10,7 @@ namespace {
 const SerialBackend* Backend = &DeviceBackend;
 bool PortOpen = false;
 std::string FailureReason;
+bool DeviceGone = false;  // a send or receive on the open port found no device
 
 // One entry per byte on the wire: the byte, and bit 8 set when it was received. The log
 // holds between 0 and 2 x WireLogLimit entries; TakeWireLog shows the newest WireLogLimit.
@@ -57,6 +58,7 @@ int SerialOpen(int port) {
   FailureReason.clear();
   const int err = Backend->Open(port);
   PortOpen = err == 0;
+  DeviceGone = false;
   return err;
 }
 
@@ -66,6 +68,7 @@ int SerialSend(uint8_t byte) {
   CountOnTheClock counted;
   const int err = Backend->Send(byte);
   if (err == 0) LogByte(byte, false);
+  if (err == ErrBadFileName) DeviceGone = true;
   return err;
 }
 
@@ -76,6 +79,7 @@ int SerialReceiveWithin(uint8_t& byte, int waitMs) {
   uint8_t got = 0;
   CountOnTheClock counted;
   const int err = Backend->Receive(got, waitMs < 0 ? 0 : waitMs);
+  if (err == ErrBadFileName) DeviceGone = true;
   if (err != 0) return err;
   byte = got;
   LogByte(got, true);
@@ -106,6 +110,8 @@ void SerialClose() {
 }
 
 bool SerialIsOpen() { return PortOpen; }
+
+bool SerialDeviceGone() { return PortOpen && DeviceGone; }
 
 std::string TakeWireLog() {
   static constexpr char Hex[] = "0123456789ABCDEF";

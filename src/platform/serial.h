@@ -37,6 +37,9 @@ int SerialReceive(uint8_t& byte);     // waits at most ReplyWaitMs; 0 or an erro
 int SerialReceiveWithin(uint8_t& byte, int waitMs);
 void SerialClose();
 bool SerialIsOpen();
+// The open port's device is no longer there (a send or receive failed with 52: a USB adapter
+// pulled out, the far end of a pseudo-terminal closed). Cleared by the next open.
+bool SerialDeviceGone();
 
 // Drops the bytes that have already arrived (a late reply to an earlier command, noise), at
 // most DiscardLimit of them, and returns how many it dropped: a line that keeps sending

@@ -7,12 +7,14 @@
 #include "core/numtext.h"
 #include "core/ondo.h"
 #include "core/recording.h"
+#include "core/recording_log.h"
 #include "display/gauges.h"
 #include "display/geometry.h"
 #include "display/graph.h"
 #include "platform/clock.h"
 #include "ui/fsettei.h"
 #include "ui/intervals.h"
+#include "ui/keeping.h"
 #include "ui/ticks.h"
 
 namespace {
@@ -113,6 +115,7 @@ void StartMeasurement() {
   } else {
     SetTimer("Timer2", TenthIntervals.SampleMs);
   }
+  RefreshWindowTitle();
 }
 
 void StopMeasurement() {
@@ -123,6 +126,8 @@ void StopMeasurement() {
   StepSampleCountBack();
   SetProperty(M("DataReset"), Prop::Visible, -1);
   DrawOverview();
+  SyncRecordingLog();
+  RefreshWindowTitle();
 }
 
 void StartClick(ControlId) {
@@ -140,6 +145,7 @@ void ResetClick(ControlId) {
   }
   // The recorded values stay in the buffer and are overwritten by the next recording.
   ResetRecording();
+  CloseRecordingLog();  // the recording ended on purpose; the next one begins a new file
   DrawThermometer();
   DrawGraphPage();
   SetModeCaption();
@@ -183,6 +189,7 @@ void QuitClick(ControlId) {
   NormalPalette();
   if (answer == AnswerYes) {
     HideWindow("Momiro");
+    CloseRecordingLog();
     EndProgram();
   }
   if (MeasurementRuns()) {
@@ -211,6 +218,7 @@ void SetModeCaption() {
 void CreateMainWindow() {
   CreateWindow(MomiroWindow);
   BindSamplingControls();
+  BindCommandKeys();
   // From now on the event loop runs: a wait for the box lends it the thread.
   SetLinkWaitHooks({MsUntilServeNeeded, ServeWhileHandlerWaits});
   Bind("", Event::Load, LoadHandler);
@@ -220,7 +228,10 @@ void CreateMainWindow() {
   Bind("Settei", Event::Click, SettingsClick);
   Bind("Setumei", Event::Click, ExplanationClick);
   Bind("Owari", Event::Click, QuitClick);
-  Bind("Timer1", Event::Timer, [](ControlId) { ReadTemperatureTick(); });
+  Bind("Timer1", Event::Timer, [](ControlId) {
+    ReadTemperatureTick();
+    KeepingTick();
+  });
   Bind("Timer4", Event::Timer, [](ControlId) { ReadPressureTick(); });
   Bind("Timer2", Event::Timer, [](ControlId) { SampleTick(); });
   Bind("Timer3", Event::Timer, [](ControlId) { EndAlarmMessage(); });

@@ -7,14 +7,17 @@
 #include <string>
 
 #include "core/link.h"
+#include "core/link_watch.h"
 #include "core/numtext.h"
 #include "core/ondo.h"
 #include "core/recording.h"
+#include "core/recording_log.h"
 #include "core/sjis.h"
 #include "display/gauges.h"
 #include "display/graph.h"
 #include "forms/forms.h"
 #include "ui/intervals.h"
+#include "ui/keeping.h"
 
 namespace {
 
@@ -97,9 +100,10 @@ void ShowPressure(float p) {
 // were: the box being slow for a moment must not show as a jump to the table's first entry.
 // A display that has never shown a reading shows nothing rather than its initial text.
 bool ReadTemperatureTick() {
-  const int reading = ReadChannel(1);
+  const int reading = ReadChannelKeepingLink(1);
   if (reading < 0) {
     ClearNeverShown(C.Text1, TempShown);
+    RefreshWindowTitle();  // the box may be gone
     return false;
   }
   TempShown = true;
@@ -112,9 +116,10 @@ bool ReadTemperatureTick() {
 }
 
 bool ReadPressureTick() {
-  const int reading = ReadChannel(2);
+  const int reading = ReadChannelKeepingLink(2);
   if (reading < 0) {
     ClearNeverShown(C.Text3, PressShown);
+    RefreshWindowTitle();
     return false;
   }
   PressShown = true;
@@ -143,9 +148,14 @@ void RecordTemperature(float v) {
 }
 
 // The displays are the current readings of the system: the sample is what they show.
+// Each sample goes into the recording log the moment it is stored.
 void RecordShownValues() {
-  RecordPressure(ShownPressure());
-  RecordTemperature(ShownTemperature());
+  const int index = SampleSlot(State.SampleCount);
+  const float p = ShownPressure(), v = ShownTemperature();
+  RecordPressure(p);
+  RecordTemperature(v);
+  LogSample(index, v, p);
+  RefreshWindowTitle();
 }
 
 void SampleTick() {
@@ -178,6 +188,7 @@ void EndAlarmMessage() {
 
 void PauseSampling() {
   SetProperty(C.Timer2, Prop::Enabled, 0);
+  SyncRecordingLog();  // no sample follows while the dialog is open
   StepSampleCountBack();
 }
 

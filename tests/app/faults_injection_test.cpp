@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "core/link_watch.h"
 #include "core/numtext.h"
 #include "core/ondo.h"
 #include "core/recording.h"
@@ -497,6 +498,22 @@ class Faults : public UiTest {
     Advance(RandomLength(rng_, longest), label + ": " + f.Name);
     Check(s, &f, sampling, label + ": " + f.Name);
     Apply(f.Off);
+    if (LinkLost()) Reconnect(sampling, label + ": plugged back in after " + f.Name);
+  }
+
+  // A box found gone is opened again within a second of its coming back, identified once
+  // more, and read as before; sampling went on meanwhile with the values last shown.
+  void Reconnect(bool sampling, const std::string& label) {
+    SCOPED_TRACE(label);
+    const Snapshot s = Take();
+    for (int i = 0; i < 2 * ReopenEveryMs / 50 + 2 && LinkLost(); ++i) Advance(50, label);
+    ASSERT_FALSE(LinkLost()) << "the port was not opened again";
+    const std::string wire = TakeWireLog();
+    EXPECT_EQ(wire.rfind(">00 >00 >00 >FF <4D <4F <4D <49 <52 <4F", 0), 0u) << wire.substr(0, 80);
+    if (!sampling) {
+      EXPECT_EQ(Stored(), s.Stored);
+    }
+    KeepSamples("by " + label);
   }
 
   // The settings window holds the screen without holding the timers: the readings go on,
@@ -537,6 +554,14 @@ class Faults : public UiTest {
       Apply(f->Off);
       *s = Take();
     });
+    if (std::find(f->Kinds.begin(), f->Kinds.end(), Kind::Unplugged) != f->Kinds.end()) {
+      // A box found gone is opened again within a second of its coming back.
+      AnswerAfter(2 * ReopenEveryMs);
+      WhileOpen([=, this] {
+        EXPECT_FALSE(LinkLost()) << where << ": the port was not opened again";
+        *s = Take();
+      });
+    }
     AnswerAfter(RandomLength(rng_, longest));
     WhileOpen([=, this] { Check(*s, nullptr, false, where + ", box as usual"); });
     AnswerWith(answer);

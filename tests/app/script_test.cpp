@@ -126,8 +126,8 @@ TEST(ScriptRunner, LinesBeforeStartAreOnlyDatesAndBoxCommands) {
     const char* Script;
     const char* Error;
   } cases[] = {
-      {"wait x\nstart\n", "t:1: only date and box lines may stand before start\n"},
-      {"# note\n\nclick Momiro.Start\nstart\n", "t:3: only date and box lines may stand before start\n"},
+      {"wait x\nstart\n", "t:1: only date, box and disk lines may stand before start\n"},
+      {"# note\n\nclick Momiro.Start\nstart\n", "t:3: only date, box and disk lines may stand before start\n"},
       {"# note\n\ndate 2026-13-01 10:00\nstart\n", "t:3: date takes YYYY-MM-DD HH:MM\n"},
   };
   for (const auto& c : cases) {

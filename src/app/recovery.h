@@ -1,0 +1,18 @@
+// At start-up, after the main window is shown: a recording opened from a file (--open), or
+// else the offer to load a recording whose log did not end on purpose (a crash, a kill, a
+// power cut, the window closed by accident).
+#pragma once
+
+#include <string>
+
+// Reads the file for --open before anything starts. "" when it holds a recording, else the
+// one-line reason (the program then ends with status 2).
+std::string ReadRecordingToOpen(const std::string& path);
+// Shows the recording read by ReadRecordingToOpen (once), or asks about each unended log in
+// the toolkit's yes/no box, newest first: Yes loads it and Start continues it in the same
+// file; No leaves the file as it is and does not offer it again.
+void OpenOrOfferRecording();
+
+// The question's texts.
+constexpr const char* RecoveryTitle = "記録の復元";
+std::string RecoveryQuestion(const std::string& path, int samples);

@@ -1,0 +1,63 @@
+#include "core/link_watch.h"
+
+#include <cstdint>
+#include <iostream>
+
+#include "core/link.h"
+#include "core/ondo.h"
+#include "platform/clock.h"
+#include "platform/serial.h"
+
+namespace {
+
+struct Watch {
+  bool Lost = false;
+  int64_t NextTryMs = 0;
+  int Generation = 0;
+};
+Watch L;
+
+void LoseLink() {
+  SerialClose();
+  L.Lost = true;
+  L.NextTryMs = NowMs() + ReopenEveryMs;
+  ++L.Generation;
+  std::cerr << "momiro: COM" << State.Port << " is gone; trying it again every second\n";
+}
+
+// The opening sequence of the start-up once more, without the port prompt: three zero
+// bytes, the identify command, the six bytes of the reply up to the first wrong one.
+bool Reopen() {
+  if (NowMs() < L.NextTryMs) return false;
+  L.NextTryMs = NowMs() + ReopenEveryMs;
+  if (SerialOpen(State.Port) != 0) return false;
+  bool sent = true;
+  for (uint8_t byte : {0x00, 0x00, 0x00, 0xFF}) sent = sent && SerialSend(byte) == 0;
+  bool identified = sent;
+  for (int i = 0; identified && IdentificationText[i] != 0; ++i) {
+    uint8_t byte = 0;
+    identified = SerialReceive(byte) == 0 && byte == static_cast<uint8_t>(IdentificationText[i]);
+  }
+  if (!sent || SerialDeviceGone()) {
+    SerialClose();
+    return false;
+  }
+  State.NotConnected = identified ? 0 : -1;
+  L.Lost = false;
+  ++L.Generation;
+  std::cerr << "momiro: COM" << State.Port << " is back\n";
+  return true;
+}
+
+}  // namespace
+
+int ReadChannelKeepingLink(int channel) {
+  if (L.Lost && !Reopen()) return -1;
+  const int reading = ReadChannel(channel);
+  if (reading < 0 && SerialDeviceGone()) LoseLink();
+  return reading;
+}
+
+bool LinkLost() { return L.Lost; }
+int LinkWatchGeneration() { return L.Generation; }
+void ResetLinkWatch() { L = Watch{.Generation = L.Generation + 1}; }

@@ -1,0 +1,30 @@
+// What the main window does to keep a lesson's data beyond the original program: the
+// window's title (the log file while a recording runs, a log that cannot be written, a box
+// that is gone), a recording shown again from its log, and the screen saved as a picture.
+#pragma once
+
+#include <string>
+
+struct LoadedLog;
+
+// Called by every temperature reading tick: now and then rebuilds the window's title when
+// anything it shows has changed, and puts the log's lines on the disk when a second has
+// passed since they were last synced.
+void KeepingTick();
+// Rebuilds the title when anything it shows has changed (a few comparisons otherwise).
+void RefreshWindowTitle();
+// A short note in the title for a few seconds (where a picture went, lines skipped).
+void ShowTitleNotice(const std::string& notice);
+constexpr int TitleNoticeMs = 5000;
+
+// Shows a loaded recording as a stop of the same recording shows it: its samples, mode and
+// start time, the overview, SampleCount on the last sample and the elapsed line, the reset
+// button; Start continues it.
+void ShowLoadedRecording(const LoadedLog& log);
+
+// F12: the screen as YYYYMMDD-HHMMSS.png in the log folder, at the window's scale (the
+// given one when there is no window). The title says where it went.
+void SaveScreenPicture();
+void SetPictureScale(int scale);  // 1..8; until set, F12 saves nothing
+// Answers F12 from now on.
+void BindCommandKeys();
