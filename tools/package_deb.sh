@@ -8,17 +8,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(desktop-file-utils dpkg-dev fakeroot file)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "Installing: ${missing[*]}"
-  sudo=""
-  [ "$(id -u)" -ne 0 ] && sudo="sudo"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
-fi
+source tools/packages.sh
+install_packages "${packages[@]}"
 
 build="${BUILD_DIR:-build-deb}"
 BUILD_DIR="$build" tools/setup.sh -DCMAKE_BUILD_TYPE=Release -DMOMIRO_TESTS=OFF -DMOMIRO_BENCH=OFF \

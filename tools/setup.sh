@@ -6,17 +6,8 @@ cd "$(dirname "$0")/.."
 
 packages=(build-essential cmake pkg-config libsdl2-dev libx11-dev libxcb1-dev unifont libgtest-dev libgmock-dev
           libbenchmark-dev libstb-dev xvfb xdotool imagemagick desktop-file-utils python3-xlib)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "Installing: ${missing[*]}"
-  sudo=""
-  [ "$(id -u)" -ne 0 ] && sudo="sudo"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
-fi
+source tools/packages.sh
+install_packages "${packages[@]}"
 
 build="${BUILD_DIR:-build}"
 cmake -S . -B "$build" "$@" >/dev/null

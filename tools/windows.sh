@@ -13,17 +13,8 @@ repo=$PWD
 # the Linux configure step passes).
 packages=(cmake make g++-mingw-w64-x86-64-posix wine64 googletest unifont libstb-dev xvfb xdotool
           imagemagick zip unzip build-essential pkg-config libsdl2-dev libx11-dev libxcb1-dev)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "Installing: ${missing[*]}"
-  sudo=""
-  [ "$(id -u)" -ne 0 ] && sudo="sudo"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
-fi
+source tools/packages.sh
+install_packages "${packages[@]}"
 
 build=$(realpath -m "${BUILD_DIR:-build-win}")
 host=$build/host

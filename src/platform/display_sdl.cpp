@@ -11,6 +11,7 @@
 
 #include "platform/compose.h"
 #include "platform/display.h"
+#include "platform/window_frame.h"
 #include "platform/textplane.h"
 #include "platform/graphics.h"
 
@@ -30,7 +31,7 @@ SDL_Window* Window = nullptr;
 std::vector<uint32_t> Frame(ScreenWidth* ScreenHeight);
 int Scale = 1;         // current whole-number scale of the picture in the window
 int OffsetX = 0, OffsetY = 0;
-bool NeedsFullRedraw = true;
+FramePacing Pacing;
 int ConnectionFd = -1;  // the X server connection, when the window is on X11
 bool MayHaveEvents = true;  // SDL may hold events not yet taken
 // The frame goes to the X server directly (display_x11.cpp) instead of through SDL's
@@ -38,14 +39,6 @@ bool MayHaveEvents = true;  // SDL may hold events not yet taken
 bool OwnPresenter = false;
 int WindowW = 0, WindowH = 0;
 std::vector<uint32_t> Scaled;  // one rectangle of the frame at the window's scale
-
-// Changes made by timers are shown at most ten times a second (the fastest sampling rate):
-// the readings change fifteen times a second, and each frame costs the X server a wake-up
-// and a copy. What the user does is shown at once.
-constexpr Uint32 FrameMs = 100;
-Uint32 LastFrameMs = 0;
-bool InputSinceFrame = true;
-bool FramePending = false;  // a change waits for its frame
 
 // The display a window goes to, for a message that none could be opened.
 std::string DisplayName() {
@@ -63,10 +56,11 @@ void Layout() {
     WindowW = surface->w;
     WindowH = surface->h;
   }
-  Scale = std::max(1, std::min(WindowW / ScreenWidth, WindowH / ScreenHeight));
-  OffsetX = (WindowW - ScreenWidth * Scale) / 2;
-  OffsetY = (WindowH - ScreenHeight * Scale) / 2;
-  NeedsFullRedraw = true;
+  const PictureFit fit = FitPicture(WindowW, WindowH);
+  Scale = fit.Scale;
+  OffsetX = fit.OffsetX;
+  OffsetY = fit.OffsetY;
+  Pacing.NeedsFullRedraw = true;
 }
 
 // Sends the frame's rectangle at the current scale, clipped to the window, in bands of at
@@ -134,31 +128,18 @@ void Blit(SDL_Surface* surface, const DirtyRect& r) {
 }
 
 void WindowPresent() {
-  const Uint32 now = SDL_GetTicks();
-  if (!NeedsFullRedraw && !InputSinceFrame && now - LastFrameMs < FrameMs) {
-    FramePending = true;  // the changes stay recorded until the frame is due
-    return;
-  }
-  FramePending = false;
-  UpdateTextPlane();
+  const int64_t now = static_cast<int64_t>(SDL_GetTicks64());
   DirtyRect rects[MaxDirtyRects];
-  int count = TakeDirtyRects(rects, MaxDirtyRects);
-  if (NeedsFullRedraw) {
-    rects[0] = DirtyRect{0, 0, ScreenWidth - 1, ScreenHeight - 1};
-    count = 1;
-  } else if (count == 0) {
-    return;  // nothing changed: no frame
-  }
+  const int count = TakeFrameRects(Pacing, now, rects);
+  if (count == 0) return;
   if (OwnPresenter) {
-    if (NeedsFullRedraw) ClearMargins();
+    if (Pacing.NeedsFullRedraw) ClearMargins();
     for (int i = 0; i < count; ++i) {
       ComposeFrame(Frame.data(), rects[i]);
       PutScaled(rects[i]);
     }
     X11Flush();
-    NeedsFullRedraw = false;
-    LastFrameMs = now;
-    InputSinceFrame = false;
+    FrameShown(Pacing, now);
     // The frame went over a connection of its own and read nothing: events that came are
     // still on SDL's connection, where the poll sees them, and SDL's queue is as it was.
     return;
@@ -166,7 +147,7 @@ void WindowPresent() {
   SDL_Surface* surface = SDL_GetWindowSurface(Window);
   if (!surface) return;
   if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
-  if (NeedsFullRedraw) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+  if (Pacing.NeedsFullRedraw) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
   SDL_Rect sent[MaxDirtyRects];
   for (int i = 0; i < count; ++i) {
     const DirtyRect& r = rects[i];
@@ -176,11 +157,9 @@ void WindowPresent() {
                        (r.Y1 - r.Y0 + 1) * Scale};
   }
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-  if (NeedsFullRedraw) SDL_UpdateWindowSurface(Window);
+  if (Pacing.NeedsFullRedraw) SDL_UpdateWindowSurface(Window);
   else SDL_UpdateWindowSurfaceRects(Window, sent, count);
-  NeedsFullRedraw = false;
-  LastFrameMs = now;
-  InputSinceFrame = false;
+  FrameShown(Pacing, now);
   // The frame's round trip may have brought events along, and SDL may have queued some of
   // its own. Asking SDL itself would read the connection half a dozen times over.
   MayHaveEvents = ConnectionFd < 0 || X11EventsWaiting() ||
@@ -227,7 +206,7 @@ bool Translate(const SDL_Event& e, InputEvent& out) {
         return true;
       }
       if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED) Layout();
-      if (e.window.event == SDL_WINDOWEVENT_EXPOSED) NeedsFullRedraw = true;
+      if (e.window.event == SDL_WINDOWEVENT_EXPOSED) Pacing.NeedsFullRedraw = true;
       return false;
     case SDL_KEYDOWN: {
       const SDL_Keycode key = e.key.keysym.sym;
@@ -277,13 +256,7 @@ bool WaitForConnection(int64_t timeoutMs) {
 }
 
 bool WindowWait(InputEvent& event, int64_t timeoutMs) {
-  if (FramePending) {
-    // A frame that waits is shown with the next timer's changes, or at the latest one
-    // frame time late.
-    const int64_t untilFrame =
-        std::max<int64_t>(0, static_cast<int64_t>(2 * FrameMs) - (SDL_GetTicks() - LastFrameMs));
-    timeoutMs = timeoutMs < 0 ? untilFrame : std::min(timeoutMs, untilFrame);
-  }
+  timeoutMs = WaitForFrame(Pacing, static_cast<int64_t>(SDL_GetTicks64()), timeoutMs);
   SDL_Event e;
   const Uint32 start = SDL_GetTicks();
   bool looked = false;  // the connection was looked at once in a call that may not wait
@@ -326,10 +299,10 @@ bool WindowWait(InputEvent& event, int64_t timeoutMs) {
     }
     if (!got) return false;
     if (Translate(e, event)) {
-      InputSinceFrame = true;
+      Pacing.InputSinceFrame = true;
       return true;
     }
-    if (NeedsFullRedraw) WindowPresent();
+    if (Pacing.NeedsFullRedraw) WindowPresent();
     if (timeoutMs >= 0 && static_cast<int64_t>(SDL_GetTicks() - start) >= timeoutMs) return false;
   }
 }

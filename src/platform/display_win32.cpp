@@ -19,6 +19,7 @@
 #include "platform/graphics.h"
 #include "platform/textplane.h"
 #include "platform/utf16_win32.h"
+#include "platform/window_frame.h"
 
 namespace {
 
@@ -31,16 +32,9 @@ BITMAPINFO FrameInfo{};
 int Scale = 1;
 int OffsetX = 0, OffsetY = 0;
 int ClientW = 0, ClientH = 0;
-bool NeedsFullRedraw = true;
+FramePacing Pacing;
 std::deque<InputEvent> Pending;  // what the window procedure took from the messages
 wchar_t HighSurrogate = 0;       // the first half of a typed character outside the BMP
-
-// As in the X11 window: changes made by timers are shown at most ten times a second, what
-// the user does at once.
-constexpr ULONGLONG FrameMs = 100;
-ULONGLONG LastFrameMs = 0;
-bool InputSinceFrame = true;
-bool FramePending = false;
 
 // Full screen: the window's place before, to go back to.
 bool FullScreen = false;
@@ -52,10 +46,11 @@ void Layout() {
   GetClientRect(Window, &r);
   ClientW = r.right - r.left;
   ClientH = r.bottom - r.top;
-  Scale = std::max(1, std::min(ClientW / ScreenWidth, ClientH / ScreenHeight));
-  OffsetX = (ClientW - ScreenWidth * Scale) / 2;
-  OffsetY = (ClientH - ScreenHeight * Scale) / 2;
-  NeedsFullRedraw = true;
+  const PictureFit fit = FitPicture(ClientW, ClientH);
+  Scale = fit.Scale;
+  OffsetX = fit.OffsetX;
+  OffsetY = fit.OffsetY;
+  Pacing.NeedsFullRedraw = true;
 }
 
 // Draws the part of the picture that lies in the client rectangle r.
@@ -104,32 +99,19 @@ void Paint() {
 }
 
 void WindowPresent() {
-  const ULONGLONG now = GetTickCount64();
-  if (!NeedsFullRedraw && !InputSinceFrame && now - LastFrameMs < FrameMs) {
-    FramePending = true;  // the changes stay recorded until the frame is due
-    return;
-  }
-  FramePending = false;
-  UpdateTextPlane();
+  const int64_t now = static_cast<int64_t>(GetTickCount64());
   DirtyRect rects[MaxDirtyRects];
-  int count = TakeDirtyRects(rects, MaxDirtyRects);
-  if (NeedsFullRedraw) {
-    rects[0] = DirtyRect{0, 0, ScreenWidth - 1, ScreenHeight - 1};
-    count = 1;
-  } else if (count == 0) {
-    return;  // nothing changed: no frame
-  }
+  const int count = TakeFrameRects(Pacing, now, rects);
+  if (count == 0) return;
   for (int i = 0; i < count; ++i) {
     const DirtyRect& r = rects[i];
     ComposeFrame(Frame.data(), r);
     const RECT scaled{OffsetX + r.X0 * Scale, OffsetY + r.Y0 * Scale, OffsetX + (r.X1 + 1) * Scale,
                       OffsetY + (r.Y1 + 1) * Scale};
-    InvalidateRect(Window, NeedsFullRedraw ? nullptr : &scaled, FALSE);
+    InvalidateRect(Window, Pacing.NeedsFullRedraw ? nullptr : &scaled, FALSE);
   }
   UpdateWindow(Window);  // paints now, only what was invalidated
-  NeedsFullRedraw = false;
-  LastFrameMs = now;
-  InputSinceFrame = false;
+  FrameShown(Pacing, now);
 }
 
 void ToggleFullScreen() {
@@ -178,7 +160,7 @@ int TranslateKey(WPARAM key) {
 
 void Push(const InputEvent& e) {
   Pending.push_back(e);
-  InputSinceFrame = true;
+  Pacing.InputSinceFrame = true;
 }
 
 // A key into the toolkit's terms: false when it means nothing to it.
@@ -312,13 +294,7 @@ bool PumpMessages() {
 }
 
 bool WindowWait(InputEvent& event, int64_t timeoutMs) {
-  if (FramePending) {
-    // A frame that waits is shown with the next timer's changes, or at the latest one frame
-    // time late.
-    const int64_t untilFrame =
-        std::max<int64_t>(0, static_cast<int64_t>(2 * FrameMs) - static_cast<int64_t>(GetTickCount64() - LastFrameMs));
-    timeoutMs = timeoutMs < 0 ? untilFrame : std::min(timeoutMs, untilFrame);
-  }
+  timeoutMs = WaitForFrame(Pacing, static_cast<int64_t>(GetTickCount64()), timeoutMs);
   const ULONGLONG start = GetTickCount64();
   for (;;) {
     if (SignalCloseRequested()) {
@@ -331,7 +307,7 @@ bool WindowWait(InputEvent& event, int64_t timeoutMs) {
       Pending.pop_front();
       return true;
     }
-    if (NeedsFullRedraw) WindowPresent();  // a resize shows at once
+    if (Pacing.NeedsFullRedraw) WindowPresent();  // a resize shows at once
     DWORD wait = INFINITE;
     if (timeoutMs >= 0) {
       const int64_t left = timeoutMs - static_cast<int64_t>(GetTickCount64() - start);
