@@ -42,3 +42,7 @@ std::vector<std::string> FolderEntries(const std::string& path);
 // A fault the file operations above fail with until it is cleared (scenario scripts, tests):
 // "readonly" (permission denied), "full" (no space left) or "" for none.
 bool SetFileFault(std::string_view fault);
+// For the two realisations: the fault in force as an errno (0 for none), and a failure said
+// in the words of that errno.
+int FileFault();
+bool FailWithErrno(int err, std::string& error);

@@ -12,39 +12,24 @@
 
 namespace {
 
-int Fault = 0;  // errno the operations fail with, 0 for none
-
 int Fd(const AppendFile& file) { return static_cast<int>(file.Handle); }
-
-bool Fail(int err, std::string& error) {
-  error = std::strerror(err);
-  return false;
-}
 
 }  // namespace
 
-bool SetFileFault(std::string_view fault) {
-  if (fault == "readonly") Fault = EACCES;
-  else if (fault == "full") Fault = ENOSPC;
-  else if (fault.empty() || fault == "ok") Fault = 0;
-  else return false;
-  return true;
-}
-
 bool MakeFolder(const std::string& path, std::string& error) {
-  if (Fault == EACCES) return Fail(Fault, error);
+  if (FileFault() == EACCES) return FailWithErrno(FileFault(), error);
   if (mkdir(path.c_str(), 0755) == 0) return true;
   const int err = errno;
   struct stat st{};
   if (err == EEXIST && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;
-  return Fail(err == EEXIST ? ENOTDIR : err, error);
+  return FailWithErrno(err == EEXIST ? ENOTDIR : err, error);
 }
 
 bool OpenAppend(AppendFile& file, const std::string& path, int64_t keepBytes, std::string& error) {
   CloseFile(file);
-  if (Fault != 0) return Fail(Fault, error);
+  if (FileFault() != 0) return FailWithErrno(FileFault(), error);
   const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-  if (fd < 0) return Fail(errno, error);
+  if (fd < 0) return FailWithErrno(errno, error);
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
     close(fd);
     error = InUseText;
@@ -55,31 +40,31 @@ bool OpenAppend(AppendFile& file, const std::string& path, int64_t keepBytes, st
       ftruncate(fd, static_cast<off_t>(keepBytes)) != 0) {
     const int err = errno;
     close(fd);
-    return Fail(err, error);
+    return FailWithErrno(err, error);
   }
   file.Handle = fd;
   return true;
 }
 
 bool AppendBytes(AppendFile& file, std::string_view bytes, std::string& error) {
-  if (file.Handle < 0) return Fail(EBADF, error);
-  if (Fault != 0) return Fail(Fault, error);
+  if (file.Handle < 0) return FailWithErrno(EBADF, error);
+  if (FileFault() != 0) return FailWithErrno(FileFault(), error);
   while (!bytes.empty()) {
     const ssize_t n = write(Fd(file), bytes.data(), bytes.size());
     if (n < 0) {
       if (errno == EINTR) continue;
-      return Fail(errno, error);
+      return FailWithErrno(errno, error);
     }
-    if (n == 0) return Fail(ENOSPC, error);
+    if (n == 0) return FailWithErrno(ENOSPC, error);
     bytes.remove_prefix(static_cast<size_t>(n));
   }
   return true;
 }
 
 bool SyncFile(AppendFile& file, std::string& error) {
-  if (file.Handle < 0) return Fail(EBADF, error);
-  if (Fault != 0) return Fail(Fault, error);
-  if (fdatasync(Fd(file)) != 0) return Fail(errno, error);
+  if (file.Handle < 0) return FailWithErrno(EBADF, error);
+  if (FileFault() != 0) return FailWithErrno(FileFault(), error);
+  if (fdatasync(Fd(file)) != 0) return FailWithErrno(errno, error);
   return true;
 }
 

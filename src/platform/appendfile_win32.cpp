@@ -11,13 +11,6 @@
 
 namespace {
 
-int Fault = 0;  // errno the operations fail with, 0 for none
-
-bool Fail(int err, std::string& error) {
-  error = std::strerror(err);
-  return false;
-}
-
 // The Win32 failures the logs meet, as the errno of the same meaning.
 int ErrnoOf(DWORD e) {
   switch (e) {
@@ -33,7 +26,7 @@ int ErrnoOf(DWORD e) {
   }
 }
 
-bool FailWin32(std::string& error) { return Fail(ErrnoOf(GetLastError()), error); }
+bool FailWin32(std::string& error) { return FailWithErrno(ErrnoOf(GetLastError()), error); }
 
 HANDLE H(const AppendFile& file) { return reinterpret_cast<HANDLE>(file.Handle); }
 
@@ -44,24 +37,16 @@ bool IsFolder(const std::string& path) {
 
 }  // namespace
 
-bool SetFileFault(std::string_view fault) {
-  if (fault == "readonly") Fault = EACCES;
-  else if (fault == "full") Fault = ENOSPC;
-  else if (fault.empty() || fault == "ok") Fault = 0;
-  else return false;
-  return true;
-}
-
 bool MakeFolder(const std::string& path, std::string& error) {
-  if (Fault == EACCES) return Fail(Fault, error);
+  if (FileFault() == EACCES) return FailWithErrno(FileFault(), error);
   if (CreateDirectoryW(Utf8ToUtf16(path).c_str(), nullptr)) return true;
-  if (GetLastError() == ERROR_ALREADY_EXISTS) return IsFolder(path) || Fail(ENOTDIR, error);
+  if (GetLastError() == ERROR_ALREADY_EXISTS) return IsFolder(path) || FailWithErrno(ENOTDIR, error);
   return FailWin32(error);
 }
 
 bool OpenAppend(AppendFile& file, const std::string& path, int64_t keepBytes, std::string& error) {
   CloseFile(file);
-  if (Fault != 0) return Fail(Fault, error);
+  if (FileFault() != 0) return FailWithErrno(FileFault(), error);
   // Shared for reading only: a second writer fails with a sharing violation.
   const HANDLE h = CreateFileW(Utf8ToUtf16(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
                                nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -85,23 +70,23 @@ bool OpenAppend(AppendFile& file, const std::string& path, int64_t keepBytes, st
 }
 
 bool AppendBytes(AppendFile& file, std::string_view bytes, std::string& error) {
-  if (!IsOpen(file)) return Fail(EBADF, error);
-  if (Fault != 0) return Fail(Fault, error);
+  if (!IsOpen(file)) return FailWithErrno(EBADF, error);
+  if (FileFault() != 0) return FailWithErrno(FileFault(), error);
   LARGE_INTEGER zero{};
   if (!SetFilePointerEx(H(file), zero, nullptr, FILE_END)) return FailWin32(error);
   while (!bytes.empty()) {
     DWORD written = 0;
     const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size(), 1u << 20));
     if (!WriteFile(H(file), bytes.data(), chunk, &written, nullptr)) return FailWin32(error);
-    if (written == 0) return Fail(ENOSPC, error);
+    if (written == 0) return FailWithErrno(ENOSPC, error);
     bytes.remove_prefix(written);
   }
   return true;
 }
 
 bool SyncFile(AppendFile& file, std::string& error) {
-  if (!IsOpen(file)) return Fail(EBADF, error);
-  if (Fault != 0) return Fail(Fault, error);
+  if (!IsOpen(file)) return FailWithErrno(EBADF, error);
+  if (FileFault() != 0) return FailWithErrno(FileFault(), error);
   if (!FlushFileBuffers(H(file))) return FailWin32(error);
   return true;
 }
