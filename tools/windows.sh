@@ -48,7 +48,7 @@ export DISPLAY=":$(cat "$session/display")"
 # The server needs the prefix's folder; the first program in it fills it (10-20 s).
 wineserver -k 2>/dev/null || true
 mkdir -p "$WINEPREFIX"
-wineserver -p
+wineserver -p >"$session/wineserver.log" 2>&1
 wine cmd /c exit >/dev/null 2>&1 </dev/null || true
 # wine's desktop process, held on this display for the whole session: otherwise the first
 # window starts it on the private Xvfb of the window test, and the programs that start while
@@ -61,7 +61,11 @@ cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/mingw-w64-x86_64.cmak
 cmake --build "$build" -j"$(nproc)"
 
 echo "== tests under wine"
-ctest --test-dir "$build" --output-on-failure -j"$(nproc)"
+# Now and then wine fails to start a program at all when many start at once (the test ends
+# in a hundredth of a second with status 1 and no output of its own): a test that fails is
+# run once more, and one that fails twice fails the build. At most eight at a time.
+jobs=$(nproc); [ "$jobs" -gt 8 ] && jobs=8
+ctest --test-dir "$build" --output-on-failure -j"$jobs" --repeat until-pass:2
 
 echo "== package"
 version=$(sed -n 's/^project(momiro VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
