@@ -420,6 +420,19 @@ std::string ParseScriptLine(std::string_view text, ScriptLine& line) {
 }
 
 // [SECTION] Running: the display backend that feeds the program
+// A wait of the script, cut to what is left of the bound on all waits together (when set).
+int64_t BoundedWaitMs(int64_t ms) {
+  if (L.WaitLeftMs < 0) return ms;
+  ms = std::min<int64_t>(ms, L.WaitLeftMs);
+  L.WaitLeftMs -= ms;
+  return ms;
+}
+
+void RunBoxLine(const std::string& command) {
+  std::string error;
+  if (!SimBoxCommand(command, error)) throw ScriptError{error};
+}
+
 // Takes commands until one of them is input for the program; returns false when the script
 // has ended or a wait begins.
 bool NextInput(InputEvent& ev) {
@@ -431,17 +444,11 @@ bool NextInput(InputEvent& ev) {
       if (std::string e = ParseScriptLine(R.Lines[R.Next++], line); !e.empty()) throw ScriptError{e};
       switch (line.What) {
         case K::Blank: break;
-        case K::Wait: {
-          int64_t ms = line.Ms;
+        case K::Wait:
           // A sleep takes real time as well; bounded scripts (the fuzzer's) never sleep.
           R.RealTime = line.Sleep && L.WaitLeftMs < 0;
-          if (L.WaitLeftMs >= 0) {
-            ms = std::min<int64_t>(ms, L.WaitLeftMs);
-            L.WaitLeftMs -= ms;
-          }
-          R.WaitUntil = NowMs() + ms;
+          R.WaitUntil = NowMs() + BoundedWaitMs(line.Ms);
           return false;
-        }
         case K::Click:
           if (!ClickOn(line.Text, ev)) throw ScriptError{"no control " + line.Text + " on screen"};
           return true;
@@ -462,11 +469,7 @@ bool NextInput(InputEvent& ev) {
             throw ScriptError{"cannot write " + line.Text};
           }
           break;
-        case K::Box: {
-          std::string error;
-          if (!SimBoxCommand(line.Text, error)) throw ScriptError{error};
-          break;
-        }
+        case K::Box: RunBoxLine(line.Text); break;
         case K::Disk: SetFileFault(line.Text); break;
         case K::Crash: throw ScriptCrash{};
         case K::Cut: throw ScriptError{"cut log follows a crash"};
@@ -515,8 +518,7 @@ void Configure(size_t end) {
       if (line.What == K::Date) {
         start = line.Date;
       } else if (line.What == K::Box) {
-        std::string error;
-        if (!SimBoxCommand(line.Text, error)) throw ScriptError{error};
+        RunBoxLine(line.Text);
       } else if (line.What == K::Disk) {
         SetFileFault(line.Text);
       }
@@ -553,20 +555,8 @@ bool RunWhileDown() {
       switch (line.What) {
         case K::Blank: break;
         case K::Restart: return true;
-        case K::Wait: {
-          int64_t ms = line.Ms;
-          if (L.WaitLeftMs >= 0) {
-            ms = std::min<int64_t>(ms, L.WaitLeftMs);
-            L.WaitLeftMs -= ms;
-          }
-          AdvanceVirtualClock(ms);
-          break;
-        }
-        case K::Box: {
-          std::string error;
-          if (!SimBoxCommand(line.Text, error)) throw ScriptError{error};
-          break;
-        }
+        case K::Wait: AdvanceVirtualClock(BoundedWaitMs(line.Ms)); break;
+        case K::Box: RunBoxLine(line.Text); break;
         case K::Disk: SetFileFault(line.Text); break;
         case K::Cut: CutNewestLog(line.Ms); break;
         case K::Print:

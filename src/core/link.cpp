@@ -61,7 +61,8 @@ void OpenPortAskingForAnother() {
   }
 }
 
-// Reads the reply to the identify command up to the first byte that is wrong or missing.
+}  // namespace
+
 bool BoxIdentified() {
   for (int i = 0; IdentificationText[i] != 0; ++i) {
     uint8_t byte = 0;
@@ -70,8 +71,6 @@ bool BoxIdentified() {
   }
   return true;
 }
-
-}  // namespace
 
 void SetPortPrompt(PortPrompt prompt) { AskForPort = prompt; }
 

@@ -8,6 +8,9 @@
 
 // The six-byte identification text the box sends and the system expects.
 constexpr char IdentificationText[] = "MOMIRO";
+// Reads the reply to the identify command up to the first byte that is wrong or missing;
+// under the error guard a failed receive is stored in LastError.
+bool BoxIdentified();
 
 // How the link asks the user for another port number: shows the prompt under the title and
 // returns the typed text ("" when cancelled). The application sets it before OpenSensorLink.

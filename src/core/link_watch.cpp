@@ -33,11 +33,7 @@ bool Reopen() {
   if (SerialOpen(State.Port) != 0) return false;
   bool sent = true;
   for (uint8_t byte : {0x00, 0x00, 0x00, 0xFF}) sent = sent && SerialSend(byte) == 0;
-  bool identified = sent;
-  for (int i = 0; identified && IdentificationText[i] != 0; ++i) {
-    uint8_t byte = 0;
-    identified = SerialReceive(byte) == 0 && byte == static_cast<uint8_t>(IdentificationText[i]);
-  }
+  const bool identified = sent && BoxIdentified();
   if (!sent || SerialDeviceGone()) {
     SerialClose();
     return false;

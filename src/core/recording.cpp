@@ -81,6 +81,10 @@ void CheckList(const std::array<AlarmEntry, AlarmSlots>& alarms, int count,
   }
 }
 
+// Samples are kept in whole units of the scales' resolution: degC x 100, hPa x 10.
+float PressSampleOf(float hPa) { return hPa * 10.0f; }
+float TempSampleOf(float degC) { return degC * 100.0f; }
+
 }  // namespace
 
 void NoteShownTemperature(float v) { State.ShownTemp = v; }
@@ -94,9 +98,23 @@ int SampleSlot(float index) {
   return static_cast<int>(index);
 }
 
-void StorePressureSample(float p) { State.PressSamples[SampleSlot(State.SampleCount)] = p * 10.0f; }
+void StorePressureSample(float p) { State.PressSamples[SampleSlot(State.SampleCount)] = PressSampleOf(p); }
 
-void StoreTemperatureSample(float v) { State.TempSamples[SampleSlot(State.SampleCount)] = v * 100.0f; }
+void StoreTemperatureSample(float v) { State.TempSamples[SampleSlot(State.SampleCount)] = TempSampleOf(v); }
+
+void RestoreSamples(const float* tempC, const float* pressHpa, int n) {
+  n = std::clamp(n, 0, SampleSlots);
+  ResetRecording();
+  if (n == 0) return;
+  for (int i = 0; i < n; ++i) {
+    State.TempSamples[i] = TempSampleOf(tempC[i]);
+    State.PressSamples[i] = PressSampleOf(pressHpa[i]);
+  }
+  const int last = n - 1;
+  State.PageStart = static_cast<float>(last / PageSamples * PageSamples);
+  State.SampleCount = static_cast<float>(n);
+  StepSampleCountBack();
+}
 
 bool PressureLimitsMoved() { return TakeDrawnLimits(State.Max2, State.Min2, State.DrawnMax2, State.DrawnMin2); }
 

@@ -43,6 +43,11 @@ void TurnPage();
 // One step on after a stored sample; at the limit every later sample replaces the last one.
 void AdvanceSampleCount();
 
+// A recording read back (a saved log): its n samples in slots 0..n-1, stored as the
+// recording stores them, and SampleCount, PageStart and the step back as a stop of that
+// recording leaves them (the page of the last sample, SampleCount stepped back onto it).
+void RestoreSamples(const float* tempC, const float* pressHpa, int n);
+
 // The step back of a pause, a start and a stop: only once, and only from a stored sample.
 void StepSampleCountBack();
 // Undoes StepSampleCountBack, so the next sample goes to the next free index.

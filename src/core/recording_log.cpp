@@ -19,52 +19,6 @@ namespace {
 constexpr const char* Bom = "\xEF\xBB\xBF";
 constexpr const char* HeaderFields[4] = {"日時", "経過(秒)", "温度(℃)", "気圧(hPa)"};
 constexpr int64_t SyncEveryMs = 1000;
-constexpr double UnixEpochDays = 25569.0;  // 1970-01-01 counted from 1899-12-30
-
-// Days since 1970-01-01 of a civil date, and back (proleptic Gregorian).
-int64_t DaysFromCivil(int64_t y, int m, int d) {
-  y -= m <= 2;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const int64_t yoe = y - era * 400;
-  const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468;
-}
-
-void CivilFromDays(int64_t z, int& y, int& m, int& d) {
-  z += 719468;
-  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const int64_t doe = z - era * 146097;
-  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const int64_t mp = (5 * doy + 2) / 153;
-  d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-  m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-  y = static_cast<int>(yoe + era * 400 + (m <= 2));
-}
-
-// The date-time in units of 1/perSecond s, rounded to the nearest unit, as civil fields.
-struct Civil {
-  int Y, Mo, D, H, Mi, S, Fraction;
-};
-Civil ToCivil(double dateTime, int perSecond) {
-  const int64_t perDay = 86400LL * perSecond;
-  const int64_t units = std::llround((dateTime - UnixEpochDays) * static_cast<double>(perDay));
-  int64_t days = units / perDay, rest = units % perDay;
-  if (rest < 0) {
-    rest += perDay;
-    --days;
-  }
-  Civil c{};
-  CivilFromDays(days, c.Y, c.Mo, c.D);
-  const int64_t seconds = rest / perSecond;
-  c.H = static_cast<int>(seconds / 3600);
-  c.Mi = static_cast<int>(seconds / 60 % 60);
-  c.S = static_cast<int>(seconds % 60);
-  c.Fraction = static_cast<int>(rest % perSecond);
-  return c;
-}
-
 // A value as the displays write it, without their leading blank. The last text of each
 // column is kept: a reading stays the same for many samples, and turning a single into text
 // is the dearest part of a line.
@@ -151,8 +105,7 @@ bool ParseDateTime(std::string_view s, double& dateTime, bool& hasFraction) {
   }
   if (!s.empty() || y < 1900 || mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || sec > 59)
     return false;
-  dateTime = static_cast<double>(DaysFromCivil(y, mo, d)) + UnixEpochDays +
-             (h * 3600.0 + mi * 60.0 + sec + fraction) / 86400.0;
+  dateTime = MakeDateTime(y, mo, d, 0, 0, 0) + (h * 3600.0 + mi * 60.0 + sec + fraction) / 86400.0;
   return true;
 }
 
@@ -242,22 +195,22 @@ std::string LogHeader() {
 }
 
 std::string DateTimeStem(double dateTime) {
-  const Civil c = ToCivil(dateTime, 1);
+  const CivilTime c = CivilOf(dateTime, 1);
   char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%04d%02d%02d-%02d%02d%02d", c.Y, c.Mo, c.D, c.H, c.Mi, c.S);
+  std::snprintf(buffer, sizeof buffer, "%04d%02d%02d-%02d%02d%02d", c.Year, c.Month, c.Day, c.Hour, c.Minute, c.Second);
   return buffer;
 }
 
 std::string LogLine(double dateTime, int index, int zikan, float tempC, float pressHpa) {
   char buffer[64];
   if (zikan == 1) {
-    const Civil c = ToCivil(dateTime, 1);
-    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d,%d,", c.Y, c.Mo, c.D, c.H,
-                  c.Mi, c.S, index * 60);
+    const CivilTime c = CivilOf(dateTime, 1);
+    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d,%d,", c.Year, c.Month, c.Day, c.Hour,
+                  c.Minute, c.Second, index * 60);
   } else {
-    const Civil c = ToCivil(dateTime, 10);
-    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d.%d,%d.%d,", c.Y, c.Mo, c.D,
-                  c.H, c.Mi, c.S, c.Fraction, index / 10, index % 10);
+    const CivilTime c = CivilOf(dateTime, 10);
+    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d.%d,%d.%d,", c.Year, c.Month,
+                  c.Day, c.Hour, c.Minute, c.Second, c.Fraction, index / 10, index % 10);
   }
   std::string line = buffer;
   line += Value(TempText, tempC);

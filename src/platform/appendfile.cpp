@@ -23,3 +23,11 @@ bool FailWithErrno(int err, std::string& error) {
   error = std::strerror(err);
   return false;
 }
+
+bool WriteSmallFile(const std::string& path, std::string_view data, std::string& error) {
+  AppendFile file;
+  if (!OpenAppend(file, path, 0, error)) return false;
+  const bool ok = AppendBytes(file, data, error);
+  CloseFile(file);
+  return ok;
+}

@@ -118,14 +118,6 @@ bool FileExists(const std::string& path) {
 
 void RemoveFile(const std::string& path) { DeleteFileW(Utf8ToUtf16(path).c_str()); }
 
-bool WriteSmallFile(const std::string& path, std::string_view data, std::string& error) {
-  AppendFile file;
-  if (!OpenAppend(file, path, 0, error)) return false;
-  const bool ok = AppendBytes(file, data, error);
-  CloseFile(file);
-  return ok;
-}
-
 std::vector<std::string> FolderEntries(const std::string& path) {
   std::vector<std::string> names;
   WIN32_FIND_DATAW found;

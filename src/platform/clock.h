@@ -18,6 +18,12 @@ void AdvanceVirtualClock(int64_t ms);
 // Date-time helpers. Day and hour are taken after rounding to the nearest second, so
 // 10:00 plus one hour reads 11, never 10.
 double MakeDateTime(int year, int month, int day, int hour, int minute, int second);
+// The date-time as calendar fields, rounded to the nearest 1/perSecond s (1: whole seconds,
+// 10: tenths, in Fraction).
+struct CivilTime {
+  int Year, Month, Day, Hour, Minute, Second, Fraction;
+};
+CivilTime CivilOf(double dateTime, int perSecond);
 int DayOfMonth(double dateTime);
 int HourOf(double dateTime);
 double OneHour();  // 1/24 of a day

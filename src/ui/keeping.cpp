@@ -80,12 +80,8 @@ void ShowTitleNotice(const std::string& notice) {
 void ShowLoadedRecording(const LoadedLog& log) {
   const int n = LoadedCount(log);
   if (n == 0) return;
-  ResetRecording();
   // Stored as the recording stores a sample, so every pixel drawn from them is the same.
-  for (int i = 0; i < n; ++i) {
-    State.TempSamples[i] = log.Temp[i] * 100.0f;
-    State.PressSamples[i] = log.Press[i] * 10.0f;
-  }
+  RestoreSamples(log.Temp.data(), log.Press.data(), n);
   if (State.Zikan != log.Zikan) {
     State.Zikan = static_cast<int16_t>(log.Zikan);
     const TimerIntervals& intervals = IntervalsFor(State.Zikan);
@@ -93,12 +89,7 @@ void ShowLoadedRecording(const LoadedLog& log) {
     SetProperty(M("Timer4"), Prop::Interval, intervals.PressReadMs);
   }
   if (State.Zikan == 1) State.StartTime = log.Times[0];
-  // As the recording left them: the page of the last sample, SampleCount stepped back onto
-  // it by the stop.
   const int last = n - 1;
-  State.PageStart = static_cast<float>(last / PageSamples * PageSamples);
-  State.SampleCount = static_cast<float>(n);
-  StepSampleCountBack();
   // The elapsed line the last sampling tick wrote; a single per-minute sample was stored by
   // the start, which writes none.
   if (State.Zikan == 1 && n == 1) SetModeCaption();
