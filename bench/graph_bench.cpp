@@ -8,7 +8,7 @@
 #include "core/ondo.h"
 #include "display/graph.h"
 #include "ui/ticks.h"
-#include "platform/graphics.h"
+#include "platform/screen/graphics.h"
 
 namespace {
 

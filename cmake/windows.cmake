@@ -3,22 +3,20 @@
 # scripts start the programs through wine. Included by CMakeLists.txt after the source lists
 # are globbed and before the targets are made.
 
-# POSIX-only realisations out; *_win32.cpp stay.
-list(FILTER MOMIRO_LIB_SOURCES EXCLUDE REGEX "(_posix|_iconv|_termios|display_sdl|display_x11)\\.cpp$")
-# Tests that need POSIX: the termios driver on a pseudo-terminal (the Win32 port has tests of
-# its own), the fault injection's alarm watchdog, the soak's heap statistics (mallinfo2), the
-# corpus test, which runs the script fuzzer's body (fchdir), and the POSIX file types (FIFO,
-# device). The rest run under wine, with the shim for mkdtemp that their fixtures call.
-list(FILTER MOMIRO_TEST_SOURCES EXCLUDE REGEX
-     "(serial_termios_test|faults_injection_test|soak_test|corpus_test|_posix_test)\\.cpp$")
+# Tests that need POSIX beyond the host folders (tests/platform/os/posix): the fault
+# injection's alarm watchdog, the soak's heap statistics (mallinfo2) and the corpus test, which
+# runs the script fuzzer's body (fchdir). The rest run under wine, with the shim for mkdtemp
+# that their fixtures call.
+set(MOMIRO_TESTS_NOT_ON_HOST ${CMAKE_SOURCE_DIR}/tests/app/faults_injection_test.cpp
+    ${CMAKE_SOURCE_DIR}/tests/app/soak_test.cpp ${CMAKE_SOURCE_DIR}/tests/fuzz/corpus_test.cpp)
 if(MOMIRO_TESTS)
   cmake_language(DEFER CALL target_compile_options momiro_tests PRIVATE
-                 -include ${CMAKE_SOURCE_DIR}/tests/platform/posix_shim_win32.h)
+                 -include ${CMAKE_SOURCE_DIR}/tests/platform/os/win32/posix_shim_win32.h)
   # After the discovered tests are known (windows_tests.cmake says which one is left out).
   cmake_language(DEFER CALL set_property DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES
                  ${CMAKE_SOURCE_DIR}/cmake/windows_tests.cmake)
 endif()
-set(MOMIRO_PLATFORM_LIBS gdi32 user32)
+set(MOMIRO_WINDOW_LIBS gdi32 user32)
 # Standard streams and files in binary mode, before main (stdio_win32.cpp): nothing in the
 # library names it, so the linker is told to take it.
 add_link_options(-Wl,--undefined=momiro_standard_streams)
@@ -41,7 +39,6 @@ endif()
 file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/momiro-wine
      CONTENT "#!/bin/sh\nexec ${CMAKE_SOURCE_DIR}/tools/wine_run.sh $<TARGET_FILE:momiro> \"$@\"\n"
      FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-set(MOMIRO_PROGRAM ${CMAKE_BINARY_DIR}/momiro-wine)
 # The box tool is a POSIX program (a pseudo-terminal): the Linux build's, when given.
 set(MOMIRO_HOST_BOX "" CACHE FILEPATH "momiro-box of a Linux build, for the serial test over a pseudo-terminal")
 if(MOMIRO_HOST_BOX)

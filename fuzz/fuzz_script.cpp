@@ -22,10 +22,10 @@
 
 #include "app/script.h"
 #include "core/ondo.h"
-#include "platform/appendfile.h"
-#include "platform/compose.h"
+#include "platform/os/appendfile.h"
+#include "platform/screen/compose.h"
 #include "forms/forms.h"
-#include "platform/serial.h"
+#include "platform/os/serial.h"
 #include "sim/simbox.h"
 #include "targets.h"
 

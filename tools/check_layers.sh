@@ -1,27 +1,39 @@
 #!/usr/bin/env bash
-# Each folder of src/ is one layer and includes only the layers below it:
-#   app on ui; ui on display, forms and core; display and sim on core; core and forms on platform.
-# The rules, as "folder: folders it must not include":
+# Each folder of src/ is one layer and includes only the layers below it. The same rule is
+# what the CMake libraries link (CMakeLists.txt, momiro_layer): this is its readable form.
+# The rules, as "layer: the layers it may include" (a layer always includes itself):
 set -euo pipefail
 src="${1:-$(dirname "$0")/../src}"
-declare -A forbidden=(
-  [platform]="core forms display sim ui app"
-  [forms]="core display sim ui app"
-  [core]="forms display sim ui app"
-  [display]="forms sim ui app"
-  [sim]="forms display ui app"
-  [ui]="sim app"
-  [app]=""
+declare -A allowed=(
+  [platform/os]=""
+  [platform/screen]="platform/os"
+  [platform/window]="platform/screen platform/os"
+  [forms]="platform/window platform/screen platform/os"
+  [core]="platform/screen platform/os"
+  [display]="core platform/screen platform/os"
+  [sim]="core platform/os"
+  [ui]="display core forms platform/window platform/screen platform/os"
+  [app]="ui sim display core forms platform/window platform/screen platform/os"
 )
+layers=(app ui sim display core forms platform/window platform/screen platform/os)
 status=0
-for layer in "${!forbidden[@]}"; do
-  for above in ${forbidden[$layer]}; do
-    if hits=$(grep -rn "^#include \"$above/" "$src/$layer" 2>/dev/null); then
-      echo "$layer may not include $above/:"
+for layer in "${!allowed[@]}"; do
+  for other in "${layers[@]}"; do
+    [ "$other" = "$layer" ] && continue
+    case " ${allowed[$layer]} " in *" $other "*) continue ;; esac
+    # A layer inside another's folder (platform/os in platform) is not the other's file.
+    if hits=$(grep -rn "^#include \"$other/" "$src/$layer" 2>/dev/null); then
+      echo "$layer may not include $other/:"
       echo "$hits"
       status=1
     fi
   done
 done
+# The screen is the program's own: it reaches the machine only through os/.
+if hits=$(grep -rnE '^#include <(windows|unistd|fcntl|SDL|X11/|xcb/|termios|poll|dirent|sys/)' "$src/platform/screen" 2>/dev/null); then
+  echo "platform/screen may not include host headers:"
+  echo "$hits"
+  status=1
+fi
 [ $status -eq 0 ] && echo "layers: every include points down"
 exit $status

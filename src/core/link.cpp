@@ -6,8 +6,8 @@
 
 #include "core/numtext.h"
 #include "core/ondo.h"
-#include "platform/clock.h"
-#include "platform/serial.h"
+#include "platform/os/clock.h"
+#include "platform/os/serial.h"
 
 const char* const PortDialogTitle = "「もみろ」がつながっていません！";
 

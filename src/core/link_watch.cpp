@@ -5,8 +5,8 @@
 
 #include "core/link.h"
 #include "core/ondo.h"
-#include "platform/clock.h"
-#include "platform/serial.h"
+#include "platform/os/clock.h"
+#include "platform/os/serial.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "core/ondo.h"
 
-#include "platform/graphics.h"
-#include "platform/serial.h"
+#include "platform/screen/graphics.h"
+#include "platform/os/serial.h"
 
 void EndProgram() {
   ClearScreen();

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/exit.h"
+#include "platform/os/exit.h"
 
 constexpr int SampleSlots = 12001;  // indices 0..12000
 constexpr int SampleLimit = 12000;  // SampleCount never exceeds this

@@ -10,9 +10,9 @@
 #include "core/numtext.h"
 #include "core/ondo.h"
 #include "core/sjis.h"
-#include "platform/appendfile.h"
-#include "platform/clock.h"
-#include "platform/textfile.h"
+#include "platform/os/appendfile.h"
+#include "platform/os/clock.h"
+#include "platform/os/textfile.h"
 
 namespace {
 

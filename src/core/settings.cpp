@@ -3,8 +3,8 @@
 #include <iterator>
 
 #include "core/numtext.h"
-#include "platform/textplane.h"
-#include "platform/textfile.h"
+#include "platform/screen/textplane.h"
+#include "platform/os/textfile.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "core/sjis.h"
 
-#include "platform/codepage.h"
+#include "platform/os/codepage.h"
 
 std::string SjisToUtf8(std::string_view sjis) { return Cp932ToUtf8(sjis); }
 

@@ -7,7 +7,7 @@
 #include "core/ondo.h"
 #include "display/geometry.h"
 #include "display/glyphs.h"
-#include "platform/graphics.h"
+#include "platform/screen/graphics.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "display/geometry.h"
 
 #include "core/ondo.h"
-#include "platform/graphics.h"
+#include "platform/screen/graphics.h"
 
 // The system's normal colours are the standard ones.
 const std::array<int, 16>& NormalPaletteTable = StandardPalette;

@@ -4,7 +4,7 @@
 #include <iterator>
 #include <string_view>
 
-#include "platform/graphics.h"
+#include "platform/screen/graphics.h"
 
 // Each glyph starts at the pen on its baseline row and ends, with a blind move, on the same
 // row where the next glyph starts; the advance is that move to the right. The unit symbols

@@ -8,8 +8,8 @@
 #include "core/recording.h"
 #include "display/geometry.h"
 #include "display/glyphs.h"
-#include "platform/clock.h"
-#include "platform/graphics.h"
+#include "platform/os/clock.h"
+#include "platform/screen/graphics.h"
 
 namespace {
 

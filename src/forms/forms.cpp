@@ -13,7 +13,7 @@
 #include <cstdlib>
 
 #include "forms/forms_internal.h"
-#include "platform/graphics.h"
+#include "platform/screen/graphics.h"
 
 Toolkit Forms;
 

@@ -18,8 +18,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/display.h"
-#include "platform/textplane.h"
+#include "platform/window/display.h"
+#include "platform/screen/textplane.h"
 
 enum class ControlKind { CommandButton, Label, TextBox, CheckBox, OptionButton, Frame, Timer };
 

@@ -2,10 +2,10 @@
 // window's controls in creation order, and where each control lies on the screen.
 #include <algorithm>
 
-#include "platform/compose.h"
+#include "platform/screen/compose.h"
 #include "forms/forms.h"
 #include "forms/forms_internal.h"
-#include "platform/graphics.h"
+#include "platform/screen/graphics.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "forms/forms.h"
-#include "platform/text.h"
+#include "platform/screen/text.h"
 
 constexpr int EventKinds = 7;  // members of Event
 

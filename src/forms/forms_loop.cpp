@@ -7,8 +7,8 @@
 #include <deque>
 #include <vector>
 
-#include "platform/exit.h"
-#include "platform/clock.h"
+#include "platform/os/exit.h"
+#include "platform/os/clock.h"
 #include "forms/forms.h"
 #include "forms/forms_internal.h"
 

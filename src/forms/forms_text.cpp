@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "platform/compose.h"
-#include "platform/text.h"
-#include "platform/textplane.h"
+#include "platform/screen/compose.h"
+#include "platform/screen/text.h"
+#include "platform/screen/textplane.h"
 #include "forms/forms.h"
 #include "forms/forms_internal.h"
 

@@ -10,8 +10,8 @@
 #include <thread>
 
 #include "core/tables.h"
-#include "platform/clock.h"
-#include "platform/serial.h"
+#include "platform/os/clock.h"
+#include "platform/os/serial.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "display/gauges.h"
 #include "display/geometry.h"
 #include "display/graph.h"
-#include "platform/clock.h"
+#include "platform/os/clock.h"
 #include "ui/fsettei.h"
 #include "ui/intervals.h"
 #include "ui/keeping.h"

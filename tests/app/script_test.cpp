@@ -4,7 +4,7 @@
 #include <string>
 
 #include "app/script.h"
-#include "platform/clock.h"
+#include "platform/os/clock.h"
 
 namespace {
 

@@ -12,11 +12,11 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 #include "core/ondo.h"
-#include "platform/clock.h"
-#include "platform/compose.h"
+#include "platform/os/clock.h"
+#include "platform/screen/compose.h"
 #include "forms/forms.h"
-#include "platform/graphics.h"
-#include "platform/serial.h"
+#include "platform/screen/graphics.h"
+#include "platform/os/serial.h"
 #include "sim/simbox.h"
 #include "app/virtual_recording.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "app/startup.h"
-#include "platform/compose.h"
+#include "platform/screen/compose.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 
 #include "core/link.h"
 #include "core/ondo.h"
-#include "platform/clock.h"
+#include "platform/os/clock.h"
 #include "forms/forms.h"
-#include "platform/serial.h"
+#include "platform/os/serial.h"
 #include "sim/simbox.h"
 
 namespace {

@@ -13,8 +13,8 @@
 #include "core/recording_log.h"
 #include "core/sjis.h"
 #include "core/dir_fixture.h"
-#include "platform/appendfile.h"
-#include "platform/clock.h"
+#include "platform/os/appendfile.h"
+#include "platform/os/clock.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "core/ondo.h"
 #include "core/tables.h"
 #include "forms/forms.h"
-#include "platform/textfile.h"
+#include "platform/os/textfile.h"
 #include "core/dir_fixture.h"
 
 namespace {

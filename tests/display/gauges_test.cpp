@@ -10,7 +10,7 @@
 #include "display/gauges.h"
 #include "ui/ticks.h"
 #include "display/glyphs.h"
-#include "platform/graphics.h"
+#include "platform/screen/graphics.h"
 #include "display/screen.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include "core/ondo.h"
 #include "display/geometry.h"
-#include "platform/graphics.h"
+#include "platform/screen/graphics.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "display/glyphs.h"
-#include "platform/graphics.h"
+#include "platform/screen/graphics.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include "display/glyphs.h"
 #include "display/graph.h"
 #include "ui/ticks.h"
-#include "platform/clock.h"
-#include "platform/graphics.h"
+#include "platform/os/clock.h"
+#include "platform/screen/graphics.h"
 #include "display/screen.h"
 
 namespace {

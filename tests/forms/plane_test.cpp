@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "forms/test_backend.h"
-#include "platform/compose.h"
+#include "platform/screen/compose.h"
 #include "forms/forms_internal.h"
 
 using namespace formstest;

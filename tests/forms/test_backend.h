@@ -10,9 +10,9 @@
 #include <iterator>
 #include <string>
 
-#include "platform/clock.h"
+#include "platform/os/clock.h"
 #include "forms/forms.h"
-#include "platform/graphics.h"
+#include "platform/screen/graphics.h"
 #include "ui/fsettei.h"
 #include "ui/ondokei.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "forms/test_backend.h"
-#include "platform/exit.h"
+#include "platform/os/exit.h"
 
 using namespace formstest;
 

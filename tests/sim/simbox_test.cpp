@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "core/tables.h"
-#include "platform/clock.h"
-#include "platform/serial.h"
+#include "platform/os/clock.h"
+#include "platform/os/serial.h"
 #include "sim/simbox.h"
 
 namespace {

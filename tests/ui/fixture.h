@@ -19,10 +19,10 @@
 #include "core/numtext.h"
 #include "core/ondo.h"
 #include "core/recording.h"
-#include "platform/clock.h"
-#include "platform/compose.h"
+#include "platform/os/clock.h"
+#include "platform/screen/compose.h"
 #include "forms/forms.h"
-#include "platform/serial.h"
+#include "platform/os/serial.h"
 #include "sim/simbox.h"
 
 namespace uitest {

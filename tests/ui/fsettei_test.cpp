@@ -9,7 +9,7 @@
 #include "core/recording.h"
 #include "ui/ticks.h"
 #include "display/geometry.h"
-#include "platform/graphics.h"
+#include "platform/screen/graphics.h"
 #include "ui/fsettei.h"
 #include "ui/ondokei.h"
 #include "ui/fixture.h"

@@ -10,7 +10,7 @@
 #include "ui/ticks.h"
 #include "core/numtext.h"
 #include "display/geometry.h"
-#include "platform/graphics.h"
+#include "platform/screen/graphics.h"
 #include "ui/ondokei.h"
 #include "ui/fixture.h"
 

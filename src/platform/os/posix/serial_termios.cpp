@@ -1,0 +1,240 @@
+// The termios backend: COMn is a character device of the machine, opened raw at 9600 8N1.
+// No termios type leaves this file.
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include "platform/os/serial.h"
+
+namespace {
+
+std::map<int, std::string> Mapping;
+int Fd = -1;
+
+constexpr int ClearToSendWaitMs = 1000;  // "CS1000" of the original port options
+constexpr int ClearToSendPollMs = 10;
+
+int64_t RealMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// A device that is not there (or is no terminal) is a bad name; anything else that keeps
+// us from using it, busy or not permitted, is an unavailable device. A serial port without
+// hardware behind it (an empty /dev/ttyS3) answers EIO, and a USB adapter that was pulled
+// out fails with EIO as well: both mean the device is not there.
+int ErrorFromErrno(int e) {
+  switch (e) {
+    case ENOENT:
+    case ENODEV:
+    case ENXIO:
+    case ENOTDIR:
+    case ENOTTY:
+    case ENAMETOOLONG:
+    case EIO:
+      return ErrBadFileName;
+    default:
+      return ErrDeviceUnavailable;
+  }
+}
+
+// The number after the prefix ("ttyUSB10" -> 10) so adapters sort 2 before 10.
+long DeviceNumber(const std::string& name, size_t prefixLength) {
+  return std::strtol(name.c_str() + prefixLength, nullptr, 10);
+}
+
+std::vector<std::string> AdaptersWithPrefix(const std::vector<std::string>& devNames,
+                                            const std::string& prefix) {
+  std::vector<std::string> found;
+  for (const std::string& name : devNames)
+    if (name.size() > prefix.size() && name.compare(0, prefix.size(), prefix) == 0)
+      found.push_back(name);
+  std::sort(found.begin(), found.end(), [&](const std::string& a, const std::string& b) {
+    const long na = DeviceNumber(a, prefix.size()), nb = DeviceNumber(b, prefix.size());
+    return na != nb ? na < nb : a < b;
+  });
+  for (std::string& name : found) name = "/dev/" + name;
+  return found;
+}
+
+std::vector<std::string> DevEntries() {
+  std::vector<std::string> names;
+  if (DIR* dir = opendir("/dev")) {
+    while (const dirent* entry = readdir(dir)) names.emplace_back(entry->d_name);
+    closedir(dir);
+  }
+  return names;
+}
+
+// A device without modem lines (a pseudo-terminal, many USB adapters) cannot report
+// clear-to-send and counts as always clear.
+bool ClearToSend() {
+  int lines = 0;
+  if (ioctl(Fd, TIOCMGET, &lines) != 0) return true;
+  return (lines & TIOCM_CTS) != 0;
+}
+
+int WaitClearToSend() {
+  const int64_t deadline = RealMs() + ClearToSendWaitMs;
+  while (!ClearToSend()) {
+    if (RealMs() >= deadline) return ErrDeviceTimeout;
+    std::this_thread::sleep_for(std::chrono::milliseconds(ClearToSendPollMs));
+  }
+  return 0;
+}
+
+int ConfigureRaw(int fd) {
+  termios tio{};
+  if (tcgetattr(fd, &tio) != 0) return ErrorFromErrno(errno);
+  // Raw: no flow control by 17/19, no end-of-file by 26, no translation of line ends in
+  // either direction. Every reading byte 0..255 must arrive as it was sent.
+  cfmakeraw(&tio);
+  tio.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
+  tio.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | CSTOPB | CRTSCTS);
+  tio.c_cflag |= CS8 | CLOCAL | CREAD;
+  tio.c_cc[VMIN] = 0;  // reads return at once; waits are bounded with poll
+  tio.c_cc[VTIME] = 0;
+  cfsetispeed(&tio, B9600);
+  cfsetospeed(&tio, B9600);
+  if (tcsetattr(fd, TCSANOW, &tio) != 0) return ErrorFromErrno(errno);
+  return 0;
+}
+
+// What an errno of open means to someone at the classroom's computer.
+std::string ReasonFromErrno(int e) {
+  switch (e) {
+    case ENOENT: return "no such device (is the adapter plugged in?)";
+    case EACCES:
+    case EPERM:
+      return "permission denied (the user must be in the dialout group: "
+             "sudo adduser $USER dialout, then log in again)";
+    case EBUSY: return "busy (another program uses it)";
+    case ENXIO:
+    case ENODEV:
+    case EIO: return "no hardware behind it";
+    case ENOTTY: return "not a serial port";
+    default: return std::strerror(e);
+  }
+}
+
+int Failed(const std::string& path, const std::string& reason, int err) {
+  SetSerialFailure(path + ": " + reason);
+  return err;
+}
+
+int TermiosOpen(int port) {
+  const std::string path = SerialDevicePath(port);
+  if (path.empty()) return Failed("COM" + std::to_string(port), "no serial device found for it in /dev", ErrBadFileName);
+  // Non-blocking so the open does not wait for a carrier; every wait is a poll.
+  const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return Failed(path, ReasonFromErrno(errno), ErrorFromErrno(errno));
+  // Another program (or another momiro) holding the port makes it busy.
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    close(fd);
+    return Failed(path, "busy (another program uses it)", ErrDeviceUnavailable);
+  }
+  if (!isatty(fd)) {
+    close(fd);
+    return Failed(path, "not a serial port", ErrBadFileName);
+  }
+  if (const int err = ConfigureRaw(fd); err != 0) {
+    const int e = errno;
+    close(fd);
+    return Failed(path, ReasonFromErrno(e), err);
+  }
+  ioctl(fd, TIOCEXCL);
+  tcflush(fd, TCIOFLUSH);  // bytes from before the open belong to nobody
+  int lines = TIOCM_RTS | TIOCM_DTR;
+  ioctl(fd, TIOCMBIS, &lines);  // fails harmlessly on a device without modem lines
+  Fd = fd;
+  return 0;
+}
+
+int TermiosSend(uint8_t byte) {
+  if (const int err = WaitClearToSend(); err != 0) {
+    SetSerialFailure("clear-to-send stayed down for a second (is the box switched on and its cable in?)");
+    return err;
+  }
+  const int64_t deadline = RealMs() + ClearToSendWaitMs;
+  for (;;) {
+    const ssize_t n = write(Fd, &byte, 1);
+    if (n == 1) return 0;
+    if (n < 0 && errno != EAGAIN && errno != EINTR) return ErrorFromErrno(errno);
+    const int64_t left = deadline - RealMs();
+    if (left <= 0) return ErrDeviceTimeout;
+    pollfd p{Fd, POLLOUT, 0};
+    if (poll(&p, 1, static_cast<int>(left)) == 0) return ErrDeviceTimeout;
+  }
+}
+
+int TermiosReceive(uint8_t& byte, int waitMs) {
+  const int64_t deadline = RealMs() + waitMs;
+  bool polledReadable = false;
+  for (;;) {
+    const ssize_t n = read(Fd, &byte, 1);
+    if (n == 1) return 0;
+    if (n < 0 && errno != EAGAIN && errno != EINTR) return ErrorFromErrno(errno);
+    // Readable but nothing to read: the other end hung up, and no byte will ever come.
+    if (n == 0 && polledReadable) return ErrBadFileName;
+    const int64_t left = deadline - RealMs();
+    if (left <= 0) return ErrDeviceTimeout;
+    pollfd p{Fd, POLLIN, 0};
+    const int ready = poll(&p, 1, static_cast<int>(left));
+    if (ready == 0) return ErrDeviceTimeout;
+    if (ready > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) && !(p.revents & POLLIN))
+      return ErrBadFileName;
+    polledReadable = ready > 0 && (p.revents & POLLIN);
+  }
+}
+
+void TermiosClose() {
+  // Nothing is sent: the box must not take a closing byte for a command.
+  ioctl(Fd, TIOCNXCL);
+  close(Fd);
+  Fd = -1;
+}
+
+}  // namespace
+
+const SerialBackend DeviceBackend = {TermiosOpen, TermiosSend, TermiosReceive, TermiosClose};
+
+void SetDeviceMapping(const std::map<int, std::string>& mapping) { Mapping = mapping; }
+
+std::string AssignSerialDevice(int port, const std::map<int, std::string>& mapping,
+                               const std::vector<std::string>& devNames) {
+  if (const auto it = mapping.find(port); it != mapping.end()) return it->second;
+  if (port < 1 || port > 4) return "";
+  std::vector<std::string> candidates = AdaptersWithPrefix(devNames, "ttyUSB");
+  for (std::string& path : AdaptersWithPrefix(devNames, "ttyACM")) candidates.push_back(path);
+  for (int i = 0; i < 4; ++i) candidates.push_back("/dev/ttyS" + std::to_string(i));
+  std::erase_if(candidates, [&](const std::string& path) {
+    return std::any_of(mapping.begin(), mapping.end(),
+                       [&](const auto& entry) { return entry.second == path; });
+  });
+  size_t next = 0;
+  for (int p = 1; p <= 4; ++p) {
+    if (mapping.count(p)) continue;
+    if (next >= candidates.size()) return "";
+    if (p == port) return candidates[next];
+    ++next;
+  }
+  return "";
+}
+
+// /dev is read at each call, so an adapter plugged in while the port prompt waits is found
+// when the user tries again.
+std::string SerialDevicePath(int port) {
+  if (const auto it = Mapping.find(port); it != Mapping.end()) return it->second;
+  return AssignSerialDevice(port, Mapping, DevEntries());
+}

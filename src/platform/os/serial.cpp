@@ -1,0 +1,130 @@
+#include "platform/os/serial.h"
+
+#include <chrono>
+#include <vector>
+
+#include "platform/os/clock.h"
+
+namespace {
+
+const SerialBackend* Backend = &DeviceBackend;
+bool PortOpen = false;
+std::string FailureReason;
+bool DeviceGone = false;  // a send or receive on the open port found no device
+
+// One entry per byte on the wire: the byte, and bit 8 set when it was received. The log
+// holds between 0 and 2 x WireLogLimit entries; TakeWireLog shows the newest WireLogLimit.
+std::vector<uint16_t> WireLog;
+constexpr uint16_t ReceivedBit = 0x100;
+
+void LogByte(uint8_t byte, bool received) {
+  if (WireLog.size() >= 2 * WireLogLimit)
+    WireLog.erase(WireLog.begin(), WireLog.begin() + static_cast<std::ptrdiff_t>(WireLogLimit));
+  WireLog.push_back(static_cast<uint16_t>(byte | (received ? ReceivedBit : 0)));
+}
+
+// On the virtual clock of a script run on the machine's port, the line's waits take the real
+// time they took, as the simulated box's timed waits do: the link sees its waits pass (a
+// slice of a reply's wait that took no time would make it wait the whole wait again), the
+// program's handlers take the time they take live, and a script's wait counts it. Counted
+// here once for every backend of the machine's port; another backend's waits are its own.
+struct CountOnTheClock {
+  static int64_t RealMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+  }
+  bool Counts = Backend == &DeviceBackend && UsingVirtualClock();
+  int64_t Start = Counts ? RealMs() : 0;
+  ~CountOnTheClock() {
+    if (Counts) AdvanceVirtualClock(RealMs() - Start);
+  }
+};
+
+}  // namespace
+
+void UseSerialBackend(const SerialBackend& backend) {
+  SerialClose();
+  Backend = &backend;
+}
+
+void UseSerialDevices(const std::map<int, std::string>& mapping) {
+  UseSerialBackend(DeviceBackend);
+  SetDeviceMapping(mapping);
+}
+
+int SerialOpen(int port) {
+  // The system opens the port again after a failed first send; the old handle goes first.
+  SerialClose();
+  FailureReason.clear();
+  const int err = Backend->Open(port);
+  PortOpen = err == 0;
+  DeviceGone = false;
+  return err;
+}
+
+int SerialSend(uint8_t byte) {
+  if (!PortOpen) return ErrBadFileName;
+  FailureReason.clear();
+  CountOnTheClock counted;
+  const int err = Backend->Send(byte);
+  if (err == 0) LogByte(byte, false);
+  if (err == ErrBadFileName) DeviceGone = true;
+  return err;
+}
+
+int SerialReceive(uint8_t& byte) { return SerialReceiveWithin(byte, ReplyWaitMs); }
+
+int SerialReceiveWithin(uint8_t& byte, int waitMs) {
+  if (!PortOpen) return ErrBadFileName;
+  uint8_t got = 0;
+  CountOnTheClock counted;
+  const int err = Backend->Receive(got, waitMs < 0 ? 0 : waitMs);
+  if (err == ErrBadFileName) DeviceGone = true;
+  if (err != 0) return err;
+  byte = got;
+  LogByte(got, true);
+  return 0;
+}
+
+int SerialDiscardInput() {
+  if (!PortOpen) return 0;
+  // Bounded, so a box that floods the line cannot hold the program here: what is left is
+  // found by the next call. The bytes thrown away are not logged: the wire log shows what
+  // the program sent and read.
+  CountOnTheClock counted;
+  for (int i = 0; i < DiscardLimit; ++i) {
+    uint8_t got = 0;
+    if (Backend->Receive(got, 0) != 0) return i;
+  }
+  return DiscardLimit;
+}
+
+std::string SerialFailureReason() { return FailureReason; }
+
+void SetSerialFailure(const std::string& reason) { FailureReason = reason; }
+
+void SerialClose() {
+  if (!PortOpen) return;
+  Backend->Close();
+  PortOpen = false;
+}
+
+bool SerialIsOpen() { return PortOpen; }
+
+bool SerialDeviceGone() { return PortOpen && DeviceGone; }
+
+std::string TakeWireLog() {
+  static constexpr char Hex[] = "0123456789ABCDEF";
+  const size_t first = WireLog.size() > WireLogLimit ? WireLog.size() - WireLogLimit : 0;
+  std::string text;
+  text.reserve((WireLog.size() - first) * 4);
+  for (size_t i = first; i < WireLog.size(); ++i) {
+    if (!text.empty()) text += ' ';
+    const uint16_t entry = WireLog[i];
+    text += (entry & ReceivedBit) ? '<' : '>';
+    text += Hex[(entry >> 4) & 0xF];
+    text += Hex[entry & 0xF];
+  }
+  WireLog.clear();
+  return text;
+}

@@ -1,0 +1,404 @@
+// The desktop window on Windows: the composed 640 x 400 frame kept in a device-independent
+// bitmap and drawn with StretchDIBits at a whole number scale, centred, black around it.
+// Only the changed rectangles are composed, invalidated and painted. The frame holds the
+// graphics through their palette (which a dialog dims) and the toolkit's 16 fixed colours
+// over them, so the bitmap is 32-bit, the very pixels of a headless screenshot.
+//
+// windows.h defines CreateWindow and MessageBox as macros, which would rename the toolkit's
+// functions of those names: it stays in this file, which knows nothing of the toolkit (the
+// input events, the backend interface and the composed frame only).
+#include <windows.h>
+
+#include <algorithm>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "platform/screen/compose.h"
+#include "platform/window/display.h"
+#include "platform/screen/graphics.h"
+#include "platform/screen/textplane.h"
+#include "platform/os/win32/utf16_win32.h"
+#include "platform/window/window_frame.h"
+
+namespace {
+
+constexpr wchar_t ClassName[] = L"momiro";
+constexpr UINT CloseMessage = WM_APP + 1;  // a close request from the console (Ctrl+C)
+
+HWND Window = nullptr;
+std::vector<uint32_t> Frame(static_cast<size_t>(ScreenWidth) * ScreenHeight);  // 0x00RRGGBB
+BITMAPINFO FrameInfo{};
+int Scale = 1;
+int OffsetX = 0, OffsetY = 0;
+int ClientW = 0, ClientH = 0;
+FramePacing Pacing;
+std::deque<InputEvent> Pending;  // what the window procedure took from the messages
+wchar_t HighSurrogate = 0;       // the first half of a typed character outside the BMP
+
+// Full screen: the window's place before, to go back to.
+bool FullScreen = false;
+WINDOWPLACEMENT Placement{};
+LONG_PTR WindowedStyle = 0;
+
+void Layout() {
+  RECT r{};
+  GetClientRect(Window, &r);
+  ClientW = r.right - r.left;
+  ClientH = r.bottom - r.top;
+  const PictureFit fit = FitPicture(ClientW, ClientH);
+  Scale = fit.Scale;
+  OffsetX = fit.OffsetX;
+  OffsetY = fit.OffsetY;
+  Pacing.NeedsFullRedraw = true;
+}
+
+// Draws the part of the picture that lies in the client rectangle r.
+void PaintPicture(HDC dc, const RECT& r) {
+  const int x0 = std::max<int>(r.left, OffsetX), y0 = std::max<int>(r.top, OffsetY);
+  const int x1 = std::min<int>(r.right, OffsetX + ScreenWidth * Scale);
+  const int y1 = std::min<int>(r.bottom, OffsetY + ScreenHeight * Scale);
+  if (x1 <= x0 || y1 <= y0) return;
+  // Whole source pixels that cover it.
+  const int sx0 = (x0 - OffsetX) / Scale, sy0 = (y0 - OffsetY) / Scale;
+  const int sx1 = (x1 - OffsetX + Scale - 1) / Scale, sy1 = (y1 - OffsetY + Scale - 1) / Scale;
+  // The source rows count from the bottom of the bitmap even though it is stored top-down.
+  StretchDIBits(dc, OffsetX + sx0 * Scale, OffsetY + sy0 * Scale, (sx1 - sx0) * Scale, (sy1 - sy0) * Scale, sx0,
+                ScreenHeight - sy1, sx1 - sx0, sy1 - sy0, Frame.data(), &FrameInfo, DIB_RGB_COLORS, SRCCOPY);
+}
+
+void Paint() {
+  // The rectangles of the update region, taken before BeginPaint empties it.
+  std::vector<RECT> rects;
+  if (HRGN region = CreateRectRgn(0, 0, 0, 0)) {
+    if (GetUpdateRgn(Window, region, FALSE) > NULLREGION) {
+      const DWORD size = GetRegionData(region, 0, nullptr);
+      std::vector<char> data(size);
+      auto* rgn = reinterpret_cast<RGNDATA*>(data.data());
+      if (size && GetRegionData(region, size, rgn)) {
+        const RECT* first = reinterpret_cast<const RECT*>(rgn->Buffer);
+        rects.assign(first, first + rgn->rdh.nCount);
+      }
+    }
+    DeleteObject(region);
+  }
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(Window, &ps);
+  if (rects.empty()) rects.push_back(ps.rcPaint);
+  SetStretchBltMode(dc, COLORONCOLOR);  // whole pixels copied, never blended
+  const HBRUSH black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+  const int right = OffsetX + ScreenWidth * Scale, bottom = OffsetY + ScreenHeight * Scale;
+  const RECT margins[4] = {{0, 0, ClientW, OffsetY},
+                           {0, bottom, ClientW, ClientH},
+                           {0, OffsetY, OffsetX, bottom},
+                           {right, OffsetY, ClientW, bottom}};
+  for (const RECT& m : margins)
+    if (m.right > m.left && m.bottom > m.top) FillRect(dc, &m, black);
+  for (const RECT& r : rects) PaintPicture(dc, r);
+  EndPaint(Window, &ps);
+}
+
+void WindowPresent() {
+  const int64_t now = static_cast<int64_t>(GetTickCount64());
+  DirtyRect rects[MaxDirtyRects];
+  const int count = TakeFrameRects(Pacing, now, rects);
+  if (count == 0) return;
+  for (int i = 0; i < count; ++i) {
+    const DirtyRect& r = rects[i];
+    ComposeFrame(Frame.data(), r);
+    const RECT scaled{OffsetX + r.X0 * Scale, OffsetY + r.Y0 * Scale, OffsetX + (r.X1 + 1) * Scale,
+                      OffsetY + (r.Y1 + 1) * Scale};
+    InvalidateRect(Window, Pacing.NeedsFullRedraw ? nullptr : &scaled, FALSE);
+  }
+  UpdateWindow(Window);  // paints now, only what was invalidated
+  FrameShown(Pacing, now);
+}
+
+void ToggleFullScreen() {
+  if (!FullScreen) {
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    Placement.length = sizeof Placement;
+    if (!GetWindowPlacement(Window, &Placement) ||
+        !GetMonitorInfoW(MonitorFromWindow(Window, MONITOR_DEFAULTTOPRIMARY), &monitor))
+      return;
+    WindowedStyle = GetWindowLongPtrW(Window, GWL_STYLE);
+    SetWindowLongPtrW(Window, GWL_STYLE, WindowedStyle & ~static_cast<LONG_PTR>(WS_OVERLAPPEDWINDOW));
+    const RECT& m = monitor.rcMonitor;
+    SetWindowPos(Window, HWND_TOP, m.left, m.top, m.right - m.left, m.bottom - m.top,
+                 SWP_NOOWNERZORDER | SWP_FRAMECHANGED);
+    FullScreen = true;
+  } else {
+    SetWindowLongPtrW(Window, GWL_STYLE, WindowedStyle);
+    SetWindowPlacement(Window, &Placement);
+    SetWindowPos(Window, nullptr, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOOWNERZORDER | SWP_FRAMECHANGED);
+    FullScreen = false;
+  }
+  Layout();
+  InvalidateRect(Window, nullptr, FALSE);
+}
+
+int TranslateKey(WPARAM key) {
+  switch (key) {
+    case VK_RETURN: return KeyEnter;
+    case VK_TAB: return KeyTab;
+    case VK_ESCAPE: return KeyEsc;
+    case VK_BACK: return KeyBackspace;
+    case VK_SPACE: return KeySpace;
+    case VK_LEFT: return KeyLeft;
+    case VK_RIGHT: return KeyRight;
+    case VK_UP: return KeyUp;
+    case VK_DOWN: return KeyDown;
+    case VK_HOME: return KeyHome;
+    case VK_END: return KeyEnd;
+    case VK_DELETE: return KeyDelete;
+    case VK_F12: return KeyF12;
+    default: return 0;
+  }
+}
+
+void Push(const InputEvent& e) {
+  Pending.push_back(e);
+  Pacing.InputSinceFrame = true;
+}
+
+// A key into the toolkit's terms: false when it means nothing to it.
+bool KeyDownEvent(WPARAM key, bool alt) {
+  if (key == VK_F11) {
+    ToggleFullScreen();
+    return true;
+  }
+  int code = TranslateKey(key);
+  if (code == KeySpace && !alt) return false;  // arrives as a typed character
+  if (code == 0 && alt && key >= 'A' && key <= 'Z') code = static_cast<int>(key);
+  if (code == 0) return false;
+  InputEvent e;
+  e.Type = InputEvent::KeyDown;
+  e.KeyCode = code;
+  e.Shift = GetKeyState(VK_SHIFT) < 0;
+  e.Alt = alt;
+  Push(e);
+  return true;
+}
+
+void TypedCharacter(wchar_t c) {
+  if (c >= 0xD800 && c <= 0xDBFF) {
+    HighSurrogate = c;
+    return;
+  }
+  std::wstring text;
+  if (c >= 0xDC00 && c <= 0xDFFF) {
+    if (!HighSurrogate) return;
+    text = {HighSurrogate, c};
+  } else {
+    text = c;
+  }
+  HighSurrogate = 0;
+  // Enter, Tab, Esc, Backspace and control characters came as keys already.
+  if (c < 0x20 || c == 0x7F) return;
+  if (GetKeyState(VK_MENU) < 0 && GetKeyState(VK_CONTROL) >= 0) return;  // Alt+letter came as a key
+  InputEvent e;
+  e.Type = InputEvent::TextInput;
+  e.Text = Utf16ToUtf8(text);
+  Push(e);
+}
+
+void MouseDown(LPARAM lParam) {
+  const int cx = static_cast<short>(LOWORD(lParam)), cy = static_cast<short>(HIWORD(lParam));
+  if (cx < OffsetX || cy < OffsetY) return;
+  const int x = (cx - OffsetX) / Scale, y = (cy - OffsetY) / Scale;
+  if (x >= ScreenWidth || y >= ScreenHeight) return;
+  InputEvent e;
+  e.Type = InputEvent::MouseDown;
+  e.X = x;
+  e.Y = y;
+  Push(e);
+}
+
+void CloseRequest() {
+  InputEvent e;
+  e.Type = InputEvent::CloseRequest;
+  Push(e);
+}
+
+LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_CLOSE:
+    case CloseMessage:
+      CloseRequest();  // the event loop ends the program; the window goes with it
+      return 0;
+    case WM_PAINT:
+      Paint();
+      return 0;
+    case WM_ERASEBKGND:
+      return 1;  // the paint covers every pixel
+    case WM_SIZE:
+      Layout();
+      InvalidateRect(hwnd, nullptr, FALSE);
+      return 0;
+    case WM_GETMINMAXINFO: {
+      RECT r{0, 0, ScreenWidth, ScreenHeight};
+      AdjustWindowRectEx(&r, static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_STYLE)), FALSE,
+                         static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_EXSTYLE)));
+      auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
+      info->ptMinTrackSize = POINT{r.right - r.left, r.bottom - r.top};
+      return 0;
+    }
+    case WM_DPICHANGED: {
+      const RECT* r = reinterpret_cast<const RECT*>(lParam);
+      SetWindowPos(hwnd, nullptr, r->left, r->top, r->right - r->left, r->bottom - r->top,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
+      return 0;
+    }
+    case WM_KEYDOWN:
+      KeyDownEvent(wParam, false);
+      return 0;
+    case WM_SYSKEYDOWN:
+      // Alt+letter is an access key; Alt+F4 and the rest stay Windows' own.
+      if (wParam != VK_F4 && KeyDownEvent(wParam, true)) return 0;
+      break;
+    case WM_CHAR:
+      TypedCharacter(static_cast<wchar_t>(wParam));
+      return 0;
+    case WM_SYSCHAR:
+      return 0;  // taken as a key already; no menu, no beep
+    case WM_LBUTTONDOWN:
+      MouseDown(lParam);
+      return 0;
+    default:
+      break;
+  }
+  return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+// Ctrl+C or closing the console the program was started from, when it has one.
+BOOL WINAPI ConsoleControl(DWORD type) {
+  if (type != CTRL_C_EVENT && type != CTRL_BREAK_EVENT && type != CTRL_CLOSE_EVENT) return FALSE;
+  if (Window) PostMessageW(Window, CloseMessage, 0, 0);
+  return TRUE;
+}
+
+// Takes the messages that have come. True when they gave an event.
+bool PumpMessages() {
+  MSG msg;
+  while (Pending.empty() && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (msg.message == WM_QUIT) {
+      CloseRequest();
+      break;
+    }
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+  return !Pending.empty();
+}
+
+bool WindowWait(InputEvent& event, int64_t timeoutMs) {
+  timeoutMs = WaitForFrame(Pacing, static_cast<int64_t>(GetTickCount64()), timeoutMs);
+  const ULONGLONG start = GetTickCount64();
+  for (;;) {
+    if (SignalCloseRequested()) {
+      event = InputEvent{};
+      event.Type = InputEvent::CloseRequest;
+      return true;
+    }
+    if (PumpMessages()) {
+      event = std::move(Pending.front());
+      Pending.pop_front();
+      return true;
+    }
+    if (Pacing.NeedsFullRedraw) WindowPresent();  // a resize shows at once
+    DWORD wait = INFINITE;
+    if (timeoutMs >= 0) {
+      const int64_t left = timeoutMs - static_cast<int64_t>(GetTickCount64() - start);
+      if (left <= 0) return false;
+      wait = static_cast<DWORD>(std::min<int64_t>(left, 0x7FFFFFFF));
+    }
+    // One wait with a deadline: it ends when a message comes or the next timer is due.
+    MsgWaitForMultipleObjectsEx(0, nullptr, wait, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+  }
+}
+
+// Sharp pixels on scaled monitors: the window works in the monitor's own pixels, not in
+// pixels that Windows would stretch (and blur) for it. Per monitor where Windows knows it.
+void BeDpiAware() {
+  using ContextFn = BOOL(WINAPI*)(HANDLE);
+  using AwarenessFn = HRESULT(WINAPI*)(int);
+  using AwareFn = BOOL(WINAPI*)();
+  if (HMODULE user = GetModuleHandleW(L"user32.dll")) {
+    if (auto f = reinterpret_cast<ContextFn>(reinterpret_cast<void*>(GetProcAddress(user, "SetProcessDpiAwarenessContext"))))
+      if (f(reinterpret_cast<HANDLE>(static_cast<intptr_t>(-4))))  // DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2
+        return;
+  }
+  if (HMODULE shcore = LoadLibraryW(L"shcore.dll")) {
+    if (auto f = reinterpret_cast<AwarenessFn>(reinterpret_cast<void*>(GetProcAddress(shcore, "SetProcessDpiAwareness"))))
+      if (SUCCEEDED(f(2)))  // PROCESS_PER_MONITOR_DPI_AWARE
+        return;
+  }
+  if (HMODULE user = GetModuleHandleW(L"user32.dll"))
+    if (auto f = reinterpret_cast<AwareFn>(reinterpret_cast<void*>(GetProcAddress(user, "SetProcessDPIAware")))) f();
+}
+
+}  // namespace
+
+bool UseWindowDisplay(int scale, bool fullscreen, std::string& error) {
+  BeDpiAware();
+  const HINSTANCE instance = GetModuleHandleW(nullptr);
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
+  wc.style = CS_HREDRAW | CS_VREDRAW;
+  wc.lpfnWndProc = WindowProc;
+  wc.hInstance = instance;
+  wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+  wc.lpszClassName = ClassName;
+  if (!RegisterClassExW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
+    error = "cannot open a window: RegisterClassEx failed with error " + std::to_string(GetLastError());
+    return false;
+  }
+  FrameInfo.bmiHeader.biSize = sizeof FrameInfo.bmiHeader;
+  FrameInfo.bmiHeader.biWidth = ScreenWidth;
+  FrameInfo.bmiHeader.biHeight = -ScreenHeight;  // top-down, as the frame is stored
+  FrameInfo.bmiHeader.biPlanes = 1;
+  FrameInfo.bmiHeader.biBitCount = 32;
+  FrameInfo.bmiHeader.biCompression = BI_RGB;
+
+  const DWORD style = WS_OVERLAPPEDWINDOW;
+  RECT r{0, 0, ScreenWidth * scale, ScreenHeight * scale};
+  AdjustWindowRectEx(&r, style, FALSE, 0);
+  // The starting scale is the largest whose window fits the work area, up to the one asked for.
+  RECT work{};
+  if (!fullscreen && SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0)) {
+    while (scale > 1 && (r.right - r.left > work.right - work.left || r.bottom - r.top > work.bottom - work.top)) {
+      --scale;
+      r = RECT{0, 0, ScreenWidth * scale, ScreenHeight * scale};
+      AdjustWindowRectEx(&r, style, FALSE, 0);
+    }
+  }
+  Window = CreateWindowExW(0, ClassName, Utf8ToUtf16(WindowTitle()).c_str(), style, CW_USEDEFAULT, CW_USEDEFAULT, r.right - r.left,
+                           r.bottom - r.top, nullptr, nullptr, instance, nullptr);
+  if (!Window) {
+    error = "cannot open a window: CreateWindowEx failed with error " + std::to_string(GetLastError());
+    return false;
+  }
+  SetConsoleCtrlHandler(ConsoleControl, TRUE);
+  Layout();
+  ShowWindow(Window, SW_SHOWNORMAL);
+  if (fullscreen) ToggleFullScreen();
+  DisplayBackend backend;
+  backend.WaitEvent = WindowWait;
+  backend.Present = WindowPresent;
+  backend.PollEvent = [](InputEvent& event) { return WindowWait(event, 0); };
+  backend.ShowTitle = [](const std::string& title) { SetWindowTextW(Window, Utf8ToUtf16(title).c_str()); };
+  backend.CurrentScale = [] { return Scale; };
+  SetDisplayBackend(backend);
+  return true;
+}
+
+void CloseDisplay() {
+  if (Window) {
+    SetConsoleCtrlHandler(ConsoleControl, FALSE);
+    DestroyWindow(Window);
+    Window = nullptr;
+    UnregisterClassW(ClassName, GetModuleHandleW(nullptr));
+  }
+}
