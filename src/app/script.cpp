@@ -585,8 +585,7 @@ bool RunProgram() {
     // closed, nothing else happens.
     AbandonRecordingLog();
     SerialClose();
-    ResetLinkWatch();
-    ResetForms();
+    ResetProgram();
     SetWindowTitle(BaseWindowTitle);
     if (!RunWhileDown()) throw ProgramExit{0};
     return true;

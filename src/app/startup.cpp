@@ -7,6 +7,7 @@
 #include "core/link.h"
 #include "core/link_watch.h"
 #include "core/ondo.h"
+#include "core/recording.h"
 #include "core/settings.h"
 #include "core/tables.h"
 #include "forms/forms.h"
@@ -44,15 +45,24 @@ bool FontCoversOwnTexts(std::string& error) {
   return false;
 }
 
-void Startup() {
+void ResetProgram() {
   State = ProgramState{};
+  RemoveErrorGuard();
+  ResetRecording();
+  ResetForms();
+  SetGraphicsMode();
+  ResetLinkTiming();
+  ResetLinkWatch();
+}
+
+void Startup() {
+  ResetProgram();
   LoadBuiltinTables();
   LoadSettings();
   LoadTableFiles();
   SetGraphicsMode();
   ClearScreen();
   SetPortPrompt(AskWithInputBox);
-  ResetLinkWatch();
   OpenSensorLink();
   if (State.NotConnected != 0) PrintStatusLine("もみろが接続されていません!");
   CreateMainWindow();

@@ -3,7 +3,13 @@
 
 #include <string>
 
-// Fills State, reads the files, switches to graphics, opens the sensor link (asking for
+// Gives every module's record its value of a fresh start ({}): the program's state, the
+// toolkit's windows and text plane, the graphics screen, the link's timing and watch. What
+// stands outside the program stays: the clock, the box, the disk, the window and the port
+// (closed by whoever ends the run).
+void ResetProgram();
+
+// Resets the program, fills State, reads the files, switches to graphics, opens the sensor link (asking for
 // another port through the toolkit's input box) and shows the main window. Returns when the
 // main window is shown; the caller then runs the event loop.
 void Startup();

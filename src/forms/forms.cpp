@@ -472,15 +472,8 @@ bool ClickOn(std::string_view windowDotControl, InputEvent& event) {
 }
 
 void ResetForms() {
-  Forms.Controls.clear();
-  ++Forms.Generation;
-  Forms.Shown.clear();
-  Forms.PlaneStale = false;
+  Forms = Toolkit{};
   ResetTextPlane();
   TouchPlane();
-  Forms.DropTextInput = 0;
-  Forms.CloseHandler = nullptr;
-  ResetDialogs();
-  DropHeldInput();
   MarkDirty(0, 0, ScreenWidth - 1, ScreenHeight - 1);
 }

@@ -9,16 +9,6 @@
 
 namespace {
 
-struct OpenDialog {
-  ControlId Window = -1;
-  std::string Title, Text;  // what DialogDescription reports
-  bool Done = false;
-  int Answer = 0;
-  ControlId Field = -1;  // the input box's text box
-  std::string Input;
-};
-std::vector<OpenDialog> Dialogs;  // innermost last
-
 constexpr int MessageWidth = 60;  // cells a message line may take before it wraps
 constexpr int PromptWidth = 64;
 constexpr int DialogBack = 7, DialogFore = 0;
@@ -38,7 +28,7 @@ constexpr ButtonSpec InputCancelButton{"Cancel", "キャンセル", 14, 0};
 OpenDialog* DialogOf(ControlId control) {
   if (!ValidControl(control)) return nullptr;
   const ControlId window = ControlRef(control).Window;
-  for (OpenDialog& d : Dialogs)
+  for (OpenDialog& d : Forms.Dialogs)
     if (d.Window == window) return &d;
   return nullptr;
 }
@@ -65,9 +55,9 @@ int Centre(int span, int size) { return std::max(0, (span - size) / 2); }
 struct DialogRun {
   size_t Index;
   ~DialogRun() {
-    if (Index >= Dialogs.size()) return;  // the toolkit was reset meanwhile
-    if (ValidControl(Dialogs[Index].Window)) RemoveWindow(Dialogs[Index].Window);
-    Dialogs.resize(Index);
+    if (Index >= Forms.Dialogs.size()) return;  // the toolkit was reset meanwhile
+    if (ValidControl(Forms.Dialogs[Index].Window)) RemoveWindow(Forms.Dialogs[Index].Window);
+    Forms.Dialogs.resize(Index);
   }
 };
 
@@ -127,11 +117,11 @@ int MessageBox(std::string_view text, int buttons, std::string_view title) {
   dialog.Window = window;
   dialog.Title = titleText;
   dialog.Text = bodyText;
-  Dialogs.push_back(dialog);
-  const DialogRun run{Dialogs.size() - 1};
+  Forms.Dialogs.push_back(dialog);
+  const DialogRun run{Forms.Dialogs.size() - 1};
   ShowWindowById(window);
-  while (run.Index < Dialogs.size() && !Dialogs[run.Index].Done) RunLoopStep();
-  return run.Index < Dialogs.size() ? Dialogs[run.Index].Answer : AnswerNo;
+  while (run.Index < Forms.Dialogs.size() && !Forms.Dialogs[run.Index].Done) RunLoopStep();
+  return run.Index < Forms.Dialogs.size() ? Forms.Dialogs[run.Index].Answer : AnswerNo;
 }
 
 std::string InputBox(std::string_view prompt, std::string_view title) {
@@ -163,16 +153,15 @@ std::string InputBox(std::string_view prompt, std::string_view title) {
   dialog.Title = titleText;
   dialog.Text = promptText;
   dialog.Field = FindControl("InputBox", "Text");
-  Dialogs.push_back(dialog);
-  const DialogRun run{Dialogs.size() - 1};
+  Forms.Dialogs.push_back(dialog);
+  const DialogRun run{Forms.Dialogs.size() - 1};
   ShowWindowById(window);
-  while (run.Index < Dialogs.size() && !Dialogs[run.Index].Done) RunLoopStep();
-  return run.Index < Dialogs.size() ? Dialogs[run.Index].Input : std::string();
+  while (run.Index < Forms.Dialogs.size() && !Forms.Dialogs[run.Index].Done) RunLoopStep();
+  return run.Index < Forms.Dialogs.size() ? Forms.Dialogs[run.Index].Input : std::string();
 }
 
 std::string DialogDescription() {
-  if (Dialogs.empty()) return "none";
-  return Dialogs.back().Title + " | " + Dialogs.back().Text;
+  if (Forms.Dialogs.empty()) return "none";
+  return Forms.Dialogs.back().Title + " | " + Forms.Dialogs.back().Text;
 }
 
-void ResetDialogs() { Dialogs.clear(); }

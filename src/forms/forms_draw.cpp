@@ -27,9 +27,8 @@ CellRect ParentClip(ControlId id) {
   return Intersect(InsideRect(c.Container), VisibleRect(c.Container));
 }
 
-// The cells being drawn again; outside it the plane keeps what it holds. Drawing is the same
-// whatever the region: the region only decides which cells are written.
-CellRect Region{0, 0, TextRows, TextColumns};
+// Forms.Region holds the cells being drawn again; outside it the plane keeps what it holds.
+// Drawing is the same whatever the region: the region only decides which cells are written.
 
 // Field by field: building a whole TextCell on the stack and copying it makes g++ read back
 // a half-written temporary every time (a store-forwarding stall), which made drawing the
@@ -57,9 +56,9 @@ int Put(const Pen& pen, int row, int col, char32_t ch, bool inverse = false, boo
   const uint8_t fore = inverse ? pen.Back : pen.Fore, back = inverse ? pen.Fore : pen.Back;
   if (!pen.Clip.Contains(row, col)) return cells;
   const bool whole = cells == 2 && pen.Clip.Contains(row, col + 1);
-  if (Region.Contains(row, col))
+  if (Forms.Region.Contains(row, col))
     SetCell((*pen.Cells)[row][col], cells == 2 && !whole ? char32_t{0} : ch, fore, back, true, false, underline);
-  if (whole && Region.Contains(row, col + 1)) SetCell((*pen.Cells)[row][col + 1], 0, fore, back, true, true, false);
+  if (whole && Forms.Region.Contains(row, col + 1)) SetCell((*pen.Cells)[row][col + 1], 0, fore, back, true, true, false);
   return cells;
 }
 
@@ -78,7 +77,7 @@ int PutText(const Pen& pen, int row, int col, const std::u32string& text, int ma
 }
 
 void Fill(const Pen& pen, const CellRect& area) {
-  const CellRect r = Intersect(Intersect(area, pen.Clip), Region);
+  const CellRect r = Intersect(Intersect(area, pen.Clip), Forms.Region);
   if (r.Empty()) return;
   for (int row = r.Row; row < r.Row + r.Rows; ++row)
     for (int col = r.Col; col < r.Col + r.Cols; ++col) SetCell((*pen.Cells)[row][col], 0, pen.Fore, pen.Back, true, false, false);
@@ -95,7 +94,7 @@ bool InCols(const CellRect& r, int col) { return col >= r.Col && col < r.Col + r
 
 void Box(const Pen& pen, const CellRect& r, const BoxChars& b) {
   if (r.Rows < 2 || r.Cols < 2) return;
-  const CellRect area = Intersect(Intersect(r, pen.Clip), Region);
+  const CellRect area = Intersect(Intersect(r, pen.Clip), Forms.Region);
   if (area.Empty()) return;
   // Only the edges that cross the cells being drawn; the box characters are half-width.
   const int bottom = r.Row + r.Rows - 1, right = r.Col + r.Cols - 1;
@@ -246,7 +245,7 @@ void DrawControl(Plane& plane, ControlId id) {
   if (c.Kind == ControlKind::Timer) return;
   const Control& window = ControlRef(c.Window);
   const CellRect r = OuterRect(id);
-  if (Intersect(r, Region).Empty()) return;
+  if (Intersect(r, Forms.Region).Empty()) return;
   const Pen pen{&plane, ParentClip(id), static_cast<uint8_t>(window.ForeColor),
                 static_cast<uint8_t>(EffectiveBackColor(id))};
   const bool focused = window.Focus == id && ActiveWindowOf(c) && Focusable(id);
@@ -264,14 +263,14 @@ void DrawControl(Plane& plane, ControlId id) {
 void DrawWindow(Plane& plane, ControlId id) {
   const Control& w = ControlRef(id);
   const CellRect r = OuterRect(id);
-  if (Intersect(r, Region).Empty()) return;
+  if (Intersect(r, Forms.Region).Empty()) return;
   const Pen pen{&plane, Intersect(r, WholeScreen), static_cast<uint8_t>(w.ForeColor), static_cast<uint8_t>(w.BackColor)};
   Fill(pen, r);
   if (w.BorderStyle == 3) Box(pen, r, DoubleLine);
   else if (w.BorderStyle != 0) Box(pen, r, SingleLine);
   int left = r.Col + 1;
   const int right = r.Col + r.Cols - 1;
-  if (InRows(Region, r.Row)) {  // the caption line
+  if (InRows(Forms.Region, r.Row)) {  // the caption line
     if (w.ControlBox) {
       PutText(pen, r.Row, left, U"[■]", right - left);
       left += 3;
@@ -344,17 +343,17 @@ void DrawTextPlane() {
   // Only the stale cells are drawn again, widened by a column either side so that a
   // full-width character across the edge is drawn whole; the rest is the plane as it stands.
   const CellRect& stale = Forms.StaleCells;
-  Region = Intersect(CellRect{stale.Row, stale.Col - 1, stale.Rows, stale.Cols + 2}, WholeScreen);
+  Forms.Region = Intersect(CellRect{stale.Row, stale.Col - 1, stale.Rows, stale.Cols + 2}, WholeScreen);
   Forms.StaleCells = CellRect{};
   // The rows drawn again, as they were, to find what really changed.
-  static std::array<std::array<TextCell, TextColumns>, TextRows> before;
+  auto& before = Forms.PlaneBefore;
   Plane& plane = TextPlane();
   // A character drawn at the edge of the region may have lost or gained the other half of a
   // full-width character just outside it.
-  const CellRect touched = Intersect(CellRect{Region.Row, Region.Col - 1, Region.Rows, Region.Cols + 2}, WholeScreen);
-  for (int row = Region.Row; row < Region.Row + Region.Rows; ++row) {
+  const CellRect touched = Intersect(CellRect{Forms.Region.Row, Forms.Region.Col - 1, Forms.Region.Rows, Forms.Region.Cols + 2}, WholeScreen);
+  for (int row = Forms.Region.Row; row < Forms.Region.Row + Forms.Region.Rows; ++row) {
     std::copy_n(&plane[row][touched.Col], touched.Cols, &before[row][touched.Col]);
-    for (int col = Region.Col; col < Region.Col + Region.Cols; ++col) {
+    for (int col = Forms.Region.Col; col < Forms.Region.Col + Forms.Region.Cols; ++col) {
       const ScreenChar& s = TextScreenChar(row, col);
       SetCell(plane[row][col], s.Char, 15, 0, false, s.RightHalf, false);
     }
@@ -372,7 +371,7 @@ void DrawTextPlane() {
       c0 = std::min(c0, col), c1 = std::max(c1, wide ? col + 1 : col);
     }
   }
-  Region = WholeScreen;
+  Forms.Region = WholeScreen;
   if (r1 < 0) return;
   MarkDirty(c0 * CellWidth, r0 * CellHeight, (c1 + 1) * CellWidth - 1, (r1 + 1) * CellHeight - 1);
 }

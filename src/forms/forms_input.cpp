@@ -73,11 +73,9 @@ void PressDefaultButton(ControlId window) {
   if (ValidControl(button) && EffectivelyVisible(button) && EffectivelyEnabled(button)) PressButton(button);
 }
 
-void (*CommandKeyHandler)(int keyCode) = nullptr;
-
 void DeliverKeyDown(const InputEvent& ev) {
   if (ev.KeyCode == KeyF12) {
-    if (CommandKeyHandler) CommandKeyHandler(ev.KeyCode);
+    if (Forms.CommandKeyHandler) Forms.CommandKeyHandler(ev.KeyCode);
     return;
   }
   const ControlId window = ActiveWindow();
@@ -202,7 +200,7 @@ void DeliverClick(int x, int y) {
 
 }  // namespace
 
-void SetCommandKeyHandler(void (*handler)(int keyCode)) { CommandKeyHandler = handler; }
+void SetCommandKeyHandler(void (*handler)(int keyCode)) { Forms.CommandKeyHandler = handler; }
 
 void DeliverInput(const InputEvent& ev) {
   const char32_t drop = Forms.DropTextInput;

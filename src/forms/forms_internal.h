@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,6 +61,17 @@ struct CellRect {
   bool Contains(int r, int c) const { return r >= Row && r < Row + Rows && c >= Col && c < Col + Cols; }
 };
 
+// A message or input box being answered (forms_dialogs.cpp).
+struct OpenDialog {
+  ControlId Window = -1;
+  std::string Title, Text;  // what DialogDescription reports
+  bool Done = false;
+  int Answer = 0;
+  ControlId Field = -1;  // the input box's text box
+  std::string Input;
+};
+
+// All the toolkit holds; ResetForms assigns it {} (the text plane's cells beside it).
 struct Toolkit {
   std::vector<Control> Controls;  // by ControlId, in creation order
   std::vector<ControlId> Shown;   // windows on the screen, bottom to top; the last is active
@@ -68,6 +80,18 @@ struct Toolkit {
   unsigned Generation = 0;        // changes whenever controls are added or removed
   char32_t DropTextInput = 0;     // a KeyDown acted as this character; drop its echo
   void (*CloseHandler)() = nullptr;
+  void (*CommandKeyHandler)(int keyCode) = nullptr;
+  std::vector<OpenDialog> Dialogs;  // innermost last
+
+  // The loop (forms_loop.cpp).
+  std::deque<InputEvent> HeldInput;  // came while a handler waited; given once it has returned
+  int Serving = 0;                   // handlers waiting and lending the loop their time
+  std::vector<ControlId> TimerIds;   // the timers among the controls, as of TimerIdsGeneration
+  unsigned TimerIdsGeneration = ~0u;
+
+  // Drawing (forms_draw.cpp).
+  CellRect Region{0, 0, TextRows, TextColumns};  // the cells being drawn again
+  std::array<std::array<TextCell, TextColumns>, TextRows> PlaneBefore{};  // those cells as they were
 };
 extern Toolkit Forms;
 
@@ -117,10 +141,6 @@ char32_t AccessKey(std::string_view caption);  // upper-cased ASCII letter, or 0
 void RestartTimer(Control& timer);
 void RunLoopStep();                   // one turn of the event loop
 void DeliverCloseRequest();
-void DropHeldInput();                 // input held while a handler waited (ResetForms)
 
 // The plane (forms_draw.cpp): draws the stale cells into the platform's text plane.
 void DrawTextPlane();
-
-// Dialogs (forms_dialogs.cpp).
-void ResetDialogs();

@@ -37,30 +37,24 @@ struct BusyMark {
 // The timers among the controls, found again only when controls come or go: the loop asks
 // for them several times per tick.
 const std::vector<ControlId>& TimerIds() {
-  static std::vector<ControlId> ids;
-  static unsigned generation = ~0u;
-  if (generation != Forms.Generation) {
-    generation = Forms.Generation;
-    ids.clear();
+  if (Forms.TimerIdsGeneration != Forms.Generation) {
+    Forms.TimerIdsGeneration = Forms.Generation;
+    Forms.TimerIds.clear();
     for (ControlId id = 0; id < static_cast<ControlId>(Forms.Controls.size()); ++id) {
       const Control& c = Forms.Controls[id];
-      if (!c.IsWindow && c.Kind == ControlKind::Timer) ids.push_back(id);
+      if (!c.IsWindow && c.Kind == ControlKind::Timer) Forms.TimerIds.push_back(id);
     }
   }
-  return ids;
+  return Forms.TimerIds;
 }
-
-// Input that came while a handler waited (ServeWhileHandlerWaits), given once it has returned.
-std::deque<InputEvent> HeldInput;
 
 // A handler that waits looks at the input at least this often, so a close request is
 // handled within this time and anything else right after the handler.
 constexpr int64_t ServeEveryMs = 50;
 
-// Set while a handler waits and lends the loop its time (ServeWhileHandlerWaits).
-int Serving = 0;
+// Forms.Serving is set while a handler waits and lends the loop its time (ServeWhileHandlerWaits).
 
-bool MayFireNow(const Control& c) { return Serving == 0 || (c.Flags & FlagTimerWaits) == 0; }
+bool MayFireNow(const Control& c) { return Forms.Serving == 0 || (c.Flags & FlagTimerWaits) == 0; }
 
 }  // namespace
 
@@ -73,7 +67,7 @@ void FireDueTimers() {
   for (;;) {
     // Input held while a handler waited goes first once it has returned: the timers still
     // due fire after it.
-    if (!HeldInput.empty() && Serving == 0) return;
+    if (!Forms.HeldInput.empty() && Forms.Serving == 0) return;
     ControlId next = -1;
     for (ControlId id : TimerIds()) {
       const Control& c = Forms.Controls[id];
@@ -130,9 +124,9 @@ void RunLoopStep() {
     std::fprintf(stderr, "forms: no display backend: call SetDisplayBackend before running the event loop\n");
     std::abort();
   }
-  if (!HeldInput.empty()) {
-    const InputEvent event = HeldInput.front();
-    HeldInput.pop_front();
+  if (!Forms.HeldInput.empty()) {
+    const InputEvent event = Forms.HeldInput.front();
+    Forms.HeldInput.pop_front();
     DeliverInput(event);
     return;
   }
@@ -157,25 +151,23 @@ int64_t MsUntilServeNeeded() {
 // of the waiting handler, so it waits for the handler to return. Once something is held
 // nothing more is taken, so the input keeps its order.
 void ServeWhileHandlerWaits() {
-  ++Serving;
+  ++Forms.Serving;
   struct Done {
-    ~Done() { --Serving; }
+    ~Done() { --Forms.Serving; }
   } done;
   FireDueTimers();
   const DisplayBackend& backend = CurrentDisplayBackend();
   if (backend.Present) backend.Present();
-  if (!HeldInput.empty() || !backend.PollEvent) return;
+  if (!Forms.HeldInput.empty() || !backend.PollEvent) return;
   InputEvent event;
   if (!backend.PollEvent(event)) return;
   if (event.Type == InputEvent::CloseRequest) DeliverInput(event);
-  else HeldInput.push_back(event);
+  else Forms.HeldInput.push_back(event);
 }
 
 void RunEventLoop() {
   for (;;) RunLoopStep();
 }
-
-void DropHeldInput() { HeldInput.clear(); }
 
 void SetCloseHandler(void (*handler)()) { Forms.CloseHandler = handler; }
 

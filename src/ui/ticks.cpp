@@ -27,17 +27,6 @@ struct MainControls {
   ControlId Text1 = -1, Text2 = -1, Text3 = -1, Label3 = -1;
   ControlId Setumei = -1, Settei = -1, Timer2 = -1, Timer3 = -1;
 };
-MainControls C;
-
-void FireAlarm(const AlarmEntry& alarm) {
-  SetProperty(C.Setumei, Prop::Visible, 0);
-  SetProperty(C.Settei, Prop::Visible, 0);
-  SetProperty(C.Text2, Prop::Visible, -1);
-  SetProperty(C.Text2, Prop::BackColor, alarm.Colour & 15);
-  SetProperty(C.Text2, Prop::Text, SjisToUtf8(alarm.Message));
-  SetProperty(C.Timer3, Prop::Interval, std::max<int32_t>(0, alarm.ShowSeconds) * 1000);
-  SetProperty(C.Timer3, Prop::Enabled, -1);
-}
 
 // The texts of the table entries shown so far, by reading. A reading repeats the same few
 // entries tick after tick, and turning a single into text was the dearest step of a tick.
@@ -48,7 +37,6 @@ struct ReadingTexts {
   std::array<bool, 256> Known{};
   std::array<std::string, 256> Text;
 };
-ReadingTexts TempTexts, PressTexts;
 
 // Inlined into both reading ticks: out of line it was a measurable share of a tick.
 [[gnu::always_inline]] inline const std::string& ReadingText(ReadingTexts& memo, uint8_t reading, float value) {
@@ -61,8 +49,23 @@ ReadingTexts TempTexts, PressTexts;
   return memo.Text[reading];
 }
 
-// Whether each display has shown a reading since the main window was created.
-bool TempShown = false, PressShown = false;
+// What the ticks keep, from the main window's creation (BindSamplingControls assigns it {}).
+struct SamplingTicks {
+  MainControls C;
+  ReadingTexts TempTexts, PressTexts;
+  bool TempShown = false, PressShown = false;  // each display has shown a reading
+};
+SamplingTicks T;
+
+void FireAlarm(const AlarmEntry& alarm) {
+  SetProperty(T.C.Setumei, Prop::Visible, 0);
+  SetProperty(T.C.Settei, Prop::Visible, 0);
+  SetProperty(T.C.Text2, Prop::Visible, -1);
+  SetProperty(T.C.Text2, Prop::BackColor, alarm.Colour & 15);
+  SetProperty(T.C.Text2, Prop::Text, SjisToUtf8(alarm.Message));
+  SetProperty(T.C.Timer3, Prop::Interval, std::max<int32_t>(0, alarm.ShowSeconds) * 1000);
+  SetProperty(T.C.Timer3, Prop::Enabled, -1);
+}
 
 void ClearNeverShown(ControlId display, bool shown) {
   if (!shown && !GetText(display, Prop::Text).empty()) SetProperty(display, Prop::Text, "");
@@ -71,15 +74,15 @@ void ClearNeverShown(ControlId display, bool shown) {
 }  // namespace
 
 void BindSamplingControls() {
-  TempShown = PressShown = false;
-  C.Text1 = Ctl("Momiro", "Text1");
-  C.Text2 = Ctl("Momiro", "Text2");
-  C.Text3 = Ctl("Momiro", "Text3");
-  C.Label3 = Ctl("Momiro", "Label3");
-  C.Setumei = Ctl("Momiro", "Setumei");
-  C.Settei = Ctl("Momiro", "Settei");
-  C.Timer2 = Ctl("Momiro", "Timer2");
-  C.Timer3 = Ctl("Momiro", "Timer3");
+  T = SamplingTicks{};
+  T.C.Text1 = Ctl("Momiro", "Text1");
+  T.C.Text2 = Ctl("Momiro", "Text2");
+  T.C.Text3 = Ctl("Momiro", "Text3");
+  T.C.Label3 = Ctl("Momiro", "Label3");
+  T.C.Setumei = Ctl("Momiro", "Setumei");
+  T.C.Settei = Ctl("Momiro", "Settei");
+  T.C.Timer2 = Ctl("Momiro", "Timer2");
+  T.C.Timer3 = Ctl("Momiro", "Timer3");
 }
 
 void ShowTemperature(float v) {
@@ -102,14 +105,14 @@ void ShowPressure(float p) {
 bool ReadTemperatureTick() {
   const int reading = ReadChannelKeepingLink(1);
   if (reading < 0) {
-    ClearNeverShown(C.Text1, TempShown);
+    ClearNeverShown(T.C.Text1, T.TempShown);
     RefreshWindowTitle();  // the box may be gone
     return false;
   }
-  TempShown = true;
+  T.TempShown = true;
   State.TempReading = static_cast<int16_t>(reading & 255);
   const float v = State.ActiveTempTable[State.TempReading];
-  SetProperty(C.Text1, Prop::Text, ReadingText(TempTexts, static_cast<uint8_t>(State.TempReading), v));
+  SetProperty(T.C.Text1, Prop::Text, ReadingText(T.TempTexts, static_cast<uint8_t>(State.TempReading), v));
   NoteShownTemperature(v);
   ShowTemperature(v);
   return true;
@@ -118,14 +121,14 @@ bool ReadTemperatureTick() {
 bool ReadPressureTick() {
   const int reading = ReadChannelKeepingLink(2);
   if (reading < 0) {
-    ClearNeverShown(C.Text3, PressShown);
+    ClearNeverShown(T.C.Text3, T.PressShown);
     RefreshWindowTitle();
     return false;
   }
-  PressShown = true;
+  T.PressShown = true;
   State.PressReading = static_cast<int16_t>(reading & 255);
   const float p = State.ActivePressTable[State.PressReading];
-  SetProperty(C.Text3, Prop::Text, ReadingText(PressTexts, static_cast<uint8_t>(State.PressReading), p));
+  SetProperty(T.C.Text3, Prop::Text, ReadingText(T.PressTexts, static_cast<uint8_t>(State.PressReading), p));
   NoteShownPressure(p);
   ShowPressure(p);
   return true;
@@ -166,7 +169,7 @@ void SampleTick() {
     }
     State.HalfTick = 0;
   }
-  SetProperty(C.Label3, Prop::Caption, ElapsedText(State.SampleCount, State.Zikan));
+  SetProperty(T.C.Label3, Prop::Caption, ElapsedText(State.SampleCount, State.Zikan));
   RecordShownValues();
   CheckAlarmsWhenDue();
 }
@@ -180,14 +183,14 @@ void CheckAlarmsWhenDue() {
 void CheckAlarms() { FindAlarmCrossings(FireAlarm); }
 
 void EndAlarmMessage() {
-  SetProperty(C.Text2, Prop::Visible, 0);
-  SetProperty(C.Timer3, Prop::Enabled, 0);
-  SetProperty(C.Setumei, Prop::Visible, -1);
-  SetProperty(C.Settei, Prop::Visible, -1);
+  SetProperty(T.C.Text2, Prop::Visible, 0);
+  SetProperty(T.C.Timer3, Prop::Enabled, 0);
+  SetProperty(T.C.Setumei, Prop::Visible, -1);
+  SetProperty(T.C.Settei, Prop::Visible, -1);
 }
 
 void PauseSampling() {
-  SetProperty(C.Timer2, Prop::Enabled, 0);
+  SetProperty(T.C.Timer2, Prop::Enabled, 0);
   SyncRecordingLog();  // no sample follows while the dialog is open
   StepSampleCountBack();
 }
@@ -195,6 +198,6 @@ void PauseSampling() {
 // HalfTick stays: a pause keeps the phase of the sampling minute.
 void ResumeSampling() {
   StepSampleCountForward();
-  SetProperty(C.Timer2, Prop::Interval, IntervalsFor(State.Zikan).SampleMs);
-  SetProperty(C.Timer2, Prop::Enabled, -1);
+  SetProperty(T.C.Timer2, Prop::Interval, IntervalsFor(State.Zikan).SampleMs);
+  SetProperty(T.C.Timer2, Prop::Enabled, -1);
 }

@@ -9,9 +9,14 @@ std::tm LocalTime(std::time_t t);
 
 namespace {
 
-bool Virtual = false;
-int64_t VirtualMs = 0;
-double VirtualStart = 0;  // date-time at virtual ms 0
+// The scripts' clock. It is the machine's, not the program's: a program's reset (or its
+// emulated crash) leaves it running.
+struct VirtualClock {
+  bool On = false;
+  int64_t Ms = 0;    // ms since UseVirtualClock
+  double Start = 0;  // date-time at virtual ms 0
+};
+VirtualClock Virtual;
 
 constexpr double SecondsPerDay = 86400.0;
 // Days from 1899-12-30 to 1970-01-01.
@@ -63,26 +68,26 @@ void CivilFromDays(int64_t days, int& year, int& month, int& day) {
 }  // namespace
 
 int64_t NowMs() {
-  if (Virtual) return VirtualMs;
+  if (Virtual.On) return Virtual.Ms;
   using namespace std::chrono;
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
 double NowDateTime() {
-  if (Virtual) return VirtualStart + static_cast<double>(VirtualMs) / 1000.0 / SecondsPerDay;
+  if (Virtual.On) return Virtual.Start + static_cast<double>(Virtual.Ms) / 1000.0 / SecondsPerDay;
   return RealDateTime();
 }
 
 void UseVirtualClock(double startDateTime) {
-  Virtual = true;
-  VirtualMs = 0;
-  VirtualStart = startDateTime != 0 ? startDateTime : RealDateTime();
+  Virtual.On = true;
+  Virtual.Ms = 0;
+  Virtual.Start = startDateTime != 0 ? startDateTime : RealDateTime();
 }
 
-void UseRealClock() { Virtual = false; }
-bool UsingVirtualClock() { return Virtual; }
+void UseRealClock() { Virtual.On = false; }
+bool UsingVirtualClock() { return Virtual.On; }
 void AdvanceVirtualClock(int64_t ms) {
-  if (ms > 0) VirtualMs += ms;
+  if (ms > 0) Virtual.Ms += ms;
 }
 
 double MakeDateTime(int year, int month, int day, int hour, int minute, int second) {

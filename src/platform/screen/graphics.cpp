@@ -34,16 +34,26 @@ constexpr int CoordLimit = 1 << 28;
 // A stroke count larger than this is taken as this; it already leaves any screen.
 constexpr int64_t CountLimit = 1 << 24;
 
-uint8_t Frame[ScreenHeight][ScreenWidth];
-std::array<int, 16> Palette = StandardPalette;
-int PenXPos = 0, PenYPos = 0;
-uint8_t StrokeColour = DefaultStrokeColour;
-// What changed since the backend last took it, as a few rectangles: one rectangle around
-// the panel at the right and a curve segment in the middle would send most of the screen.
-constexpr int DirtyNear = 16;  // px: a change this close to a rectangle widens it
-std::array<DirtyRect, MaxDirtyRects> DirtyRects;
-int DirtyCount = 0;
-int LastDirty = 0;  // the rectangle the last change went into: drawing mostly goes on there
+constexpr int DirtyNear = 16;  // px: a change this close to a dirty rectangle widens it
+
+struct Seed {
+  int16_t X, Y;
+};
+
+// The screen of the graphics mode; SetGraphicsMode assigns it {}.
+struct GraphicsScreen {
+  uint8_t Frame[ScreenHeight][ScreenWidth] = {};  // colour numbers 0..15
+  std::array<int, 16> Palette = StandardPalette;
+  int PenXPos = 0, PenYPos = 0;  // px
+  uint8_t StrokeColour = DefaultStrokeColour;
+  // What changed since the backend last took it, as a few rectangles: one rectangle around
+  // the panel at the right and a curve segment in the middle would send most of the screen.
+  std::array<DirtyRect, MaxDirtyRects> DirtyRects{};
+  int DirtyCount = 0;
+  int LastDirty = 0;  // the rectangle the last change went into: drawing mostly goes on there
+  std::vector<Seed> FloodSeeds;  // kept between fills: no allocation after the first one
+};
+GraphicsScreen G;
 
 uint8_t Fold(int colour) { return static_cast<uint8_t>(colour & 15); }
 
@@ -74,30 +84,30 @@ DirtyRect Union(const DirtyRect& r, int x0, int y0, int x1, int y1) {
 int64_t Area(const DirtyRect& r) { return int64_t{r.X1 - r.X0 + 1} * (r.Y1 - r.Y0 + 1); }
 
 void Grow(int x0, int y0, int x1, int y1) {
-  if (DirtyCount > 0 && Near(DirtyRects[LastDirty], x0, y0, x1, y1)) {
-    DirtyRects[LastDirty] = Union(DirtyRects[LastDirty], x0, y0, x1, y1);
+  if (G.DirtyCount > 0 && Near(G.DirtyRects[G.LastDirty], x0, y0, x1, y1)) {
+    G.DirtyRects[G.LastDirty] = Union(G.DirtyRects[G.LastDirty], x0, y0, x1, y1);
     return;
   }
-  for (int i = 0; i < DirtyCount; ++i) {
-    if (!Near(DirtyRects[i], x0, y0, x1, y1)) continue;
-    DirtyRects[i] = Union(DirtyRects[i], x0, y0, x1, y1);
-    LastDirty = i;
+  for (int i = 0; i < G.DirtyCount; ++i) {
+    if (!Near(G.DirtyRects[i], x0, y0, x1, y1)) continue;
+    G.DirtyRects[i] = Union(G.DirtyRects[i], x0, y0, x1, y1);
+    G.LastDirty = i;
     return;
   }
-  if (DirtyCount < MaxDirtyRects) {
-    DirtyRects[DirtyCount] = DirtyRect{x0, y0, x1, y1};
-    LastDirty = DirtyCount++;
+  if (G.DirtyCount < MaxDirtyRects) {
+    G.DirtyRects[G.DirtyCount] = DirtyRect{x0, y0, x1, y1};
+    G.LastDirty = G.DirtyCount++;
     return;
   }
   // All in use: the change joins the rectangle that grows least by it.
   int best = 0;
   int64_t bestGrowth = INT64_MAX;
-  for (int i = 0; i < DirtyCount; ++i) {
-    const int64_t growth = Area(Union(DirtyRects[i], x0, y0, x1, y1)) - Area(DirtyRects[i]);
+  for (int i = 0; i < G.DirtyCount; ++i) {
+    const int64_t growth = Area(Union(G.DirtyRects[i], x0, y0, x1, y1)) - Area(G.DirtyRects[i]);
     if (growth < bestGrowth) bestGrowth = growth, best = i;
   }
-  DirtyRects[best] = Union(DirtyRects[best], x0, y0, x1, y1);
-  LastDirty = best;
+  G.DirtyRects[best] = Union(G.DirtyRects[best], x0, y0, x1, y1);
+  G.LastDirty = best;
 }
 
 // The box around the pixels one drawing operation changed. It goes to the dirty rectangles
@@ -118,7 +128,7 @@ struct ChangedBox {
 // points drawn in the background colour cost the window backend nothing.
 inline bool Put(int x, int y, uint8_t colour) {
   if (!OnScreen(x, y)) return false;
-  uint8_t& p = Frame[y][x];
+  uint8_t& p = G.Frame[y][x];
   if (p == colour) return false;
   p = colour;
   return true;
@@ -128,7 +138,7 @@ inline bool Put(int x, int y, uint8_t colour) {
 // had the colour; else first..last is the span that changed. The pixels that already have
 // it are skipped eight at a time: a screen mostly gets cleared where it is clear already.
 bool FillSpan(int y, int x0, int x1, uint8_t colour, int& first, int& last) {
-  uint8_t* row = Frame[y];
+  uint8_t* row = G.Frame[y];
   const uint64_t same = 0x0101010101010101ull * colour;
   auto eight = [&](int x) {
     uint64_t w;
@@ -184,7 +194,7 @@ void LinePixels(int x0, int y0, int x1, int y1, uint8_t colour) {
     const int top = std::max(std::min(y0, y1), 0), bottom = std::min(std::max(y0, y1), ScreenHeight - 1);
     int first = -1, last = -1;
     for (int y = top; y <= bottom; ++y) {
-      uint8_t& p = Frame[y][x0];
+      uint8_t& p = G.Frame[y][x0];
       if (p == colour) continue;
       p = colour;
       if (first < 0) first = y;
@@ -242,8 +252,8 @@ void LinePixels(int x0, int y0, int x1, int y1, uint8_t colour) {
 }
 
 void MovePenTo(int x, int y) {
-  PenXPos = x;
-  PenYPos = y;
+  G.PenXPos = x;
+  G.PenYPos = y;
 }
 
 // [SECTION] Stroke commands
@@ -268,10 +278,8 @@ int64_t ReadCount(std::string_view s, size_t& pos) {
 
 // [SECTION] The interface: mode, palette, shapes
 void SetGraphicsMode() {
-  Palette = StandardPalette;
-  StrokeColour = DefaultStrokeColour;
-  MovePenTo(0, 0);
-  ClearScreen();
+  G = GraphicsScreen{};
+  ClearTextScreen();
   MarkDirty(0, 0, ScreenWidth - 1, ScreenHeight - 1);
 }
 
@@ -281,11 +289,11 @@ void ClearScreen() {
 }
 
 void SetPaletteEntry(int entry, int code) {
-  Palette[Fold(entry)] = code & 0xFFF;
+  G.Palette[Fold(entry)] = code & 0xFFF;
   MarkDirty(0, 0, ScreenWidth - 1, ScreenHeight - 1);
 }
 
-int PaletteEntry(int entry) { return Palette[Fold(entry)]; }
+int PaletteEntry(int entry) { return G.Palette[Fold(entry)]; }
 
 void DrawLine(float x1, float y1, float x2, float y2, int colour) {
   const int ax = RoundCoord(x1), ay = RoundCoord(y1);
@@ -356,15 +364,12 @@ void FloodFill(float x, float y, int fillColour, int borderColour) {
   MovePenTo(sx, sy);
   const uint8_t fill = Fold(fillColour), border = Fold(borderColour);
   auto fillable = [&](int px, int py) {
-    const uint8_t p = Frame[py][px];
+    const uint8_t p = G.Frame[py][px];
     return p != border && p != fill;
   };
   if (!OnScreen(sx, sy) || !fillable(sx, sy)) return;
 
-  struct Seed {
-    int16_t X, Y;
-  };
-  static std::vector<Seed> stack;  // kept between calls: no allocation after the first fill
+  std::vector<Seed>& stack = G.FloodSeeds;
   stack.clear();
   stack.push_back({static_cast<int16_t>(sx), static_cast<int16_t>(sy)});
   ChangedBox changed;
@@ -407,25 +412,25 @@ void DrawStrokes(std::string_view commands) {
       case 'G': dx = -1, dy = 1; break;
       case 'H': dx = -1, dy = -1; break;
       case 'B': blind = true; continue;
-      case 'C': StrokeColour = Fold(static_cast<int>(ReadCount(commands, pos))); continue;
+      case 'C': G.StrokeColour = Fold(static_cast<int>(ReadCount(commands, pos))); continue;
       default: continue;  // blanks and anything unknown
     }
     const int64_t n = ReadCount(commands, pos);
-    const int nx = ClampCoord(PenXPos + dx * n), ny = ClampCoord(PenYPos + dy * n);
-    if (!blind) LinePixels(PenXPos, PenYPos, nx, ny, StrokeColour);
+    const int nx = ClampCoord(G.PenXPos + dx * n), ny = ClampCoord(G.PenYPos + dy * n);
+    if (!blind) LinePixels(G.PenXPos, G.PenYPos, nx, ny, G.StrokeColour);
     blind = false;
     MovePenTo(nx, ny);
   }
 }
 
-void SetStrokeColour(int colour) { StrokeColour = Fold(colour); }
+void SetStrokeColour(int colour) { G.StrokeColour = Fold(colour); }
 
-int PenX() { return PenXPos; }
-int PenY() { return PenYPos; }
+int PenX() { return G.PenXPos; }
+int PenY() { return G.PenYPos; }
 
-int PixelAt(int x, int y) { return OnScreen(x, y) ? Frame[y][x] : -1; }
+int PixelAt(int x, int y) { return OnScreen(x, y) ? G.Frame[y][x] : -1; }
 
-const uint8_t* GraphicsPixels() { return &Frame[0][0]; }
+const uint8_t* GraphicsPixels() { return &G.Frame[0][0]; }
 
 // [SECTION] Taking what changed
 void MarkDirty(int x0, int y0, int x1, int y1) {
@@ -434,31 +439,31 @@ void MarkDirty(int x0, int y0, int x1, int y1) {
 
 DirtyRect TakeDirtyRect() {
   DirtyRect taken;
-  for (int i = 0; i < DirtyCount; ++i) {
-    const DirtyRect& r = DirtyRects[i];
+  for (int i = 0; i < G.DirtyCount; ++i) {
+    const DirtyRect& r = G.DirtyRects[i];
     taken = taken.Empty() ? r : Union(taken, r.X0, r.Y0, r.X1, r.Y1);
   }
-  DirtyCount = 0;
+  G.DirtyCount = 0;
   return taken;
 }
 
 int TakeDirtyRects(DirtyRect* rects, int max) {
   // A rectangle that covers the whole screen makes the others needless.
-  for (int i = 0; i < DirtyCount; ++i) {
-    if (Area(DirtyRects[i]) == int64_t{ScreenWidth} * ScreenHeight) {
-      DirtyRects[0] = DirtyRects[i];
-      DirtyCount = 1;
+  for (int i = 0; i < G.DirtyCount; ++i) {
+    if (Area(G.DirtyRects[i]) == int64_t{ScreenWidth} * ScreenHeight) {
+      G.DirtyRects[0] = G.DirtyRects[i];
+      G.DirtyCount = 1;
       break;
     }
   }
-  if (DirtyCount > max) {
+  if (G.DirtyCount > max) {
     const DirtyRect all = TakeDirtyRect();
     if (max <= 0) return 0;
     rects[0] = all;
     return 1;
   }
-  const int count = DirtyCount;
-  for (int i = 0; i < count; ++i) rects[i] = DirtyRects[i];
-  DirtyCount = 0;
+  const int count = G.DirtyCount;
+  for (int i = 0; i < count; ++i) rects[i] = G.DirtyRects[i];
+  G.DirtyCount = 0;
   return count;
 }

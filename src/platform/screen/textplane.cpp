@@ -9,19 +9,22 @@
 
 namespace {
 
-std::array<std::array<ScreenChar, TextColumns>, TextRows> TextScreen{};
-int TextCursorRow = 0;  // where the next printed line goes
-TextPlaneCells Plane{};
-TextPlaneDrawer Drawer;
+struct TextPlaneData {
+  std::array<std::array<ScreenChar, TextColumns>, TextRows> TextScreen{};
+  int TextCursorRow = 0;  // where the next printed line goes
+  TextPlaneCells Plane{};
+  TextPlaneDrawer Drawer;  // the toolkit's, kept by a reset: it is wiring, not what is shown
+};
+TextPlaneData T;
 
 // Starts a new line of the text screen at the cursor, scrolling up when the screen is full.
 int TextScreenRow() {
-  if (TextCursorRow >= TextRows) {
-    std::move(TextScreen.begin() + 1, TextScreen.end(), TextScreen.begin());
-    TextScreen.back().fill(ScreenChar{});
-    TextCursorRow = TextRows - 1;
+  if (T.TextCursorRow >= TextRows) {
+    std::move(T.TextScreen.begin() + 1, T.TextScreen.end(), T.TextScreen.begin());
+    T.TextScreen.back().fill(ScreenChar{});
+    T.TextCursorRow = TextRows - 1;
   }
-  return TextCursorRow;
+  return T.TextCursorRow;
 }
 
 }  // namespace
@@ -35,49 +38,47 @@ void PrintStatusLine(std::string_view text) {
     for (char32_t ch : line) {
       const int cells = CharCells(ch);
       if (col + cells > TextColumns) {
-        ++TextCursorRow;
+        ++T.TextCursorRow;
         row = TextScreenRow();
         col = 0;
       }
-      TextScreen[row][col] = ScreenChar{ch == ' ' ? 0 : ch, false};
-      if (cells == 2) TextScreen[row][col + 1] = ScreenChar{0, true};
+      T.TextScreen[row][col] = ScreenChar{ch == ' ' ? 0 : ch, false};
+      if (cells == 2) T.TextScreen[row][col + 1] = ScreenChar{0, true};
       col += cells;
     }
-    ++TextCursorRow;
+    ++T.TextCursorRow;
   }
   InvalidateTextPlane();
 }
 
 void ClearTextScreen() {
-  for (auto& row : TextScreen) row.fill(ScreenChar{});
-  TextCursorRow = 0;
+  for (auto& row : T.TextScreen) row.fill(ScreenChar{});
+  T.TextCursorRow = 0;
   InvalidateTextPlane();
 }
 
-const ScreenChar& TextScreenChar(int row, int column) { return TextScreen[row][column]; }
+const ScreenChar& TextScreenChar(int row, int column) { return T.TextScreen[row][column]; }
 
-void SetTextPlaneDrawer(const TextPlaneDrawer& drawer) { Drawer = drawer; }
+void SetTextPlaneDrawer(const TextPlaneDrawer& drawer) { T.Drawer = drawer; }
 
 void InvalidateTextPlane() {
-  if (Drawer.Invalidate) Drawer.Invalidate();
+  if (T.Drawer.Invalidate) T.Drawer.Invalidate();
 }
 
-TextPlaneCells& TextPlane() { return Plane; }
+TextPlaneCells& TextPlane() { return T.Plane; }
 
 void UpdateTextPlane() {
-  if (Drawer.Draw) Drawer.Draw();
+  if (T.Drawer.Draw) T.Drawer.Draw();
 }
 
 const TextCell& CellAt(int row, int column) {
   static const TextCell empty{};
   if (row < 0 || row >= TextRows || column < 0 || column >= TextColumns) return empty;
   UpdateTextPlane();
-  return Plane[row][column];
+  return T.Plane[row][column];
 }
 
 void ResetTextPlane() {
-  for (auto& row : TextScreen) row.fill(ScreenChar{});
-  TextCursorRow = 0;
-  for (auto& row : Plane) row.fill(TextCell{});
+  T = TextPlaneData{.Drawer = T.Drawer};
   InvalidateTextPlane();
 }

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Counts the mutable variables with static storage in each layer library: the objects that
+# `objdump -t` places in a writable data section (.data, .data.rel.local, .bss; not the
+# read-only .rodata and .data.rel.ro), file-scope and function-local statics alike, without
+# the compiler's own (guard variables, std::__ioinit of <iostream>, DW.ref.*). A module's one
+# record counts as one; VERBOSE=1 lists the names by object file.
+# Usage: tools/count_globals.sh [BUILD_DIR]   (default build/)
+set -euo pipefail
+build=${1:-build}
+total=0
+for lib in "$build"/libmomiro_*.a; do
+  rows=$(objdump -t -C "$lib" | awk '
+    /^In archive|^$/ { next }
+    / file format / { sub(/:.*/, ""); object = $0; next }
+    $0 ~ / O (\.data|\.data\.rel\.local|\.bss)[ \t]/ {
+      name = $0; sub(/.*\t[0-9a-f]+ /, "", name)
+      if (name ~ /^(guard variable|std::__ioinit|\.hidden)/) next
+      print object "  " name
+    }' | sort -u || true)
+  count=$(printf '%s' "$rows" | grep -c . || true)
+  total=$((total + count))
+  printf '%-28s %3d\n' "$(basename "$lib" .a)" "$count"
+  if [ -n "${VERBOSE:-}" ] && [ -n "$rows" ]; then printf '%s\n' "$rows" | sed 's/^/    /'; fi
+done
+printf '%-28s %3d\n' total "$total"
