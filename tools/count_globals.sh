@@ -2,15 +2,17 @@
 # Counts the mutable variables with static storage in each layer library: the objects that
 # `objdump -t` places in a writable data section (.data, .data.rel.local, .bss; not the
 # read-only .rodata and .data.rel.ro), file-scope and function-local statics alike, without
-# the compiler's own (guard variables, std::__ioinit of <iostream>, DW.ref.*). A module's one
-# record counts as one; VERBOSE=1 lists the names by object file.
+# the compiler's own (guard variables, std::__ioinit of <iostream>, DW.ref.*). A source file
+# (a module) may hold one record; "outside" counts every further variable of a file.
+# VERBOSE=1 lists the names by file.
 # Usage: tools/count_globals.sh [BUILD_DIR]   (default build/)
 set -euo pipefail
 build=${1:-build}
 total=0
+outside=0
+printf '%-28s %9s %8s\n' library variables outside
 for lib in "$build"/libmomiro_*.a; do
   rows=$(objdump -t -C "$lib" | awk '
-    /^In archive|^$/ { next }
     / file format / { sub(/:.*/, ""); object = $0; next }
     $0 ~ / O (\.data|\.data\.rel\.local|\.bss)[ \t]/ {
       name = $0; sub(/.*\t[0-9a-f]+ /, "", name)
@@ -18,8 +20,10 @@ for lib in "$build"/libmomiro_*.a; do
       print object "  " name
     }' | sort -u || true)
   count=$(printf '%s' "$rows" | grep -c . || true)
+  files=$(printf '%s' "$rows" | awk 'NF { print $1 }' | sort -u | grep -c . || true)
   total=$((total + count))
-  printf '%-28s %3d\n' "$(basename "$lib" .a)" "$count"
+  outside=$((outside + count - files))
+  printf '%-28s %9d %8d\n' "$(basename "$lib" .a)" "$count" "$((count - files))"
   if [ -n "${VERBOSE:-}" ] && [ -n "$rows" ]; then printf '%s\n' "$rows" | sed 's/^/    /'; fi
 done
-printf '%-28s %3d\n' total "$total"
+printf '%-28s %9d %8d\n' total "$total" "$outside"

@@ -24,6 +24,7 @@
 #include "core/link_watch.h"
 #include "core/numtext.h"
 #include "core/ondo.h"
+#include "core/state_fields.h"
 #include "core/recording_log.h"
 #include "platform/os/appendfile.h"
 #include "platform/os/clock.h"

@@ -6,6 +6,7 @@
 
 #include "core/link.h"
 #include "core/link_watch.h"
+#include "core/error_guard.h"
 #include "core/ondo.h"
 #include "core/recording.h"
 #include "core/settings.h"

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/error_guard.h"  // for link.cpp, until it includes it itself
 #include "platform/os/exit.h"
 
 constexpr int SampleSlots = 12001;  // indices 0..12000
@@ -95,19 +96,3 @@ extern ProgramState State;
 // Clears the screen, closes the serial port and ends the program. It does not return: it
 // unwinds to the program's entry point (or to a test) by throwing ProgramExit.
 [[noreturn]] void EndProgram();
-
-
-// Error guard of the steps that open and read files and the serial port. While the guard is
-// installed, a failing platform operation stores its error number in State.LastError
-// (GuardedFailure) and the caller goes on with the next step.
-void InstallErrorGuard();
-void RemoveErrorGuard();
-bool ErrorGuardInstalled();
-// Records a platform error number under the guard. Returns true when err is a failure (not
-// 0), so a guarded step reads "if (GuardedFailure(ReadTextLine(...))) skip this step".
-bool GuardedFailure(int err);
-
-// Field table of ProgramState for the scenario scripts' "print state FIELD": returns false
-// when the name (with [i] for arrays and .Field for alarm slots) names no field. Numbers are
-// written in the shortest form that reads back as the same value; texts as UTF-8.
-bool FormatStateField(const std::string& name, std::string& out);

@@ -2,6 +2,7 @@
 
 #include <iterator>
 
+#include "core/error_guard.h"
 #include "core/numtext.h"
 #include "platform/screen/textplane.h"
 #include "platform/os/textfile.h"

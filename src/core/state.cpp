@@ -1,17 +1,3 @@
 #include "core/ondo.h"
 
 ProgramState State;
-
-namespace {
-bool GuardInstalled = false;
-}
-
-void InstallErrorGuard() { GuardInstalled = true; }
-void RemoveErrorGuard() { GuardInstalled = false; }
-bool ErrorGuardInstalled() { return GuardInstalled; }
-
-bool GuardedFailure(int err) {
-  if (err == 0) return false;
-  if (GuardInstalled) State.LastError = static_cast<int16_t>(err);
-  return true;
-}

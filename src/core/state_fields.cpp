@@ -1,4 +1,6 @@
 // The field table of ProgramState, by name, for the scenario scripts' "print state".
+#include "core/state_fields.h"
+
 #include <cstdlib>
 #include <string_view>
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <iterator>
 
+#include "core/error_guard.h"
 #include "core/numtext.h"
 #include "platform/screen/textplane.h"
 #include "platform/os/textfile.h"

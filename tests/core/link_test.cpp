@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "core/link.h"
+#include "core/error_guard.h"
 #include "core/ondo.h"
 #include "platform/os/clock.h"
 #include "forms/forms.h"

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/error_guard.h"
 #include "core/ondo.h"
 #include "core/settings.h"
 #include "core/tables.h"

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/error_guard.h"
 #include "core/ondo.h"
 #include "core/tables.h"
 #include "forms/forms.h"

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/ondo.h"
+#include "core/state_fields.h"
 
 namespace {
 
@@ -41,19 +42,6 @@ TEST(StateFields, RejectsUnknownNamesAndIndicesOutOfRange) {
     std::string out;
     EXPECT_FALSE(FormatStateField(name, out));
   }
-}
-
-TEST(ErrorGuard, StoresErrorsOnlyWhileInstalled) {
-  State.LastError = 0;
-  EXPECT_TRUE(GuardedFailure(53));
-  EXPECT_EQ(State.LastError, 0);
-  InstallErrorGuard();
-  EXPECT_FALSE(GuardedFailure(0));
-  EXPECT_EQ(State.LastError, 0);
-  EXPECT_TRUE(GuardedFailure(62));
-  EXPECT_EQ(State.LastError, 62);
-  RemoveErrorGuard();
-  EXPECT_FALSE(ErrorGuardInstalled());
 }
 
 }  // namespace
