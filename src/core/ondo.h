@@ -93,6 +93,13 @@ struct ProgramState {
 
 extern ProgramState State;
 
+// What the mode and scale fields mean, read in one place.
+constexpr bool MinuteMode(int zikan) { return zikan == 1; }  // else a sample every tenth of a second
+constexpr bool AutoScale(float zidou) { return zidou == -1; }
+inline bool MinuteMode() { return MinuteMode(State.Zikan); }
+inline bool AutoTempScale() { return AutoScale(State.Zidou); }    // the thermometer's limits follow
+inline bool AutoPressScale() { return AutoScale(State.Zidou2); }  // the barometer's limits follow
+
 // Clears the screen, closes the serial port and ends the program. It does not return: it
 // unwinds to the program's entry point (or to a test) by throwing ProgramExit.
 [[noreturn]] void EndProgram();

@@ -29,7 +29,7 @@ DataRange RangeOfData() {
     pHigh = std::max(pHigh, State.PressSamples[i]);
     pLow = std::min(pLow, State.PressSamples[i]);
   }
-  return {tHigh / 100.0f, tLow / 100.0f, pHigh / 10.0f, pLow / 10.0f};
+  return {TempOfSample(tHigh), TempOfSample(tLow), PressOfSample(pHigh), PressOfSample(pLow)};
 }
 
 float FloorTens(float v) { return std::floor(v / 10.0f) * 10.0f; }
@@ -41,7 +41,7 @@ float RescaledMax(float v) { return std::floor((v + 10.0f) / 10.0f) * 10.0f; }
 float TakeIntoScale(float v, float& min, float& max, float zidou, bool& rescaled) {
   rescaled = false;
   if (v < min) {
-    if (zidou == -1) {
+    if (AutoScale(zidou)) {
       min = RescaledMin(v);
       rescaled = true;
     } else {
@@ -49,7 +49,7 @@ float TakeIntoScale(float v, float& min, float& max, float zidou, bool& rescaled
     }
   }
   if (v > max) {
-    if (zidou == -1) {
+    if (AutoScale(zidou)) {
       max = RescaledMax(v);
       rescaled = true;
     } else {
@@ -80,10 +80,6 @@ void CheckList(const std::array<AlarmEntry, AlarmSlots>& alarms, int count,
     if (Crossed(alarms[i], samples[newest - 1], samples[newest])) fire(alarms[i]);
   }
 }
-
-// Samples are kept in whole units of the scales' resolution: degC x 100, hPa x 10.
-float PressSampleOf(float hPa) { return hPa * 10.0f; }
-float TempSampleOf(float degC) { return degC * 100.0f; }
 
 }  // namespace
 
@@ -190,7 +186,7 @@ void FindAlarmCrossings(void (*fire)(const AlarmEntry& alarm)) {
 }
 
 std::string ElapsedText(float sampleCount, int zikan) {
-  if (zikan != 1) return "   " + NumberToText(sampleCount / 10.0f) + "秒";
+  if (!MinuteMode(zikan)) return "   " + NumberToText(sampleCount / 10.0f) + "秒";
   const int n = static_cast<int>(std::floor(sampleCount));
   const int hours = n / 60;
   const int d = hours / 24;

@@ -16,6 +16,15 @@
 
 constexpr int PageSamples = 300;  // samples on one page of the graph
 
+// Samples are kept in whole units of the scales' resolution: degC x 100, hPa x 10 (alarm
+// thresholds too).
+constexpr int TempSampleUnits = 100;  // per degC
+constexpr int PressSampleUnits = 10;  // per hPa
+inline float TempSampleOf(float degC) { return degC * TempSampleUnits; }
+inline float PressSampleOf(float hPa) { return hPa * PressSampleUnits; }
+inline float TempOfSample(float sample) { return sample / TempSampleUnits; }     // degC
+inline float PressOfSample(float sample) { return sample / PressSampleUnits; }  // hPa
+
 // --- The current readings ----------------------------------------------------------------
 
 // What the displays show is what the recording takes: a reading shown on a display is

@@ -4,6 +4,7 @@
 
 #include "core/error_guard.h"
 #include "core/numtext.h"
+#include "core/recording.h"
 #include "platform/screen/textplane.h"
 #include "platform/os/textfile.h"
 
@@ -118,7 +119,7 @@ void ReadAlarm(TextReader& reader, std::string_view line, bool temperature) {
   if (count < AlarmSlots) ++count;
 
   alarm.Direction = direction;
-  alarm.Threshold = RoundToInt(TextToNumber(run) * (temperature ? 100.0 : 10.0));
+  alarm.Threshold = RoundToInt(TextToNumber(run) * static_cast<double>(temperature ? TempSampleUnits : PressSampleUnits));
   if (i < line.size() && line[i] == 'T') {
     ++i;
     alarm.ShowSeconds = ReadDigits(line, i);

@@ -84,8 +84,8 @@ struct Curves {
 };
 
 Curves SampleAt(int i, float x) {
-  const float t = State.TempSamples[i] / 100.0f;
-  const float p = State.PressSamples[i] / 10.0f;
+  const float t = TempOfSample(State.TempSamples[i]);
+  const float p = PressOfSample(State.PressSamples[i]);
   return {x, TempToY(t), PressToY(p)};
 }
 
@@ -121,7 +121,7 @@ void DrawGraphPage() {
   for (int q = 0; q <= PageSamples; q += PageGridStep)
     VerticalGridLine(static_cast<float>(q) * PageStep + GraphLeftX);
 
-  if (State.Zikan == 1) {
+  if (MinuteMode()) {
     // A page lasts five hours; a label every hour.
     const double base = State.StartTime + 5 * OneHour() * std::floor(State.PageStart / 300.0f);
     for (int q = 0; q <= PageSamples; q += 60)
@@ -173,14 +173,14 @@ void DrawOverview() {
   for (int r = 0; r <= last; r += steps.Grid) VerticalGridLine(xOf(r) + GraphLeftX);
 
   for (int r = 0; r <= last; r += steps.Label) {
-    if (State.Zikan == 1) {
+    if (MinuteMode()) {
       DayHourLabel(xOf(r) + 50.0f, State.StartTime + OneHour() * (r / 60));
     } else {
       MovePen(xOf(r) + 58.0f, 365);
       DrawNumberGlyphs(RoundToInt(static_cast<float>(r) / 10.0f), State.GrphYokoMozi);
     }
   }
-  if (State.Zikan != 1) SecondsUnitLabel();
+  if (!MinuteMode()) SecondsUnitLabel();
 
   if (State.SampleCount == 0) return;
   const int count = SampleSlot(State.SampleCount);

@@ -13,7 +13,6 @@
 #include "display/geometry.h"
 #include "display/graph.h"
 #include "platform/os/clock.h"
-#include "ui/intervals.h"
 #include "ui/ondokei.h"
 #include "ui/ticks.h"
 
@@ -122,18 +121,10 @@ void TakeTypedLimits(const LimitBox& upper, const LimitBox& lower, float leastSp
   MakeLimitPairSound(top, bottom, leastSpan);
 }
 
-void SetReadingTimers() {
-  const TimerIntervals& intervals = IntervalsFor(State.Zikan);
-  SetProperty(M("Timer1"), Prop::Interval, intervals.TempReadMs);
-  SetProperty(M("Timer1"), Prop::Enabled, -1);
-  SetProperty(M("Timer4"), Prop::Interval, intervals.PressReadMs);
-  SetProperty(M("Timer4"), Prop::Enabled, -1);
-}
-
 void SetStatusLine() {
   if (NothingRecorded()) {
     SetModeCaption();
-  } else if (State.Zikan == 1) {
+  } else if (MinuteMode()) {
     SetProperty(M("Label3"), Prop::Caption, "   " + NumberToText(State.SampleCount) + "分");
   } else {
     SetProperty(M("Label3"), Prop::Caption, "   " + NumberToText(State.SampleCount / 10.0f) + "秒");
@@ -182,9 +173,9 @@ void ApplyClick(ControlId) {
 
   // The reading timers and the status line always follow the interval in force; the time
   // labels of samples already taken move only when the interval changed.
-  SetReadingTimers();
+  ApplyReadingIntervals();
   SetStatusLine();
-  if (State.Zikan != formerZikan && State.Zikan == 1) State.StartTime = NowDateTime();
+  if (State.Zikan != formerZikan && MinuteMode()) State.StartTime = NowDateTime();
 
   const bool runs = MeasurementRuns();
   if (NothingRecorded()) {
@@ -222,11 +213,11 @@ void FillSettingsWindow() {
   SetProperty(F("Text2"), Prop::Text, NumberToText(State.Min));
   SetProperty(F("Text3"), Prop::Text, NumberToText(State.Max2));
   SetProperty(F("Text4"), Prop::Text, NumberToText(State.Min2));
-  SetProperty(F("Check1"), Prop::Value, State.Zidou == -1 ? 1 : 0);
-  SetProperty(F("Check4"), Prop::Value, State.Zidou2 == -1 ? 1 : 0);
+  SetProperty(F("Check1"), Prop::Value, AutoTempScale() ? 1 : 0);
+  SetProperty(F("Check4"), Prop::Value, AutoPressScale() ? 1 : 0);
   SetProperty(F(State.Kion == -1 ? "Option1" : "Option2"), Prop::Value, -1);
   SetProperty(F(State.Kiatu == 1 ? "Option3" : "Option4"), Prop::Value, -1);
-  SetProperty(F(State.Zikan == 1 ? "Option6" : "Option5"), Prop::Value, -1);
+  SetProperty(F(MinuteMode() ? "Option6" : "Option5"), Prop::Value, -1);
 }
 
 void CreateSettingsWindow() {

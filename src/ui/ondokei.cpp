@@ -67,16 +67,24 @@ void SetTimer(const char* timer, int ms) {
   SetProperty(M(timer), Prop::Enabled, -1);
 }
 
-void LoadHandler(ControlId) {
-  ResetRecording();
+}  // namespace
+
+void ApplyReadingIntervals() {
   const TimerIntervals& intervals = IntervalsFor(State.Zikan);
   SetTimer("Timer1", intervals.TempReadMs);
   SetTimer("Timer4", intervals.PressReadMs);
+}
+
+namespace {
+
+void LoadHandler(ControlId) {
+  ResetRecording();
+  ApplyReadingIntervals();
   SetModeCaption();
-  if (State.Zikan == 1) State.StartTime = NowDateTime();
+  if (MinuteMode()) State.StartTime = NowDateTime();
   SetProperty(M("Text2"), Prop::Visible, 0);
   SetProperty(M("DataReset"), Prop::Visible, 0);  // no reset before the first stop
-  if (State.Zidou == -1) {
+  if (AutoTempScale()) {
     // The thermometer is first drawn already scaled around the current readings; a reading
     // that did not come leaves its scale at the settings' limits.
     const bool temp = ReadTemperatureTick();
@@ -103,7 +111,7 @@ void StartMeasurement() {
   const bool recorded = !NothingRecorded();
   if (recorded) RedrawGraphPage();
   StepSampleCountForward();
-  if (State.Zikan == 1) {
+  if (MinuteMode()) {
     if (!recorded) {
       State.StartTime = NowDateTime();
       DrawGraphPage();
@@ -149,7 +157,7 @@ void ResetClick(ControlId) {
   DrawThermometer();
   DrawGraphPage();
   SetModeCaption();
-  if (State.Zikan == 1) State.StartTime = NowDateTime();
+  if (MinuteMode()) State.StartTime = NowDateTime();
 }
 
 void SettingsClick(ControlId) {
@@ -212,7 +220,7 @@ const WindowDef MomiroWindow = {
 bool MeasurementRuns() { return State.Measuring; }
 
 void SetModeCaption() {
-  SetProperty(M("Label3"), Prop::Caption, State.Zikan == 1 ? "１分ごとに測定" : "１秒ごとに測定");
+  SetProperty(M("Label3"), Prop::Caption, MinuteMode() ? "１分ごとに測定" : "１秒ごとに測定");
 }
 
 void CreateMainWindow() {

@@ -10,3 +10,5 @@ constexpr const char* StartCaption = "スタート";
 constexpr const char* StopCaption = "ストップ";
 bool MeasurementRuns();   // Start reads "ストップ": a recording runs, maybe paused by a dialog
 void SetModeCaption();    // Label3 from Zikan
+// Timer1 and Timer4 (the readings) at the intervals of Zikan, and running.
+void ApplyReadingIntervals();

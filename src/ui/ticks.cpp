@@ -162,7 +162,7 @@ void RecordShownValues() {
 }
 
 void SampleTick() {
-  if (State.Zikan == 1) {
+  if (MinuteMode()) {
     if (State.HalfTick != 1) {
       State.HalfTick = 1;
       return;
