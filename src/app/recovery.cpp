@@ -1,11 +1,12 @@
 #include "app/recovery.h"
 
-#include <iostream>
 #include <optional>
+#include <string>
 
 #include "core/recording_log.h"
 #include "display/geometry.h"
 #include "forms/forms.h"
+#include "platform/os/errors.h"
 #include "ui/keeping.h"
 
 namespace {
@@ -18,8 +19,8 @@ std::optional<Opening> ToOpen;
 
 void SaySkipped(const std::string& path, int skipped) {
   if (skipped == 0) return;
-  std::cerr << "momiro: " << path << ": " << skipped << " bad line" << (skipped == 1 ? "" : "s")
-            << " skipped\n";
+  WriteErrorLine("momiro: " + path + ": " + std::to_string(skipped) + " bad line" + (skipped == 1 ? "" : "s") +
+                 " skipped");
   ShowTitleNotice(std::to_string(skipped) + " 行を読み飛ばしました (" + path + ")");
 }
 
@@ -51,7 +52,7 @@ void OpenOrOfferRecording() {
   for (const std::string& path : UnendedLogs()) {
     LoadedLog log;
     if (const std::string error = ReadRecordingLog(path, log); !error.empty()) {
-      std::cerr << "momiro: " << path << ": " << error << "; not offered again\n";
+      WriteErrorLine("momiro: " + path + ": " + error + "; not offered again");
       MarkLogSeen(path);
       continue;
     }

@@ -28,6 +28,7 @@
 #include "core/recording_log.h"
 #include "platform/os/appendfile.h"
 #include "platform/os/clock.h"
+#include "platform/os/errors.h"
 #include "forms/forms.h"
 #include "platform/screen/compose.h"
 #include "platform/window/display.h"
@@ -416,7 +417,7 @@ std::string ParseScriptLine(std::string_view text, ScriptLine& line) {
 }
 
 [[noreturn]] void LineFailed(size_t lineNumber, const std::string& message) {
-  std::cerr << R.Name << ":" << lineNumber << ": " << message << '\n';
+  WriteErrorLine(R.Name + ":" + std::to_string(lineNumber) + ": " + message);
   throw ProgramExit{2};
 }
 

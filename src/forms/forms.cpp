@@ -9,10 +9,10 @@
 #include "forms/forms.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 
 #include "forms/forms_internal.h"
+#include "platform/os/errors.h"
 #include "platform/screen/graphics.h"
 
 Toolkit Forms;
@@ -35,7 +35,7 @@ bool FocusableKind(ControlKind kind) {
 bool IsTimer(const Control& c) { return !c.IsWindow && c.Kind == ControlKind::Timer; }
 
 [[noreturn]] void Mistake(const std::string& message) {
-  std::fprintf(stderr, "forms: %s\n", message.c_str());
+  WriteErrorLine("forms: " + message);
   std::abort();
 }
 

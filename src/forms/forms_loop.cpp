@@ -2,7 +2,6 @@
 // virtual clock every timer behaviour is exact and repeatable.
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <vector>
@@ -11,6 +10,7 @@
 #include "platform/os/clock.h"
 #include "forms/forms.h"
 #include "forms/forms_internal.h"
+#include "platform/os/errors.h"
 
 namespace {
 
@@ -121,7 +121,7 @@ void RunLoopStep() {
   const DisplayBackend& backend = CurrentDisplayBackend();
   if (backend.Present) backend.Present();
   if (!backend.WaitEvent) {
-    std::fprintf(stderr, "forms: no display backend: call SetDisplayBackend before running the event loop\n");
+    WriteErrorLine("forms: no display backend: call SetDisplayBackend before running the event loop");
     std::abort();
   }
   if (!Forms.HeldInput.empty()) {

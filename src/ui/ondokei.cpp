@@ -12,6 +12,7 @@
 #include "display/geometry.h"
 #include "display/graph.h"
 #include "platform/os/clock.h"
+#include "platform/window/display.h"
 #include "ui/fsettei.h"
 #include "ui/intervals.h"
 #include "ui/keeping.h"
@@ -212,8 +213,9 @@ void Bind(const char* control, Event event, Handler handler) { OnEvent(M(control
 
 }  // namespace
 
+// Its caption is the program's window title.
 const WindowDef MomiroWindow = {
-    "Momiro", "温度と気圧", 0, 63, 25, 17, 2, true, 7, 0,
+    "Momiro", BaseWindowTitle, 0, 63, 25, 17, 2, true, 7, 0,
     MomiroControls, static_cast<int>(std::size(MomiroControls)),
 };
 

@@ -10,3 +10,16 @@ constexpr int ErrFileNotFound = 53;
 constexpr int ErrPastEnd = 62;            // a read past the end of a file
 constexpr int ErrDeviceUnavailable = 68;  // the port is busy or not permitted
 constexpr int ErrFileAccess = 75;         // the file exists but cannot be read (or is far too large)
+
+#include <string>
+#include <string_view>
+
+// One way to fail: a platform call returns the error number and leaves its reason, in words
+// a user understands ("kiatu.txt: Permission denied"), here, as `return Fail(err, why)`. The
+// reason stays until the next failure; the caller decides whether anyone sees it.
+int Fail(int err, std::string reason);
+const std::string& LastFailure();  // "" before any failure
+
+// Writes one line to standard error (the line end added). Every error line of the program
+// goes through here, so they never interleave half-written with one another.
+void WriteErrorLine(std::string_view text);

@@ -1,9 +1,9 @@
 #include "platform/screen/textplane.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 
+#include "platform/os/errors.h"
 #include "platform/screen/compose.h"
 #include "platform/screen/text.h"
 
@@ -30,8 +30,7 @@ int TextScreenRow() {
 }  // namespace
 
 void PrintStatusLine(std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), stderr);
-  std::fputc('\n', stderr);
+  WriteErrorLine(text);
   for (const std::u32string& line : WrapText(text, TextColumns)) {
     int row = TextScreenRow();
     int col = 0;

@@ -17,13 +17,13 @@ namespace {
 // reading it whole would only exhaust memory.
 constexpr size_t MaxFileBytes = 64u << 20;
 
-int ReadOpenFile(int fd, std::string& contents) {
+int ReadOpenFile(int fd, const std::string& path, std::string& contents) {
   struct stat info {};
-  if (fstat(fd, &info) != 0) return ErrFileAccess;
+  if (fstat(fd, &info) != 0) return Fail(ErrFileAccess, path + ": " + std::strerror(errno));
   // A FIFO, a device or a directory is no settings or table file: it counts as missing
   // (reading a FIFO would wait for a writer that never comes).
-  if (!S_ISREG(info.st_mode)) return ErrFileNotFound;
-  if (static_cast<unsigned long long>(info.st_size) > MaxFileBytes) return ErrFileAccess;
+  if (!S_ISREG(info.st_mode)) return Fail(ErrFileNotFound, path + ": not a regular file");
+  if (static_cast<unsigned long long>(info.st_size) > MaxFileBytes) return Fail(ErrFileAccess, path + ": too large");
   std::string data;
   data.reserve(static_cast<size_t>(info.st_size));
   char buf[65536];
@@ -31,10 +31,10 @@ int ReadOpenFile(int fd, std::string& contents) {
     ssize_t got = read(fd, buf, sizeof buf);
     if (got < 0) {
       if (errno == EINTR) continue;
-      return ErrFileAccess;
+      return Fail(ErrFileAccess, path + ": " + std::strerror(errno));
     }
     if (got == 0) break;
-    if (data.size() + static_cast<size_t>(got) > MaxFileBytes) return ErrFileAccess;
+    if (data.size() + static_cast<size_t>(got) > MaxFileBytes) return Fail(ErrFileAccess, path + ": too large");
     data.append(buf, static_cast<size_t>(got));
   }
   contents = std::move(data);
@@ -81,11 +81,11 @@ int ReadWholeFile(const std::string& path, std::string& contents) {
   int fd = open(path.c_str(), Flags);
   if (fd < 0 && errno == ENOENT) {
     std::string other;
-    if (!FindNameIgnoringCase(path, other)) return ErrFileNotFound;
+    if (!FindNameIgnoringCase(path, other)) return Fail(ErrFileNotFound, path + ": " + std::strerror(ENOENT));
     fd = open(other.c_str(), Flags);
   }
-  if (fd < 0) return errno == ENOENT ? ErrFileNotFound : ErrFileAccess;
-  int err = ReadOpenFile(fd, contents);
+  if (fd < 0) return Fail(errno == ENOENT ? ErrFileNotFound : ErrFileAccess, path + ": " + std::strerror(errno));
+  int err = ReadOpenFile(fd, path, contents);
   close(fd);
   return err;
 }

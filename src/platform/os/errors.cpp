@@ -1,0 +1,27 @@
+#include "platform/os/errors.h"
+
+#include <cstdio>
+#include <utility>
+
+namespace {
+
+struct Failure {
+  std::string Reason;
+};
+Failure Last;
+
+}  // namespace
+
+int Fail(int err, std::string reason) {
+  Last.Reason = std::move(reason);
+  return err;
+}
+
+const std::string& LastFailure() { return Last.Reason; }
+
+void WriteErrorLine(std::string_view text) {
+  std::string line(text);
+  line += '\n';
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fflush(stderr);
+}

@@ -1,0 +1,51 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/os/errors.h"
+#include "platform/os/textfile.h"
+
+namespace {
+
+TEST(Fail, ReturnsTheNumberAndKeepsTheReasonUntilTheNext) {
+  EXPECT_EQ(Fail(ErrFileAccess, "first"), ErrFileAccess);
+  EXPECT_EQ(LastFailure(), "first");
+  EXPECT_EQ(Fail(ErrPastEnd, "second"), ErrPastEnd);
+  EXPECT_EQ(LastFailure(), "second");
+}
+
+// Each way a whole-file read fails leaves a reason that names the file and what is wrong.
+TEST(Fail, AFailedReadSaysWhichFileAndWhy) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "momiro_errors_test";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "big", std::ios::binary).close();
+  std::filesystem::resize_file(dir / "big", (64u << 20) + 1);
+  struct Row {
+    std::string Name;
+    int Err;
+    std::string Why;  // part of the reason
+  } rows[] = {
+      {"missing.txt", ErrFileNotFound, "missing.txt: "},
+      {"big", ErrFileAccess, "big: too large"},
+  };
+  for (const Row& r : rows) {
+    Fail(0, "");
+    std::string contents;
+    const std::string path = (dir / r.Name).string();
+    EXPECT_EQ(ReadWholeFile(path, contents), r.Err) << r.Name;
+    EXPECT_NE(LastFailure().find(r.Why), std::string::npos) << r.Name << ": " << LastFailure();
+  }
+  std::filesystem::remove_all(dir);
+}
+
+TEST(WriteErrorLine, WritesOneWholeLine) {
+  testing::internal::CaptureStderr();
+  WriteErrorLine("momiro: KIATU.TXT: no such file");
+  WriteErrorLine("");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "momiro: KIATU.TXT: no such file\n\n");
+}
+
+}  // namespace
