@@ -13,6 +13,8 @@
 #include "display/geometry.h"
 #include "display/graph.h"
 #include "platform/os/clock.h"
+#include "platform/os/errors.h"
+#include "ui/controls.h"
 #include "ui/ondokei.h"
 #include "ui/ticks.h"
 
@@ -56,43 +58,58 @@ constexpr ControlDef FsetteiControls[] = {
 };
 static_assert(std::size(FsetteiControls) == 27, "the settings window has 27 controls");
 
+// The controls the settings window's code writes (and the main window's status line).
+struct SettingsControls {
+  ControlId Text1 = -1, Text2 = -1, Text3 = -1, Text4 = -1, Check1 = -1, Check4 = -1;
+  ControlId Option1 = -1, Option2 = -1, Option3 = -1, Option4 = -1, Option5 = -1, Option6 = -1;
+  ControlId Owaru = -1, FCancel = -1;
+  ControlId MainLabel3 = -1;
+  std::string Missing;  // names not found when the window was created
+};
+using S = SettingsControls;
+constexpr NamedControl<S> SettingsControlNames[] = {
+    {"Text1", &S::Text1},     {"Text2", &S::Text2},     {"Text3", &S::Text3},     {"Text4", &S::Text4},
+    {"Check1", &S::Check1},   {"Check4", &S::Check4},   {"Option1", &S::Option1}, {"Option2", &S::Option2},
+    {"Option3", &S::Option3}, {"Option4", &S::Option4}, {"Option5", &S::Option5}, {"Option6", &S::Option6},
+    {"Owaru", &S::Owaru},     {"FCancel", &S::FCancel},
+};
+constexpr NamedControl<S> SettingsMainControlNames[] = {{"Label3", &S::MainLabel3}};
+SettingsControls F;  // CreateSettingsWindow assigns it
+
 // The four limit boxes: the field each stands for, the automatic box that typing clears,
 // where Enter moves the focus, and the range a typed limit is clamped to.
 struct LimitBox {
-  const char* Box;
+  ControlId S::*Box;
   float ProgramState::*Field;
-  const char* AutoBox;
-  const char* Next;
+  ControlId S::*AutoBox;
+  ControlId S::*Next;
   float Low, High;
 };
 constexpr LimitBox LimitBoxes[] = {
-    {"Text1", &ProgramState::Max, "Check1", "Text2", -30, 120},
-    {"Text2", &ProgramState::Min, "Check1", "Text3", -40, 100},
-    {"Text3", &ProgramState::Max2, "Check4", "Text4", 700, 1200},
-    {"Text4", &ProgramState::Min2, "Check4", "Owaru", 700, 1100},
+    {&S::Text1, &ProgramState::Max, &S::Check1, &S::Text2, -30, 120},
+    {&S::Text2, &ProgramState::Min, &S::Check1, &S::Text3, -40, 100},
+    {&S::Text3, &ProgramState::Max2, &S::Check4, &S::Text4, 700, 1200},
+    {&S::Text4, &ProgramState::Min2, &S::Check4, &S::Owaru, 700, 1100},
 };
 static_assert(std::size(LimitBoxes) == 4);
 
-ControlId F(const char* control) { return Ctl("Fsettei", control); }
-ControlId M(const char* control) { return Ctl("Momiro", control); }
-
 const LimitBox* BoxOf(ControlId id) {
   for (const LimitBox& box : LimitBoxes) {
-    if (F(box.Box) == id) return &box;
+    if (F.*box.Box == id) return &box;
   }
   return nullptr;
 }
 
-bool Marked(const char* checkBox) { return GetProperty(F(checkBox), Prop::Value) == 1; }
-bool Selected(const char* option) { return GetProperty(F(option), Prop::Value) != 0; }
+bool Marked(ControlId checkBox) { return GetProperty(checkBox, Prop::Value) == 1; }
+bool Selected(ControlId option) { return GetProperty(option, Prop::Value) != 0; }
 
 void BoxGotFocus(ControlId self) { SetProperty(self, Prop::Text, ""); }
 
 void BoxKeyPress(ControlId self, int& keyCode) {
   const LimitBox* box = BoxOf(self);
   if (box == nullptr || keyCode != KeyEnter) return;
-  SetProperty(F(box->AutoBox), Prop::Value, 0);
-  SetFocus(F(box->Next));
+  SetProperty(F.*box->AutoBox, Prop::Value, 0);
+  SetFocus(F.*box->Next);
 }
 
 // Typing a limit switches that side to fixed limits; leaving a box empty keeps the value in
@@ -101,13 +118,13 @@ void BoxLostFocus(ControlId self) {
   const LimitBox* box = BoxOf(self);
   if (box == nullptr) return;
   if (GetText(self, Prop::Text).empty()) SetProperty(self, Prop::Text, NumberToText(State.*box->Field));
-  else SetProperty(F(box->AutoBox), Prop::Value, 0);
+  else SetProperty(F.*box->AutoBox, Prop::Value, 0);
 }
 
 // An empty box counts as the field's current value, whatever the order of the box's
 // LostFocus and the button's Click.
 float ReadLimitBox(const LimitBox& box) {
-  std::string text = GetText(F(box.Box), Prop::Text);
+  std::string text = GetText(F.*box.Box, Prop::Text);
   if (text.empty()) text = NumberToText(State.*box.Field);
   const float v = static_cast<float>(TextToNumber(text));
   return std::clamp(v, box.Low, box.High);
@@ -125,9 +142,9 @@ void SetStatusLine() {
   if (NothingRecorded()) {
     SetModeCaption();
   } else if (MinuteMode()) {
-    SetProperty(M("Label3"), Prop::Caption, "   " + NumberToText(State.SampleCount) + "分");
+    SetProperty(F.MainLabel3, Prop::Caption, "   " + NumberToText(State.SampleCount) + "分");
   } else {
-    SetProperty(M("Label3"), Prop::Caption, "   " + NumberToText(State.SampleCount / 10.0f) + "秒");
+    SetProperty(F.MainLabel3, Prop::Caption, "   " + NumberToText(State.SampleCount / 10.0f) + "秒");
   }
 }
 
@@ -137,10 +154,10 @@ void ApplyClick(ControlId) {
   const float pageMax2 = State.DrawnMax2, pageMin2 = State.DrawnMin2;
   const int16_t formerZikan = State.Zikan;
 
-  State.Zidou = Marked("Check1") ? -1 : 0;
+  State.Zidou = Marked(F.Check1) ? -1 : 0;
   if (State.Zidou != 0) FitScalesToData();
   else TakeTypedLimits(LimitBoxes[0], LimitBoxes[1], TempLeastSpan);
-  if (Selected("Option1")) {
+  if (Selected(F.Option1)) {
     State.Kion = -1;
     State.ActiveTempTable = State.AirTempTable;
   } else {
@@ -153,10 +170,10 @@ void ApplyClick(ControlId) {
 
   // Fitting the pressure side leaves the temperature limits the thermometer was just drawn
   // with.
-  State.Zidou2 = Marked("Check4") ? -1 : 0;
+  State.Zidou2 = Marked(F.Check4) ? -1 : 0;
   if (State.Zidou2 != 0) FitPressureScaleToData();
   else TakeTypedLimits(LimitBoxes[2], LimitBoxes[3], PressLeastSpan);
-  if (Selected("Option3")) {
+  if (Selected(F.Option3)) {
     State.Kiatu = 1;
     State.ActivePressTable = State.PressTable1;
   } else {
@@ -167,7 +184,7 @@ void ApplyClick(ControlId) {
   State.DrawnMax2 = State.Max2;
   State.DrawnMin2 = State.Min2;
 
-  State.Zikan = Selected("Option5") ? 0 : 1;
+  State.Zikan = Selected(F.Option5) ? 0 : 1;
   HideWindow("Fsettei");
   ShowWindow("Momiro");
 
@@ -209,24 +226,34 @@ const WindowDef FsetteiWindow = {
 };
 
 void FillSettingsWindow() {
-  SetProperty(F("Text1"), Prop::Text, NumberToText(State.Max));
-  SetProperty(F("Text2"), Prop::Text, NumberToText(State.Min));
-  SetProperty(F("Text3"), Prop::Text, NumberToText(State.Max2));
-  SetProperty(F("Text4"), Prop::Text, NumberToText(State.Min2));
-  SetProperty(F("Check1"), Prop::Value, AutoTempScale() ? 1 : 0);
-  SetProperty(F("Check4"), Prop::Value, AutoPressScale() ? 1 : 0);
-  SetProperty(F(State.Kion == -1 ? "Option1" : "Option2"), Prop::Value, -1);
-  SetProperty(F(State.Kiatu == 1 ? "Option3" : "Option4"), Prop::Value, -1);
-  SetProperty(F(MinuteMode() ? "Option6" : "Option5"), Prop::Value, -1);
+  SetProperty(F.Text1, Prop::Text, NumberToText(State.Max));
+  SetProperty(F.Text2, Prop::Text, NumberToText(State.Min));
+  SetProperty(F.Text3, Prop::Text, NumberToText(State.Max2));
+  SetProperty(F.Text4, Prop::Text, NumberToText(State.Min2));
+  SetProperty(F.Check1, Prop::Value, AutoTempScale() ? 1 : 0);
+  SetProperty(F.Check4, Prop::Value, AutoPressScale() ? 1 : 0);
+  SetProperty(State.Kion == -1 ? F.Option1 : F.Option2, Prop::Value, -1);
+  SetProperty(State.Kiatu == 1 ? F.Option3 : F.Option4, Prop::Value, -1);
+  SetProperty(MinuteMode() ? F.Option6 : F.Option5, Prop::Value, -1);
 }
 
 void CreateSettingsWindow() {
   CreateWindow(FsetteiWindow);
-  OnEvent(F("Owaru"), Event::Click, ApplyClick);
-  OnEvent(F("FCancel"), Event::Click, CancelClick);
+  F = SettingsControls{};
+  F.Missing = LookUpControls("Fsettei", SettingsControlNames, F);
+  const std::string main = LookUpControls("Momiro", SettingsMainControlNames, F);
+  if (!main.empty()) F.Missing += (F.Missing.empty() ? "" : " ") + main;
+  if (!F.Missing.empty()) {
+    WriteErrorLine("momiro: the settings window lacks " + F.Missing);
+    return;  // no handler is bound to a control that is not there
+  }
+  OnEvent(F.Owaru, Event::Click, ApplyClick);
+  OnEvent(F.FCancel, Event::Click, CancelClick);
   for (const LimitBox& box : LimitBoxes) {
-    OnEvent(F(box.Box), Event::GotFocus, BoxGotFocus);
-    OnKeyPress(F(box.Box), BoxKeyPress);
-    OnEvent(F(box.Box), Event::LostFocus, BoxLostFocus);
+    OnEvent(F.*box.Box, Event::GotFocus, BoxGotFocus);
+    OnKeyPress(F.*box.Box, BoxKeyPress);
+    OnEvent(F.*box.Box, Event::LostFocus, BoxLostFocus);
   }
 }
+
+std::string MissingSettingsControls() { return F.Missing; }

@@ -1,9 +1,14 @@
 // The settings window "Fsettei": control table, fill, text-box handlers, apply and cancel.
 #pragma once
 
+#include <string>
+
 #include "forms/forms.h"
 
 extern const WindowDef FsetteiWindow;
 void CreateSettingsWindow();
 // Fills the window's controls from ProgramState (called by the main window's settings handler).
 void FillSettingsWindow();
+// The controls the settings window's code names but the windows lack, as "Fsettei.Name ...";
+// "" when every one was found at creation.
+std::string MissingSettingsControls();

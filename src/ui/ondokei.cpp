@@ -12,7 +12,9 @@
 #include "display/geometry.h"
 #include "display/graph.h"
 #include "platform/os/clock.h"
+#include "platform/os/errors.h"
 #include "platform/window/display.h"
+#include "ui/controls.h"
 #include "ui/fsettei.h"
 #include "ui/intervals.h"
 #include "ui/keeping.h"
@@ -61,19 +63,32 @@ constexpr const char* Explanation =
     "スタート：そくていをはじめます。\r"
     "おわる　：しゅうりょうします。\r";
 
-ControlId M(const char* control) { return Ctl("Momiro", control); }
+struct MainWindowControls {
+  ControlId Window = -1, Start = -1, DataReset = -1, Settei = -1, Setumei = -1, Owari = -1;
+  ControlId Text2 = -1, Label3 = -1, Timer1 = -1, Timer2 = -1, Timer3 = -1, Timer4 = -1;
+  std::string Missing;  // names not found when the window was created
+};
+constexpr NamedControl<MainWindowControls> MainWindowControlNames[] = {
+    {"", &MainWindowControls::Window},           {"Start", &MainWindowControls::Start},
+    {"DataReset", &MainWindowControls::DataReset}, {"Settei", &MainWindowControls::Settei},
+    {"Setumei", &MainWindowControls::Setumei},   {"Owari", &MainWindowControls::Owari},
+    {"Text2", &MainWindowControls::Text2},       {"Label3", &MainWindowControls::Label3},
+    {"Timer1", &MainWindowControls::Timer1},     {"Timer2", &MainWindowControls::Timer2},
+    {"Timer3", &MainWindowControls::Timer3},     {"Timer4", &MainWindowControls::Timer4},
+};
+MainWindowControls W;  // CreateMainWindow assigns it
 
-void SetTimer(const char* timer, int ms) {
-  SetProperty(M(timer), Prop::Interval, ms);
-  SetProperty(M(timer), Prop::Enabled, -1);
+void SetTimer(ControlId timer, int ms) {
+  SetProperty(timer, Prop::Interval, ms);
+  SetProperty(timer, Prop::Enabled, -1);
 }
 
 }  // namespace
 
 void ApplyReadingIntervals() {
   const TimerIntervals& intervals = IntervalsFor(State.Zikan);
-  SetTimer("Timer1", intervals.TempReadMs);
-  SetTimer("Timer4", intervals.PressReadMs);
+  SetTimer(W.Timer1, intervals.TempReadMs);
+  SetTimer(W.Timer4, intervals.PressReadMs);
 }
 
 namespace {
@@ -83,8 +98,8 @@ void LoadHandler(ControlId) {
   ApplyReadingIntervals();
   SetModeCaption();
   if (MinuteMode()) State.StartTime = NowDateTime();
-  SetProperty(M("Text2"), Prop::Visible, 0);
-  SetProperty(M("DataReset"), Prop::Visible, 0);  // no reset before the first stop
+  SetProperty(W.Text2, Prop::Visible, 0);
+  SetProperty(W.DataReset, Prop::Visible, 0);  // no reset before the first stop
   if (AutoTempScale()) {
     // The thermometer is first drawn already scaled around the current readings; a reading
     // that did not come leaves its scale at the settings' limits.
@@ -99,7 +114,7 @@ void LoadHandler(ControlId) {
   DrawBarometer();
   DrawGraphPage();
   ShowWindow("Momiro");
-  SetFocus(M("Start"));
+  SetFocus(W.Start);
 }
 
 // A stop left SampleCount on the last stored sample; the start redraws the page while that
@@ -107,8 +122,8 @@ void LoadHandler(ControlId) {
 void StartMeasurement() {
   StepSampleCountBack();
   State.Measuring = true;
-  SetProperty(M("Start"), Prop::Caption, StopCaption);
-  SetProperty(M("DataReset"), Prop::Visible, 0);
+  SetProperty(W.Start, Prop::Caption, StopCaption);
+  SetProperty(W.DataReset, Prop::Visible, 0);
   const bool recorded = !NothingRecorded();
   if (recorded) RedrawGraphPage();
   StepSampleCountForward();
@@ -119,21 +134,21 @@ void StartMeasurement() {
     }
     RecordShownValues();
     CheckAlarmsWhenDue();
-    SetTimer("Timer2", MinuteIntervals.SampleMs);
+    SetTimer(W.Timer2, MinuteIntervals.SampleMs);
     State.HalfTick = 0;  // the next sample two ticks, one minute, later
   } else {
-    SetTimer("Timer2", TenthIntervals.SampleMs);
+    SetTimer(W.Timer2, TenthIntervals.SampleMs);
   }
   RefreshWindowTitle();
 }
 
 void StopMeasurement() {
   State.Measuring = false;
-  SetProperty(M("Start"), Prop::Caption, StartCaption);
-  SetProperty(M("Timer2"), Prop::Enabled, 0);
+  SetProperty(W.Start, Prop::Caption, StartCaption);
+  SetProperty(W.Timer2, Prop::Enabled, 0);
   EndAlarmMessage();
   StepSampleCountBack();
-  SetProperty(M("DataReset"), Prop::Visible, -1);
+  SetProperty(W.DataReset, Prop::Visible, -1);
   DrawOverview();
   SyncRecordingLog();
   RefreshWindowTitle();
@@ -209,7 +224,9 @@ void QuitClick(ControlId) {
   }
 }
 
-void Bind(const char* control, Event event, Handler handler) { OnEvent(M(control), event, handler); }
+void Bind(ControlId control, Event event, Handler handler) {
+  if (control >= 0) OnEvent(control, event, handler);
+}
 
 }  // namespace
 
@@ -219,30 +236,36 @@ const WindowDef MomiroWindow = {
     MomiroControls, static_cast<int>(std::size(MomiroControls)),
 };
 
+std::string MissingMainControls() { return W.Missing; }
+
 bool MeasurementRuns() { return State.Measuring; }
 
 void SetModeCaption() {
-  SetProperty(M("Label3"), Prop::Caption, MinuteMode() ? "１分ごとに測定" : "１秒ごとに測定");
+  SetProperty(W.Label3, Prop::Caption, MinuteMode() ? "１分ごとに測定" : "１秒ごとに測定");
 }
 
 void CreateMainWindow() {
   CreateWindow(MomiroWindow);
-  BindSamplingControls();
+  W = MainWindowControls{};
+  W.Missing = LookUpControls("Momiro", MainWindowControlNames, W);
+  const std::string ticks = BindSamplingControls();
+  if (!ticks.empty()) W.Missing += (W.Missing.empty() ? "" : " ") + ticks;
+  if (!W.Missing.empty()) WriteErrorLine("momiro: the main window lacks " + W.Missing);
   BindCommandKeys();
   // From now on the event loop runs: a wait for the box lends it the thread.
   SetLinkWaitHooks({MsUntilServeNeeded, ServeWhileHandlerWaits});
-  Bind("", Event::Load, LoadHandler);
-  Bind("", Event::Close, QuitClick);  // the control box asks as the quit button does
-  Bind("Start", Event::Click, StartClick);
-  Bind("DataReset", Event::Click, ResetClick);
-  Bind("Settei", Event::Click, SettingsClick);
-  Bind("Setumei", Event::Click, ExplanationClick);
-  Bind("Owari", Event::Click, QuitClick);
-  Bind("Timer1", Event::Timer, [](ControlId) {
+  Bind(W.Window, Event::Load, LoadHandler);
+  Bind(W.Window, Event::Close, QuitClick);  // the control box asks as the quit button does
+  Bind(W.Start, Event::Click, StartClick);
+  Bind(W.DataReset, Event::Click, ResetClick);
+  Bind(W.Settei, Event::Click, SettingsClick);
+  Bind(W.Setumei, Event::Click, ExplanationClick);
+  Bind(W.Owari, Event::Click, QuitClick);
+  Bind(W.Timer1, Event::Timer, [](ControlId) {
     ReadTemperatureTick();
     KeepingTick();
   });
-  Bind("Timer4", Event::Timer, [](ControlId) { ReadPressureTick(); });
-  Bind("Timer2", Event::Timer, [](ControlId) { SampleTick(); });
-  Bind("Timer3", Event::Timer, [](ControlId) { EndAlarmMessage(); });
+  Bind(W.Timer4, Event::Timer, [](ControlId) { ReadPressureTick(); });
+  Bind(W.Timer2, Event::Timer, [](ControlId) { SampleTick(); });
+  Bind(W.Timer3, Event::Timer, [](ControlId) { EndAlarmMessage(); });
 }

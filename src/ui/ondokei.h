@@ -1,6 +1,8 @@
 // The main window "Momiro": control table, handlers, message boxes.
 #pragma once
 
+#include <string>
+
 #include "forms/forms.h"
 
 extern const WindowDef MomiroWindow;
@@ -12,3 +14,6 @@ bool MeasurementRuns();   // Start reads "ストップ": a recording runs, maybe
 void SetModeCaption();    // Label3 from Zikan
 // Timer1 and Timer4 (the readings) at the intervals of Zikan, and running.
 void ApplyReadingIntervals();
+// The controls the main window's code names but the window lacks, as "Momiro.Name ...";
+// "" when every one was found at creation.
+std::string MissingMainControls();

@@ -16,6 +16,7 @@
 #include "display/gauges.h"
 #include "display/graph.h"
 #include "forms/forms.h"
+#include "ui/controls.h"
 #include "ui/intervals.h"
 #include "ui/keeping.h"
 
@@ -26,6 +27,12 @@ namespace {
 struct MainControls {
   ControlId Text1 = -1, Text2 = -1, Text3 = -1, Label3 = -1;
   ControlId Setumei = -1, Settei = -1, Timer2 = -1, Timer3 = -1;
+};
+constexpr NamedControl<MainControls> MainControlNames[] = {
+    {"Text1", &MainControls::Text1},     {"Text2", &MainControls::Text2},
+    {"Text3", &MainControls::Text3},     {"Label3", &MainControls::Label3},
+    {"Setumei", &MainControls::Setumei}, {"Settei", &MainControls::Settei},
+    {"Timer2", &MainControls::Timer2},   {"Timer3", &MainControls::Timer3},
 };
 
 // The texts of the table entries shown so far, by reading. A reading repeats the same few
@@ -73,16 +80,9 @@ void ClearNeverShown(ControlId display, bool shown) {
 
 }  // namespace
 
-void BindSamplingControls() {
+std::string BindSamplingControls() {
   T = SamplingTicks{};
-  T.C.Text1 = Ctl("Momiro", "Text1");
-  T.C.Text2 = Ctl("Momiro", "Text2");
-  T.C.Text3 = Ctl("Momiro", "Text3");
-  T.C.Label3 = Ctl("Momiro", "Label3");
-  T.C.Setumei = Ctl("Momiro", "Setumei");
-  T.C.Settei = Ctl("Momiro", "Settei");
-  T.C.Timer2 = Ctl("Momiro", "Timer2");
-  T.C.Timer3 = Ctl("Momiro", "Timer3");
+  return LookUpControls("Momiro", MainControlNames, T.C);
 }
 
 void ShowTemperature(float v) {

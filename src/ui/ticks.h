@@ -3,6 +3,8 @@
 // the recording) and then draws, in the order of the original program.
 #pragma once
 
+#include <string>
+
 // The reading ticks return whether a reading came.
 bool ReadTemperatureTick();  // Timer1
 bool ReadPressureTick();     // Timer4
@@ -23,4 +25,5 @@ void ShowPressure(float p);     // hPa
 void PauseSampling();
 void ResumeSampling();
 // Looks up the main window's controls the ticks use; called when the window is created.
-void BindSamplingControls();
+// Returns the names missing ("" when none).
+std::string BindSamplingControls();
