@@ -3,6 +3,7 @@
 
 #include "forms/forms.h"
 #include "forms/forms_internal.h"
+#include "platform/os/utf8.h"
 
 namespace {
 
@@ -23,9 +24,8 @@ void DeleteLastCharacter(ControlId box) {
   const size_t n = text.size();
   size_t at = n - 1;
   while (at > 0 && n - at < 4 && ContinuationByte(text[at])) --at;
-  const unsigned char lead = static_cast<unsigned char>(text[at]);
-  const size_t length = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : (lead >> 3) == 30 ? 4 : 0;
-  if (length != n - at) at = n - 1;  // not one whole character: a stray byte goes alone
+  char32_t ch = 0;
+  if (DecodeUtf8At(text, at, ch) != n - at) at = n - 1;  // not one whole character: a stray byte goes alone
   text.erase(at);
   TouchPlane();
 }

@@ -1,5 +1,6 @@
 #include "platform/screen/text.h"
 
+#include "platform/os/utf8.h"
 #include "platform/screen/compose.h"
 
 namespace {
@@ -29,36 +30,11 @@ char32_t PrintableChar(char32_t ch) {
 std::u32string DecodeUtf8(std::string_view text) {
   std::u32string out;
   out.reserve(text.size());
-  size_t i = 0;
-  while (i < text.size()) {
-    const unsigned char lead = static_cast<unsigned char>(text[i]);
-    int length = 0;
-    char32_t ch = 0, least = 0;
-    if (lead < 0x80) {
-      out += lead;
-      ++i;
-      continue;
-    } else if ((lead & 0xE0) == 0xC0) {
-      length = 2, ch = lead & 0x1F, least = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-      length = 3, ch = lead & 0x0F, least = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-      length = 4, ch = lead & 0x07, least = 0x10000;
-    }
-    bool ok = length > 0 && i + static_cast<size_t>(length) <= text.size();
-    for (int k = 1; ok && k < length; ++k) {
-      const unsigned char next = static_cast<unsigned char>(text[i + static_cast<size_t>(k)]);
-      if ((next & 0xC0) != 0x80) ok = false;
-      else ch = (ch << 6) | (next & 0x3F);
-    }
-    if (ok && (ch < least || ch > 0x10FFFF || (ch >= 0xD800 && ch <= 0xDFFF))) ok = false;
-    if (ok) {
-      out += ch;
-      i += static_cast<size_t>(length);
-    } else {
-      out += Replacement;  // one bad byte, one replacement; resynchronise on the next
-      ++i;
-    }
+  for (size_t i = 0; i < text.size();) {
+    char32_t ch = Replacement;  // one bad byte, one replacement; resynchronise on the next
+    const size_t length = DecodeUtf8At(text, i, ch);
+    out += ch;
+    i += length > 0 ? length : 1;
   }
   return out;
 }
@@ -66,21 +42,7 @@ std::u32string DecodeUtf8(std::string_view text) {
 std::string EncodeUtf8(char32_t ch) {
   std::string out;
   if (ch > 0x10FFFF || (ch >= 0xD800 && ch <= 0xDFFF)) ch = Replacement;
-  if (ch < 0x80) {
-    out += static_cast<char>(ch);
-  } else if (ch < 0x800) {
-    out += static_cast<char>(0xC0 | (ch >> 6));
-    out += static_cast<char>(0x80 | (ch & 0x3F));
-  } else if (ch < 0x10000) {
-    out += static_cast<char>(0xE0 | (ch >> 12));
-    out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (ch & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (ch >> 18));
-    out += static_cast<char>(0x80 | ((ch >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (ch & 0x3F));
-  }
+  AppendUtf8(out, ch);
   return out;
 }
 

@@ -4,28 +4,11 @@
 #include <windows.h>
 
 #include "platform/os/codepage.h"
+#include "platform/os/utf8.h"
 
 namespace {
 
 constexpr UINT CodePage = 932;
-
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
 
 // Where the two tables differ from UTF-8 to the code page, iconv's is taken: glibc also
 // writes a few look-alikes of Shift-JIS characters (the yen sign as 0x5C, the wave dash as
@@ -49,34 +32,6 @@ bool DecodeOne(const char* bytes, int length, char32_t& c) {
   if (MultiByteToWideChar(CodePage, MB_ERR_INVALID_CHARS, bytes, length, wide, 2) != 1) return false;
   c = wide[0];
   return true;
-}
-
-// The strict UTF-8 decoding of glibc: no overlong forms, no surrogates, nothing above
-// U+10FFFF. Returns the length of the character at s, or 0 when the byte starts none.
-size_t DecodeUtf8(std::string_view s, size_t i, char32_t& c) {
-  const auto at = [&](size_t k) { return static_cast<uint8_t>(s[k]); };
-  const uint8_t b = at(i);
-  size_t n;
-  char32_t min;
-  if (b < 0x80) {
-    c = b;
-    return 1;
-  } else if (b >= 0xC2 && b <= 0xDF) {
-    n = 2, min = 0x80, c = b & 0x1F;
-  } else if (b >= 0xE0 && b <= 0xEF) {
-    n = 3, min = 0x800, c = b & 0x0F;
-  } else if (b >= 0xF0 && b <= 0xF4) {
-    n = 4, min = 0x10000, c = b & 0x07;
-  } else {
-    return 0;
-  }
-  if (i + n > s.size()) return 0;
-  for (size_t k = 1; k < n; ++k) {
-    if ((at(i + k) & 0xC0) != 0x80) return 0;
-    c = (c << 6) | (at(i + k) & 0x3F);
-  }
-  if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 0;
-  return n;
 }
 
 }  // namespace
@@ -111,7 +66,7 @@ std::string Utf8ToCp932(std::string_view utf8) {
   size_t i = 0;
   while (i < utf8.size()) {
     char32_t c = 0;
-    const size_t n = DecodeUtf8(utf8, i, c);
+    const size_t n = DecodeUtf8At(utf8, i, c);
     if (n == 0) {
       out += '?';
       ++i;
