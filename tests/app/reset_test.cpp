@@ -1,0 +1,50 @@
+// ResetProgram: every module's record back to a fresh start, what stands outside the
+// program (the clock) left as it is.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/startup.h"
+#include "core/error_guard.h"
+#include "core/ondo.h"
+#include "core/recording.h"
+#include "forms/forms.h"
+#include "platform/os/clock.h"
+#include "platform/screen/graphics.h"
+
+namespace {
+
+TEST(ResetProgram, LeavesNothingOfTheRunBefore) {
+  UseVirtualClock(MakeDateTime(2026, 5, 5, 10, 37, 0));
+  AdvanceVirtualClock(5000);
+  // A run's traces in every record.
+  State.Zikan = 1;
+  State.SampleCount = 3;
+  StepSampleCountBack();
+  InstallErrorGuard();
+  const ControlDef rows[] = {{ControlKind::Label, "L", "", 0, 0, 1, 10, "x", 7, -1, FlagNone}};
+  CreateWindow(WindowDef{"W", "W", 5, 5, 10, 30, 2, false, 7, 0, rows, 1});
+  ShowWindow("W");
+  PrintStatusLine("設定終了");
+  SetPaletteEntry(3, 0x123);
+  DrawLine(0, 0, 100, 100, 12);
+
+  ResetProgram();
+
+  EXPECT_EQ(State.Zikan, 0);
+  EXPECT_EQ(State.SampleCount, 0);
+  EXPECT_FALSE(SampleCountSteppedBack());
+  EXPECT_FALSE(ErrorGuardInstalled());
+  EXPECT_EQ(FindControl("W", ""), -1);
+  EXPECT_EQ(DialogDescription(), "none");
+  for (const std::string& line : TextScreenLines()) EXPECT_EQ(line.find_first_not_of(' '), std::string::npos) << line;
+  EXPECT_EQ(PaletteEntry(3), StandardPalette[3]);
+  EXPECT_EQ(PixelAt(50, 50), 0);
+  EXPECT_EQ(PenX(), 0);
+  EXPECT_EQ(PenY(), 0);
+  // The machine's clock runs on.
+  EXPECT_EQ(NowMs(), 5000);
+  UseRealClock();
+}
+
+}  // namespace
