@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/os/errors.h"
 #include "sim/simbox.h"
 
 namespace {
@@ -54,7 +55,7 @@ struct Pending {
 };
 
 [[noreturn]] void BadOption(const std::string& message) {
-  std::fprintf(stderr, "momiro-box: %s (see --help)\n", message.c_str());
+  WriteErrorLine("momiro-box: " + message + " (see --help)");
   std::exit(2);
 }
 
@@ -117,14 +118,14 @@ int main(int argc, char** argv) {
 
   const int master = posix_openpt(O_RDWR | O_NOCTTY);
   if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
-    std::fprintf(stderr, "momiro-box: cannot open a pseudo-terminal: %s\n", std::strerror(errno));
+    WriteErrorLine(std::string("momiro-box: cannot open a pseudo-terminal: ") + std::strerror(errno));
     return 1;
   }
   // Writes never block: a flood stops when the line is full, and commands still come in.
   fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
   const char* name = ptsname(master);
   if (name == nullptr) {
-    std::fprintf(stderr, "momiro-box: no pseudo-terminal name: %s\n", std::strerror(errno));
+    WriteErrorLine(std::string("momiro-box: no pseudo-terminal name: ") + std::strerror(errno));
     return 1;
   }
   const std::string path = name;
@@ -132,7 +133,7 @@ int main(int argc, char** argv) {
   // closes the port, so the next client finds the box still there.
   const int slave = open(path.c_str(), O_RDWR | O_NOCTTY);
   if (slave < 0) {
-    std::fprintf(stderr, "momiro-box: cannot open %s: %s\n", path.c_str(), std::strerror(errno));
+    WriteErrorLine("momiro-box: cannot open " + path + ": " + std::strerror(errno));
     return 1;
   }
   termios tio{};
