@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "platform/screen/textplane.h"
@@ -40,7 +41,7 @@ struct Seed {
   int16_t X, Y;
 };
 
-// The screen of the graphics mode; SetGraphicsMode assigns it {}.
+// The screen of the graphics mode; SetGraphicsMode gives it its fresh value ({}).
 struct GraphicsScreen {
   uint8_t Frame[ScreenHeight][ScreenWidth] = {};  // colour numbers 0..15
   std::array<int, 16> Palette = StandardPalette;
@@ -278,7 +279,9 @@ int64_t ReadCount(std::string_view s, size_t& pos) {
 
 // [SECTION] The interface: mode, palette, shapes
 void SetGraphicsMode() {
-  G = GraphicsScreen{};
+  // G = {}, made in place: a temporary of the frame's size would grow the stack by as much.
+  std::destroy_at(&G);
+  std::construct_at(&G);
   ClearTextScreen();
   MarkDirty(0, 0, ScreenWidth - 1, ScreenHeight - 1);
 }
