@@ -39,7 +39,7 @@ struct Program {
     if (!mkdtemp(pattern)) std::abort();
     Dir = pattern;
     std::filesystem::current_path(Dir);
-    ResetForms();
+    ResetProgram();
     UseSimulatedBox();
     ResetSimBox();
     SetSimBoxScenario(scenario);

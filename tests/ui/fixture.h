@@ -102,7 +102,7 @@ class UiTest : public ::testing::Test {
   // set up by the given box commands) and the virtual clock at 10:37 on 5 May.
   void Boot(const std::string& kiatu = "", const std::vector<std::string>& box = {}) {
     if (!kiatu.empty()) std::ofstream(dir_ / "KIATU.TXT", std::ios::binary) << kiatu;
-    ResetForms();
+    ResetProgram();
     UseSimulatedBox();
     ResetSimBox();
     for (const std::string& command : box) {
