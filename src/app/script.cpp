@@ -64,8 +64,16 @@ struct Limits {
   int64_t MaxTotalWaitMs = -1;
   bool WriteScreenshots = true;
   bool RealLine = false;  // waits take real time too
+  // A frame composed for a screenshot's hash or a screenshot not written, kept for the next:
+  // a fuzzer's script may take one at every line.
+  std::vector<uint32_t> Frame;
 };
 Limits L;
+
+void ComposeIntoFrame() {
+  L.Frame.resize(static_cast<size_t>(ScreenWidth) * ScreenHeight);
+  ComposeFrame(L.Frame.data(), DirtyRect{0, 0, ScreenWidth - 1, ScreenHeight - 1});
+}
 
 // [SECTION] Words and numbers
 std::string_view Trim(std::string_view s) {
@@ -203,10 +211,9 @@ void RunPrint(const ScriptLine& line) {
     case W::Title: PrintLine(Printable(WindowTitle())); break;
     case W::Frame: {
       // FNV-1a of the composed frame: two equal lines are two equal screens.
-      static std::vector<uint32_t> frame(static_cast<size_t>(ScreenWidth) * ScreenHeight);
-      ComposeFrame(frame.data(), DirtyRect{0, 0, ScreenWidth - 1, ScreenHeight - 1});
+      ComposeIntoFrame();
       uint64_t hash = 14695981039346656037ULL;
-      for (uint32_t pixel : frame) hash = (hash ^ pixel) * 1099511628211ULL;
+      for (uint32_t pixel : L.Frame) hash = (hash ^ pixel) * 1099511628211ULL;
       char buffer[20];
       std::snprintf(buffer, sizeof buffer, "%016llX", static_cast<unsigned long long>(hash));
       PrintLine(buffer);
@@ -463,10 +470,7 @@ bool NextInput(InputEvent& ev) {
         case K::Print: RunPrint(line); break;
         case K::Screenshot:
           if (!L.WriteScreenshots) {
-            // Composed all the same, into one buffer kept for the purpose: a fuzzer's script
-            // may take a screenshot at every line.
-            static std::vector<uint32_t> frame(static_cast<size_t>(ScreenWidth) * ScreenHeight);
-            ComposeFrame(frame.data(), DirtyRect{0, 0, ScreenWidth - 1, ScreenHeight - 1});
+            ComposeIntoFrame();  // composed all the same
           } else if (!SaveScreenshot(line.Text)) {
             throw ScriptError{"cannot write " + line.Text};
           }
