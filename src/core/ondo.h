@@ -1,7 +1,7 @@
-// The one record of the system and the start-up / end of the program.
+// The one record of the system, what its mode fields mean, and the end of the program.
 //
-// Every field is zero when the program starts (a value-initialised ProgramState); Startup
-// then fills it. Units are given where a field has one. "int" fields of the system are
+// Every field is zero when the program starts (a value-initialised ProgramState, given by
+// ResetProgram); Startup then fills it. Units are given where a field has one. "int" fields of the system are
 // 16-bit (int16_t), "single" fields are float, the date-time is a double count of days
 // since 1899-12-30 whose fraction is the time of day.
 #pragma once

@@ -147,4 +147,4 @@ bool ControlCentre(ControlId id, int& x, int& y);   // pixel at the middle of th
 // not on the screen. "WINDOW.CONTROL" names it as scripts do.
 bool ClickOn(std::string_view windowDotControl, InputEvent& event);
 std::string DialogDescription();  // "none", or "TITLE | TEXT" of the open message/input box
-void ResetForms();                // drops every window, timer and the text screen (tests)
+void ResetForms();                // drops every window, timer and the text screen (ResetProgram, tests)
