@@ -78,9 +78,13 @@ foreach(size 48 64 256)
 endforeach()
 
 set(MOMIRO_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/momiro)
-install(FILES docs/guide-ja.md LICENSE packaging/FONT-LICENSE.txt packaging/copyright DESTINATION ${MOMIRO_DOC_DIR})
+# The project's MIT licence is written out in the copyright file, which Debian wants to hold
+# all of the package's licences; the font's licence is kept beside it as the zip has it.
+install(FILES docs/guide-ja.md packaging/FONT-LICENSE.txt packaging/copyright DESTINATION ${MOMIRO_DOC_DIR})
 if(MOMIRO_PANDOC)
   install(FILES ${MOMIRO_GUIDE_HTML} DESTINATION ${MOMIRO_DOC_DIR})
+  # Registered with doc-base, so documentation browsers list the guide's page.
+  install(FILES packaging/momiro.doc-base DESTINATION ${CMAKE_INSTALL_DATADIR}/doc-base RENAME momiro-guide-ja)
 endif()
 install(DIRECTORY docs/images DESTINATION ${MOMIRO_DOC_DIR} FILES_MATCHING PATTERN "*.png")
 install(FILES packaging/KIATU.TXT DESTINATION ${MOMIRO_DOC_DIR}/examples)
@@ -110,6 +114,10 @@ install(FILES ${CMAKE_BINARY_DIR}/packaging/changelog.gz DESTINATION ${MOMIRO_DO
 # The project has no mail address of its own: the reserved .invalid domain says so honestly.
 set(MOMIRO_PACKAGE_MAINTAINER "momiro developers <momiro@developers.invalid>" CACHE STRING
     "Maintainer field of the Debian package (name <address>)")
+if(MOMIRO_PACKAGE_MAINTAINER STREQUAL "the momiro developers")  # the old default, without an address
+  set(MOMIRO_PACKAGE_MAINTAINER "momiro developers <momiro@developers.invalid>" CACHE STRING
+      "Maintainer field of the Debian package (name <address>)" FORCE)
+endif()
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME momiro)
