@@ -75,10 +75,10 @@ TABLE
 
 # Keys the guide names, and the key the program's window code acts on.
 keys=$(cat <<'TABLE'
-F11|SDLK_F11|src/platform/display_sdl.cpp
-F11|VK_F11|src/platform/display_win32.cpp
-F12|SDLK_F12|src/platform/display_sdl.cpp
-F12|VK_F12|src/platform/display_win32.cpp
+F11|SDLK_F11|src/platform/window/sdl/display_sdl.cpp
+F11|VK_F11|src/platform/window/win32/display_win32.cpp
+F12|SDLK_F12|src/platform/window/sdl/display_sdl.cpp
+F12|VK_F12|src/platform/window/win32/display_win32.cpp
 Esc|KeyEsc|src/forms/forms_input.cpp
 Tab|KeyTab|src/forms/forms_input.cpp
 Shift+Tab|KeyTab|src/forms/forms_input.cpp
