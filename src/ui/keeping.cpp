@@ -80,10 +80,18 @@ void ShowTitleNotice(const std::string& notice) {
 void ShowLoadedRecording(const LoadedLog& log) {
   const int n = LoadedCount(log);
   if (n == 0) return;
+  int zikan = log.Zikan;
+  if (log.Settings.Present) {
+    // The recording goes on through the tables and on the scales it was recorded with.
+    ApplyRecordedSettings(log.Settings);
+    zikan = log.Settings.Zikan;
+    DrawThermometer();
+    DrawBarometer();
+  }
   // Stored as the recording stores a sample, so every pixel drawn from them is the same.
   RestoreSamples(log.Temp.data(), log.Press.data(), n);
-  if (State.Zikan != log.Zikan) {
-    State.Zikan = static_cast<int16_t>(log.Zikan);
+  if (State.Zikan != zikan) {
+    State.Zikan = static_cast<int16_t>(zikan);
     const TimerIntervals& intervals = IntervalsFor(State.Zikan);
     SetProperty(M("Timer1"), Prop::Interval, intervals.TempReadMs);
     SetProperty(M("Timer4"), Prop::Interval, intervals.PressReadMs);
