@@ -85,6 +85,10 @@ void ShowLoadedRecording(const LoadedLog& log) {
     // The recording goes on through the tables and on the scales it was recorded with.
     ApplyRecordedSettings(log.Settings);
     zikan = log.Settings.Zikan;
+    // The readings shown are taken through the restored tables: the next sample is one of
+    // the recording as it was.
+    if (State.TempOnDisplay) NoteShownTemperature(State.ActiveTempTable[State.TempReading & 255]);
+    if (State.PressOnDisplay) NoteShownPressure(State.ActivePressTable[State.PressReading & 255]);
     DrawThermometer();
     DrawBarometer();
   }

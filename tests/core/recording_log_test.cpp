@@ -439,4 +439,81 @@ TEST_F(LogWriterTest, NothingIsWrittenWhenOff) {
   EXPECT_FALSE(std::filesystem::exists("kiroku"));
 }
 
+// A tenth-second recording left running for three days: the reader streams its 2.6 million
+// lines (some 100 MB), restores the first 12000 samples and the last, and the recording goes
+// on after its last line.
+TEST_F(LogWriterTest, AThreeDayTenthSecondRecordingIsRecovered) {
+  State.Zikan = 0;
+  const double start = MakeDateTime(2026, 12, 18, 9, 0, 0);
+  const int64_t lines = 3LL * 86400 * 10;
+  std::filesystem::create_directory("kiroku");
+  const std::string path = "kiroku/20261218-090000.csv";
+  {
+    std::ofstream out(path, std::ios::binary);
+    out << Header;
+    std::string chunk;
+    for (int64_t i = 0; i < lines; ++i) {
+      const int index = static_cast<int>(std::min<int64_t>(i, SampleLimit));
+      chunk += LogLine(start + static_cast<double>(i) / 864000.0, index, 0, 20.0f + static_cast<float>(i % 7), 1000.0f);
+      if (chunk.size() > (1 << 20)) {
+        out << chunk;
+        chunk.clear();
+      }
+    }
+    out << chunk;
+  }
+  Write("kiroku/.20261218-090000.open", "");
+  const int64_t size = static_cast<int64_t>(std::filesystem::file_size(path));
+  ASSERT_GT(size, ForeignLogLimit);
+  EXPECT_EQ(UnendedLogs(), std::vector<std::string>{path});
+  LoadedLog log;
+  ASSERT_EQ(ReadRecordingLog(path, log, true), "");
+  EXPECT_EQ(log.Lines, lines);
+  EXPECT_EQ(log.Skipped, 0);
+  EXPECT_EQ(log.GoodBytes, size);
+  EXPECT_EQ(log.Zikan, 0);
+  ASSERT_EQ(log.Times.size(), static_cast<size_t>(SampleSlots));
+  EXPECT_EQ(log.Temp[11999], 20.0f + 11999 % 7);
+  EXPECT_EQ(log.Temp[SampleLimit], 20.0f + static_cast<float>((lines - 1) % 7));
+  EXPECT_NEAR(log.Times[SampleLimit], start + static_cast<double>(lines - 1) / 864000.0, 1e-7);
+  AdoptLoadedLog(log, path);
+  UseVirtualClock(start + 3.0);
+  LogSample(SampleLimit, 30.0f, 1001.0f);
+  SyncRecordingLog();
+  EXPECT_EQ(static_cast<int64_t>(std::filesystem::file_size(path)),
+            size + static_cast<int64_t>(LogLine(NowDateTime(), SampleLimit, 0, 30.0f, 1001.0f).size()));
+}
+
+// What --open says of what is no file, or too large to be a CSV of a spreadsheet.
+TEST_F(LogWriterTest, ReadingSaysWhatStandsThere) {
+#ifdef _WIN32
+  GTEST_SKIP() << "FIFOs and devices are the POSIX test's";
+#endif
+  std::filesystem::create_directory("folder.csv");
+  ASSERT_EQ(mkfifo("fifo.csv", 0644), 0);
+  std::filesystem::create_symlink("/nowhere", "dangling.csv");
+  { std::ofstream("foreign.csv") << "日時,経過(秒),温度(℃),気圧(hPa)\n"; }
+  std::filesystem::resize_file("foreign.csv", ForeignLogLimit + 100);  // one overlong line
+  Write("log.csv", Header + Lines(0, 2));
+  std::filesystem::create_symlink(Dir / "log.csv", "link.csv");
+  const struct {
+    const char* Path;
+    bool OfTheFolder;
+    const char* Error;
+  } cases[] = {
+      {"missing.csv", false, "no such file"},
+      {"folder.csv", false, "a folder, not a file"},
+      {"fifo.csv", false, "a FIFO, not a file"},
+      {"/dev/null", false, "a device, not a file"},
+      {"dangling.csv", false, "a symbolic link to nothing"},
+      {"foreign.csv", false, "larger than 64 MiB, more than a CSV not written by momiro may be"},
+      {"link.csv", false, ""},
+      {"link.csv", true, "a symbolic link there, not followed"},
+  };
+  for (const auto& c : cases) {
+    LoadedLog log;
+    EXPECT_EQ(ReadRecordingLog(c.Path, log, c.OfTheFolder), c.Error) << c.Path;
+  }
+}
+
 }  // namespace
