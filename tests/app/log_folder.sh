@@ -132,5 +132,19 @@ done
 grep -q "kiroku/20260505-103700.csv" out out2 || fail "neither names the first name"
 grep -q "kiroku/20260505-103700-4.csv" out out2 || fail "neither moved on past the taken names"
 [ -z "$(ls -A kiroku | grep '\.open$')" ] || fail "a marker outlived its program's quit: $(ls -A kiroku)"
+# --- durability: the new log's name and its marker's are synced into the folder
+if command -v strace >/dev/null; then
+  fresh
+  printf 'date 2026-05-05 10:37\nstart\nclick Momiro.Start\nwait 1000\n' >a.script
+  strace -f -y -o trace -e trace=openat,fsync,fdatasync,renameat,rename "$momiro" --script a.script >/dev/null 2>&1
+  created=$(grep -n 'openat(.*20260505-103700.csv".*O_EXCL' trace | head -1 | cut -d: -f1)
+  renamed=$(grep -n 'rename.*\.20260505-103700.open' trace | head -1 | cut -d: -f1)
+  [ -n "$created" ] || fail "the log was not created exclusively"
+  [ -n "$renamed" ] || fail "the marker was not written by a rename"
+  [ -n "$created" ] && { tail -n +"$created" trace | grep -q 'fsync([0-9]*<[^>]*/kiroku>)' || fail "the folder was not synced after the log was made"; }
+  [ -n "$renamed" ] && { tail -n +"$renamed" trace | grep -q 'fsync([0-9]*<[^>]*/kiroku>)' || fail "the folder was not synced after the marker's rename"; }
+  grep -Eq 'f(data)?sync\([0-9]*<[^>]*/\.20260505-103700.open.tmp>\)' trace || fail "the marker was not synced before its rename"
+fi
+
 [ "$failed" = 0 ] || exit 1
 echo "log_folder: all cases passed"
