@@ -6,9 +6,12 @@
 # programs on two momiro-box lines in one folder each write a log of their own, and a
 # finished log at the next name stays byte for byte (the planted and swapped links are the
 # unit tests' of the writer, tests/core/recording_log_test.cpp).
-# Usage: log_folder.sh MOMIRO MOMIRO-BOX
+# Usage: log_folder.sh MOMIRO MOMIRO-BOX (the Windows program under wine, momiro-wine, leaves
+# out what wine cannot show: FIFOs, devices, links, system calls)
 set -u
 momiro=$(realpath "$1")
+posix=1
+case "$momiro" in *-wine) posix= ;; esac
 box=$(realpath "$2")
 work=$(mktemp -d)
 pids=()
@@ -37,26 +40,30 @@ run_script() {  # NAME SCRIPT-TEXT [OPTIONS...]
   shift 2
   printf '%s\n' "$text" >"$name.script"
   timeout 60 "$momiro" "$@" --script "$name.script" >"$name.out" 2>"$name.err"
+  sed -i 's/\r$//' "$name.out" "$name.err"  # the Windows program's line ends
 }
 
 # --- --open of what is no file, or too large for a CSV of a spreadsheet
 fresh
-mkfifo fifo.csv
 mkdir folder.csv
-ln -s /nonexistent-momiro-file dangling.csv
 printf '日時,経過(秒),温度(℃),気圧(hPa)\n' >big.csv
 truncate -s 65M big.csv
-for c in "fifo.csv|a FIFO, not a file" "folder.csv|a folder, not a file" "/dev/null|a device, not a file" \
-         "dangling.csv|a symbolic link to nothing" \
-         "big.csv|larger than 64 MiB, more than a CSV not written by momiro may be"; do
+cases=("folder.csv|a folder, not a file" "big.csv|larger than 64 MiB, more than a CSV not written by momiro may be")
+if [ -n "$posix" ]; then
+  mkfifo fifo.csv
+  ln -s /nonexistent-momiro-file dangling.csv
+  cases+=("fifo.csv|a FIFO, not a file" "/dev/null|a device, not a file" "dangling.csv|a symbolic link to nothing")
+fi
+for c in "${cases[@]}"; do
   file=${c%%|*} why=${c#*|}
   timeout 20 "$momiro" --headless --open "$file" >out 2>err
   status=$?
   [ "$status" -eq 2 ] || fail "--open $file: status $status, expected 2"
-  [ "$(cat err)" = "momiro: $file: $why" ] || fail "--open $file said '$(cat err)', expected '$why'"
+  [ "$(tr -d '\r' <err)" = "momiro: $file: $why" ] || fail "--open $file said '$(cat err)', expected '$why'"
 done
 
 # --- a dangling link where the log folder should be
+if [ -n "$posix" ]; then
 fresh
 rmdir kiroku
 ln -s /nonexistent-momiro-folder kiroku
@@ -64,6 +71,7 @@ run_script a $'date 2026-05-05 10:37\nstart\nclick Momiro.Start\nprint title'
 grep -q '記録ファイルに書き込めません (kiroku: a symbolic link to a folder that does not exist)' a.out ||
   fail "dangling folder link: title '$(cat a.out)'"
 [ -e /nonexistent-momiro-folder ] && fail "the dangling link's target was made"
+fi
 
 # --- many unended logs: one question, the older closed; a marker that is a folder named
 fresh
@@ -133,7 +141,7 @@ grep -q "kiroku/20260505-103700.csv" out out2 || fail "neither names the first n
 grep -q "kiroku/20260505-103700-4.csv" out out2 || fail "neither moved on past the taken names"
 [ -z "$(ls -A kiroku | grep '\.open$')" ] || fail "a marker outlived its program's quit: $(ls -A kiroku)"
 # --- durability: the new log's name and its marker's are synced into the folder
-if command -v strace >/dev/null; then
+if [ -n "$posix" ] && command -v strace >/dev/null; then
   fresh
   printf 'date 2026-05-05 10:37\nstart\nclick Momiro.Start\nwait 1000\n' >a.script
   strace -f -y -o trace -e trace=openat,fsync,fdatasync,renameat,rename "$momiro" --script a.script >/dev/null 2>&1

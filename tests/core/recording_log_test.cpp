@@ -488,7 +488,7 @@ TEST_F(LogWriterTest, AThreeDayTenthSecondRecordingIsRecovered) {
 TEST_F(LogWriterTest, ReadingSaysWhatStandsThere) {
 #ifdef _WIN32
   GTEST_SKIP() << "FIFOs and devices are the POSIX test's";
-#endif
+#else
   std::filesystem::create_directory("folder.csv");
   ASSERT_EQ(mkfifo("fifo.csv", 0644), 0);
   std::filesystem::create_symlink("/nowhere", "dangling.csv");
@@ -514,6 +514,7 @@ TEST_F(LogWriterTest, ReadingSaysWhatStandsThere) {
     LoadedLog log;
     EXPECT_EQ(ReadRecordingLog(c.Path, log, c.OfTheFolder), c.Error) << c.Path;
   }
+#endif
 }
 
 }  // namespace
