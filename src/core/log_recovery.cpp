@@ -27,16 +27,18 @@ bool ParseFloat(std::string_view s, float& value) {
   return ec == std::errc() && end == s.data() + s.size();
 }
 
-// A log's name as a key that sorts by the recording's start: "-2" after the name without it.
-std::pair<std::string, int> StartKey(const std::string& name) {
-  std::string stem = name;
-  int n = 1;
+// A log's path as a key that sorts by the recording's start: "-2" after the name without it,
+// "-10" after "-9".
+std::pair<std::string, int> StartKey(const std::string& path) {
+  std::string stem = path.size() > 4 ? path.substr(0, path.size() - 4) : path;  // no ".csv"
   const size_t dash = stem.rfind('-');
-  if (dash != std::string::npos && dash > 9 && stem.size() - dash <= 5 &&
-      stem.find_first_not_of("0123456789", dash + 1) == std::string::npos && dash + 1 < stem.size()) {
-    n = std::stoi(stem.substr(dash + 1));
-    stem.resize(dash);
-  }
+  const size_t slash = stem.rfind('/');
+  const bool numbered = dash != std::string::npos && (slash == std::string::npos || dash > slash + 15) &&
+                        dash + 1 < stem.size() && stem.size() - dash <= 6 &&
+                        stem.find_first_not_of("0123456789", dash + 1) == std::string::npos;
+  if (!numbered) return {stem, 1};
+  const int n = std::stoi(stem.substr(dash + 1));
+  stem.resize(dash);
   return {stem, n};
 }
 

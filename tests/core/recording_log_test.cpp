@@ -408,6 +408,19 @@ TEST_F(LogWriterTest, ARecoveredLogGoesOnAfterItsLastWholeLine) {
   EXPECT_TRUE(std::filesystem::exists("kiroku/20261221-090000.csv"));
 }
 
+// The newest unended log comes first, also among the logs of one second.
+TEST_F(LogWriterTest, UnendedLogsNewestFirst) {
+  std::filesystem::create_directory("kiroku");
+  for (const char* stem : {"20261221-090000", "20261221-090000-2", "20261221-090000-10", "20261221-090000-9",
+                           "20261220-235959"}) {
+    Write("kiroku/" + std::string(stem) + ".csv", Header + Lines(0, 1));
+    Write("kiroku/." + std::string(stem) + ".open", "");
+  }
+  EXPECT_EQ(UnendedLogs(), (std::vector<std::string>{"kiroku/20261221-090000-10.csv", "kiroku/20261221-090000-9.csv",
+                                                     "kiroku/20261221-090000-2.csv", "kiroku/20261221-090000.csv",
+                                                     "kiroku/20261220-235959.csv"}));
+}
+
 // Two momiro in one folder: the log one of them writes is no other's to offer or to write.
 TEST_F(LogWriterTest, ALogBeingWrittenIsNobodyElses) {
   Minutes(0, 2);
