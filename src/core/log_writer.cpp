@@ -1,3 +1,5 @@
+// Writing the log: the line texts, the file made and kept open while the recording runs,
+// its marker with the settings, and the lines owed after a failure.
 #include "core/recording_log.h"
 
 #include <algorithm>

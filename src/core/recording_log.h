@@ -7,8 +7,11 @@
 // The file is always the prefix of the recording: a line that could not be written is
 // written with the next one that can, and a sample that replaces the last one at the limit
 // adds a line that replaces it on reading. A marker file beside the log says that its
-// recording has not ended on purpose (reset or quit answered Yes); the next start-up offers
-// such a log for loading.
+// recording has not ended on purpose (reset or quit answered Yes) and keeps the settings it
+// runs with; the next start-up offers such a log for loading.
+//
+// Three files: log_writer.cpp (the lines, the file and its marker), log_reader.cpp (reading
+// a log back in pieces), log_recovery.cpp (the unended logs and the kept settings).
 #pragma once
 
 #include <cstdint>
