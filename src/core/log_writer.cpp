@@ -274,9 +274,14 @@ void CloseRecordingLog() {
   SyncRecordingLog();
   // The marker goes only with the file's lock held: a marker is its writer's alone.
   std::string error;
-  if (!IsOpen(W.File) && W.GoodBytes >= 0) OpenAppend(W.File, W.Path, -1, error);
-  if (!W.Marker.empty() && IsOpen(W.File) && !RemoveFile(W.Marker, &error))
-    std::cerr << "momiro: cannot remove the marker " << W.Marker << ": " << error << '\n';
+  if (!W.Marker.empty() && W.GoodBytes >= 0) {
+    if (!IsOpen(W.File)) OpenAppend(W.File, W.Path, -1, error);
+    if (!IsOpen(W.File))
+      std::cerr << "momiro: the marker " << W.Marker << " stays (its log cannot be taken: " << error
+                << "); the next start-up offers the log\n";
+    else if (!RemoveFile(W.Marker, &error))
+      std::cerr << "momiro: cannot remove the marker " << W.Marker << ": " << error << '\n';
+  }
   const bool changed = !W.Path.empty() || !W.Error.empty();
   const int generation = W.Generation;
   AbandonRecordingLog();
