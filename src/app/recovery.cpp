@@ -23,6 +23,14 @@ void SaySkipped(const std::string& path, int skipped) {
   ShowTitleNotice(std::to_string(skipped) + " 行を読み飛ばしました (" + path + ")");
 }
 
+// Not to be offered again: its marker goes, its file stays.
+void CloseUnended(const std::string& path, const std::string& why) {
+  const std::string error = MarkLogSeen(path);
+  std::cerr << "momiro: " << path << ": " << why;
+  if (error.empty()) std::cerr << "; not offered again (" << MarkerOf(path) << " removed)\n";
+  else std::cerr << "; its marker " << MarkerOf(path) << " cannot be removed (" << error << ")\n";
+}
+
 }  // namespace
 
 std::string RecoveryQuestion(const std::string& path, int samples) {
@@ -48,22 +56,32 @@ void OpenOrOfferRecording() {
     return;
   }
   if (!RecordingLogEnabled()) return;
+  // One question at most: the newest recording that can be read. Older ones are closed, so
+  // a folder of many unended logs does not ask again and again at every start.
+  bool offered = false;
   for (const std::string& path : UnendedLogs()) {
-    LoadedLog log;
-    if (const std::string error = ReadRecordingLog(path, log); !error.empty()) {
-      std::cerr << "momiro: " << path << ": " << error << "; not offered again\n";
-      MarkLogSeen(path);
+    if (offered) {
+      CloseUnended(path, "an older unended recording, not offered");
       continue;
     }
+    LoadedLog log;
+    if (const std::string error = ReadRecordingLog(path, log, true); !error.empty()) {
+      CloseUnended(path, error);
+      continue;
+    }
+    offered = true;
     DimPalette();
-    const int answer = MessageBox(RecoveryQuestion(path, static_cast<int>(log.Times.size())), MbYesNo, RecoveryTitle);
+    const int answer = MessageBox(RecoveryQuestion(path, static_cast<int>(log.Lines)), MbYesNo, RecoveryTitle);
     NormalPalette();
     if (answer == AnswerYes) {
       ShowLoadedRecording(log);
       AdoptLoadedLog(log, path);
       SaySkipped(path, log.Skipped);
-      return;
+      continue;
     }
-    MarkLogSeen(path);
+    if (const std::string error = MarkLogSeen(path); !error.empty()) {
+      std::cerr << "momiro: cannot remove the marker of " << path << " (" << error << "); it is offered again next time\n";
+      ShowTitleNotice("記録の印を消せません (" + MarkerOf(path) + ": " + error + ")");
+    }
   }
 }
