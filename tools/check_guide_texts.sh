@@ -56,8 +56,8 @@ table=$(cat <<'TABLE'
 「キャンセル」|src/forms|the port prompt's button
 「もみろ」がつながっていません！|src/core|the port prompt's title
 「もみろ」が接続してあるシリアルポート番号を入力して下さい。|src/core|the port prompt
-現在のシリアルポート番号は|src/core/link.cpp|the port prompt
-または、「もみろ」の電源を確認して下さい。|src/core/link.cpp|the port prompt
+現在のシリアルポート番号は|src/core|the port prompt
+または、「もみろ」の電源を確認して下さい。|src/core|the port prompt
 「OK」|src/forms|the port prompt's button
 「液温データを読みこみます。」|src/core|start-up line, EKION.CSV
 「気温データを読みこみます。」|src/core|start-up line, KION.CSV
@@ -67,7 +67,7 @@ table=$(cat <<'TABLE'
 「基本数値設定中」|src/core|start-up line
 「Kiatu.txt 読み込み中」|src/core|start-up line
 「設定終了」|src/core|start-up line
-日時,経過(秒),温度(℃),気圧(hPa)|src/core/recording_log.cpp|the recording log's header
+日時,経過(秒),温度(℃),気圧(hPa)|src/core|the recording log's header
 「もみろ 温度・気圧」|packaging/momiro.desktop|the menu entry
 「もみろ 温度・気圧（デモ）」|packaging/momiro-demo.desktop|the demo's menu entry
 TABLE
