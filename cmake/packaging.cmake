@@ -1,10 +1,28 @@
 # Checks of the files that the packages ship, installing, and the Debian package
 # (`cpack -G DEB` in a Release build; tools/package_deb.sh does the whole round).
 #
-# The .deb holds the program, momiro-box, the desktop entries, the icon, the teachers' guide
-# with its pictures, the licences and a sample KIATU.TXT. It does not carry the font: on
-# Linux the program finds unifont_jp.hex where the Debian package unifont puts it, so that
-# package is a dependency.
+# The .deb holds the program, momiro-box, their manual pages, the desktop entries, the icon,
+# the teachers' guide (its Markdown source and the HTML page rendered from it by pandoc, with
+# its pictures), the copyright file, the changelog, the licences and a sample KIATU.TXT. It
+# does not carry the font: on Linux the program finds unifont_jp.hex where the Debian package
+# unifont puts it, so that package is a dependency.
+
+# The guide's page, rendered at build time into guide/ of the build tree beside a copy of its
+# pictures, as the package and the Windows zip lay it out.
+find_program(MOMIRO_PANDOC pandoc)
+set(MOMIRO_GUIDE_HTML ${CMAKE_BINARY_DIR}/guide/guide-ja.html)
+if(MOMIRO_PANDOC)
+  file(GLOB MOMIRO_GUIDE_IMAGES ${CMAKE_SOURCE_DIR}/docs/images/*.png)
+  add_custom_command(OUTPUT ${MOMIRO_GUIDE_HTML}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/guide/images
+    COMMAND ${CMAKE_COMMAND} -E copy ${MOMIRO_GUIDE_IMAGES} ${CMAKE_BINARY_DIR}/guide/images/
+    COMMAND ${CMAKE_SOURCE_DIR}/tools/render_guide.sh ${CMAKE_SOURCE_DIR}/docs/guide-ja.md ${MOMIRO_GUIDE_HTML}
+    DEPENDS docs/guide-ja.md docs/guide-template.html tools/render_guide.sh ${MOMIRO_GUIDE_IMAGES}
+    COMMENT "Rendering the guide to guide-ja.html")
+  add_custom_target(guide_html ALL DEPENDS ${MOMIRO_GUIDE_HTML})
+else()
+  message(STATUS "pandoc not found: guide-ja.html is not built (apt-get install pandoc)")
+endif()
 
 if(MOMIRO_TESTS)
   enable_testing()
@@ -13,6 +31,23 @@ if(MOMIRO_TESTS)
   set_tests_properties(desktop_entries PROPERTIES SKIP_RETURN_CODE 77)
   add_test(NAME sample_settings
     COMMAND ${CMAKE_SOURCE_DIR}/tools/check_sample_settings.sh ${MOMIRO_PROGRAM} ${CMAKE_SOURCE_DIR})
+  # The guide's page in a real browser: pictures loaded, headings and links there. Skipped
+  # without pandoc (no page built) or chromium.
+  if(MOMIRO_PANDOC)
+    add_test(NAME guide_html
+      COMMAND ${CMAKE_SOURCE_DIR}/tools/check_guide_html.sh ${MOMIRO_GUIDE_HTML} ${CMAKE_SOURCE_DIR}/docs/guide-ja.md)
+  else()
+    add_test(NAME guide_html COMMAND sh -c "echo 'pandoc is not installed: skipped'; exit 77")
+  endif()
+  set_tests_properties(guide_html PROPERTIES SKIP_RETURN_CODE 77)
+  # Every caption, title and message the guide quotes is one the program shows.
+  add_test(NAME guide_texts COMMAND ${CMAKE_SOURCE_DIR}/tools/check_guide_texts.sh ${CMAKE_SOURCE_DIR})
+  # The manual pages: no formatting warning, and every option of --help described.
+  if(TARGET momiro-box)
+    add_test(NAME man_pages
+      COMMAND ${CMAKE_SOURCE_DIR}/tools/check_man_pages.sh ${CMAKE_SOURCE_DIR}/packaging ${MOMIRO_PROGRAM} ${MOMIRO_BOX})
+    set_tests_properties(man_pages PROPERTIES SKIP_RETURN_CODE 77)
+  endif()
 endif()
 
 # Fuzzing and sanitizer builds link the program with sanitizer runtimes: nothing of theirs is
@@ -43,12 +78,46 @@ foreach(size 48 64 256)
 endforeach()
 
 set(MOMIRO_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/momiro)
-install(FILES docs/guide-ja.md LICENSE packaging/FONT-LICENSE.txt DESTINATION ${MOMIRO_DOC_DIR})
+# The project's MIT licence is written out in the copyright file, which Debian wants to hold
+# all of the package's licences; the font's licence is kept beside it as the zip has it.
+install(FILES docs/guide-ja.md packaging/FONT-LICENSE.txt packaging/copyright DESTINATION ${MOMIRO_DOC_DIR})
+if(MOMIRO_PANDOC)
+  install(FILES ${MOMIRO_GUIDE_HTML} DESTINATION ${MOMIRO_DOC_DIR})
+  # Registered with doc-base, so documentation browsers list the guide's page.
+  install(FILES packaging/momiro.doc-base DESTINATION ${CMAKE_INSTALL_DATADIR}/doc-base RENAME momiro-guide-ja)
+endif()
 install(DIRECTORY docs/images DESTINATION ${MOMIRO_DOC_DIR} FILES_MATCHING PATTERN "*.png")
 install(FILES packaging/KIATU.TXT DESTINATION ${MOMIRO_DOC_DIR}/examples)
 
-set(MOMIRO_PACKAGE_MAINTAINER "the momiro developers" CACHE STRING
+# Debian wants the manual pages and the changelog compressed, without a name or a time stamp
+# in the gzip header, so the same sources make the same package. The package's version has
+# no Debian revision (the project packages itself), so Debian calls it native, and a native
+# package's changelog is changelog.gz (changelog.Debian.gz is for a packaging of someone
+# else's upstream release).
+set(MOMIRO_COMPRESSED)
+foreach(pair "packaging/momiro.1:momiro.1.gz" "packaging/momiro-box.1:momiro-box.1.gz"
+             "packaging/changelog:changelog.gz")
+  string(REPLACE ":" ";" pair ${pair})
+  list(GET pair 0 source)
+  list(GET pair 1 target)
+  add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/packaging/${target}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/packaging
+    COMMAND gzip -9n -c ${CMAKE_SOURCE_DIR}/${source} > ${CMAKE_BINARY_DIR}/packaging/${target}
+    DEPENDS ${source})
+  list(APPEND MOMIRO_COMPRESSED ${CMAKE_BINARY_DIR}/packaging/${target})
+endforeach()
+add_custom_target(compressed_docs ALL DEPENDS ${MOMIRO_COMPRESSED})
+install(FILES ${CMAKE_BINARY_DIR}/packaging/momiro.1.gz ${CMAKE_BINARY_DIR}/packaging/momiro-box.1.gz
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${CMAKE_BINARY_DIR}/packaging/changelog.gz DESTINATION ${MOMIRO_DOC_DIR})
+
+# The project has no mail address of its own: the reserved .invalid domain says so honestly.
+set(MOMIRO_PACKAGE_MAINTAINER "momiro developers <momiro@developers.invalid>" CACHE STRING
     "Maintainer field of the Debian package (name <address>)")
+if(MOMIRO_PACKAGE_MAINTAINER STREQUAL "the momiro developers")  # the old default, without an address
+  set(MOMIRO_PACKAGE_MAINTAINER "momiro developers <momiro@developers.invalid>" CACHE STRING
+      "Maintainer field of the Debian package (name <address>)" FORCE)
+endif()
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME momiro)

@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # Builds the Debian package dist/momiro_VERSION_amd64.deb: installs what building and
 # packaging need (tools/setup.sh's packages, then desktop-file-utils, dpkg-dev for
-# dpkg-shlibdeps, fakeroot), configures a Release build without tests in build-deb/ (or
+# dpkg-shlibdeps, fakeroot, pandoc for the guide's HTML page), configures a Release build without tests in build-deb/ (or
 # $BUILD_DIR), validates the desktop entries and runs `cpack -G DEB` there.
-#   sudo apt install ./dist/momiro_VERSION_amd64.deb
+#   sudo apt install ./dist/momiro_VERSION_amd64.deb    (as root: apt install ./dist/...)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(desktop-file-utils dpkg-dev fakeroot file)
+packages=(desktop-file-utils dpkg-dev fakeroot file pandoc)
 source tools/packages.sh
 install_packages "${packages[@]}"
 

@@ -12,7 +12,7 @@ repo=$PWD
 # The Windows build, and the Linux momiro-box for the serial test (SDL2 and X11 only so that
 # the Linux configure step passes).
 packages=(cmake make g++-mingw-w64-x86-64-posix wine64 googletest unifont libstb-dev xvfb xdotool
-          imagemagick zip unzip build-essential pkg-config libsdl2-dev libx11-dev libxcb1-dev)
+          imagemagick zip unzip build-essential pkg-config libsdl2-dev libx11-dev libxcb1-dev pandoc)
 source tools/packages.sh
 install_packages "${packages[@]}"
 
@@ -76,10 +76,11 @@ mkdir -p "$stage" dist
 x86_64-w64-mingw32-strip -o "$stage/momiro.exe" "$build/momiro.exe"
 cp /usr/share/unifont/unifont_jp.hex packaging/KIATU.TXT LICENSE "$stage/"
 [ -f packaging/FONT-LICENSE.txt ] && cp packaging/FONT-LICENSE.txt "$stage/"
-if [ -f docs/guide-ja.md ]; then
-  cp docs/guide-ja.md "$stage/"
-  [ -d docs/images ] && mkdir "$stage/images" && cp docs/images/*.png "$stage/images/"
-fi
+# The guide as the page a teacher double-clicks (guide-ja.html, its pictures in images/ beside
+# it) and its Markdown source.
+cp docs/guide-ja.md "$stage/"
+mkdir "$stage/images" && cp docs/images/*.png "$stage/images/"
+tools/render_guide.sh docs/guide-ja.md "$stage/guide-ja.html"
 rm -f "dist/$name.zip"
 (cd "$stage" && zip -q -X -r "$repo/dist/$name.zip" .)
 unzip -l "dist/$name.zip"
@@ -88,6 +89,11 @@ echo "== the zip, unpacked in an empty folder"
 unpacked=$session/unpacked
 mkdir "$unpacked"
 unzip -q "dist/$name.zip" -d "$unpacked"
+for f in momiro.exe unifont_jp.hex KIATU.TXT LICENSE FONT-LICENSE.txt guide-ja.html guide-ja.md images/main.png; do
+  [ -f "$unpacked/$f" ] || { echo "FAIL: the zip holds no $f"; exit 1; }
+done
+# The page in a browser, as unpacked (skipped, status 77, without chromium).
+tools/check_guide_html.sh "$unpacked/guide-ja.html" "$unpacked/guide-ja.md" || [ $? -eq 77 ]
 printf '#!/bin/sh\nexec "%s" "%s" "$@"\n' "$repo/tools/wine_run.sh" "$unpacked/momiro.exe" >"$session/momiro"
 chmod +x "$session/momiro"
 tests/run_scenarios.sh "$session/momiro" tests/scenarios

@@ -24,6 +24,14 @@ void SaySkipped(const std::string& path, int skipped) {
   ShowTitleNotice(std::to_string(skipped) + " 行を読み飛ばしました (" + path + ")");
 }
 
+// Not to be offered again: its marker goes, its file stays.
+void CloseUnended(const std::string& path, const std::string& why) {
+  const std::string error = MarkLogSeen(path);
+  const std::string said = "momiro: " + path + ": " + why;
+  if (error.empty()) WriteErrorLine(said + "; not offered again (" + MarkerOf(path) + " removed)");
+  else WriteErrorLine(said + "; its marker " + MarkerOf(path) + " cannot be removed (" + error + ")");
+}
+
 }  // namespace
 
 std::string RecoveryQuestion(const std::string& path, int samples) {
@@ -49,22 +57,33 @@ void OpenOrOfferRecording() {
     return;
   }
   if (!RecordingLogEnabled()) return;
+  // One question at most: the newest recording that can be read. Older ones are closed, so
+  // a folder of many unended logs does not ask again and again at every start.
+  bool offered = false;
   for (const std::string& path : UnendedLogs()) {
-    LoadedLog log;
-    if (const std::string error = ReadRecordingLog(path, log); !error.empty()) {
-      WriteErrorLine("momiro: " + path + ": " + error + "; not offered again");
-      MarkLogSeen(path);
+    if (offered) {
+      CloseUnended(path, "an older unended recording, not offered");
       continue;
     }
+    LoadedLog log;
+    if (const std::string error = ReadRecordingLog(path, log, true); !error.empty()) {
+      CloseUnended(path, error);
+      continue;
+    }
+    offered = true;
     DimPalette();
-    const int answer = MessageBox(RecoveryQuestion(path, static_cast<int>(log.Times.size())), MbYesNo, RecoveryTitle);
+    const int answer = MessageBox(RecoveryQuestion(path, static_cast<int>(log.Lines)), MbYesNo, RecoveryTitle);
     NormalPalette();
     if (answer == AnswerYes) {
       ShowLoadedRecording(log);
       AdoptLoadedLog(log, path);
       SaySkipped(path, log.Skipped);
-      return;
+      continue;
     }
-    MarkLogSeen(path);
+    if (const std::string error = MarkLogSeen(path); !error.empty()) {
+      WriteErrorLine("momiro: cannot remove the marker of " + path + " (" + error +
+                     "); it is offered again next time");
+      ShowTitleNotice("記録の印を消せません (" + MarkerOf(path) + ": " + error + ")");
+    }
   }
 }

@@ -8,9 +8,10 @@
 // Reads the file for --open before anything starts. "" when it holds a recording, else the
 // one-line reason (the program then ends with status 2).
 std::string ReadRecordingToOpen(const std::string& path);
-// Shows the recording read by ReadRecordingToOpen (once), or asks about each unended log in
-// the toolkit's yes/no box, newest first: Yes loads it and Start continues it in the same
-// file; No leaves the file as it is and does not offer it again.
+// Shows the recording read by ReadRecordingToOpen (once), or asks about the newest unended
+// log in the toolkit's yes/no box: Yes loads it with its settings and Start continues it in
+// the same file; No leaves the file as it is and does not offer it again. Older unended
+// logs, and those that cannot be read, are closed with a line on standard error.
 void OpenOrOfferRecording();
 
 // The question's texts.

@@ -61,6 +61,7 @@ struct ProgramState {
   int16_t LastError = 0;     // error number stored by the error guard; 0 = none
   float ShownTemp = 0;       // degC the temperature display shows; 0 before the first reading
   float ShownPress = 0;      // hPa the pressure display shows; 0 before the first reading
+  bool TempOnDisplay = false, PressOnDisplay = false;  // the display shows a reading (not empty)
 
   // Recording. While sampling runs, samples 0..SampleCount-1 are valid; during a pause
   // SampleCount is the index of the last stored sample.

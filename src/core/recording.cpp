@@ -83,10 +83,26 @@ void CheckList(const std::array<AlarmEntry, AlarmSlots>& alarms, int count,
 
 }  // namespace
 
-void NoteShownTemperature(float v) { State.ShownTemp = v; }
-void NoteShownPressure(float p) { State.ShownPress = p; }
+void NoteShownTemperature(float v) {
+  State.ShownTemp = v;
+  State.TempOnDisplay = true;
+}
+void NoteShownPressure(float p) {
+  State.ShownPress = p;
+  State.PressOnDisplay = true;
+}
 float ShownTemperature() { return State.ShownTemp; }
 float ShownPressure() { return State.ShownPress; }
+void NoteNoTemperatureShown() {
+  State.ShownTemp = 0;
+  State.TempOnDisplay = false;
+}
+void NoteNoPressureShown() {
+  State.ShownPress = 0;
+  State.PressOnDisplay = false;
+}
+float LoggedTemperature() { return State.TempOnDisplay ? State.ShownTemp : std::nanf(""); }
+float LoggedPressure() { return State.PressOnDisplay ? State.ShownPress : std::nanf(""); }
 
 int SampleSlot(float index) {
   if (!(index > 0)) return 0;
@@ -103,8 +119,8 @@ void RestoreSamples(const float* tempC, const float* pressHpa, int n) {
   ResetRecording();
   if (n == 0) return;
   for (int i = 0; i < n; ++i) {
-    State.TempSamples[i] = TempSampleOf(tempC[i]);
-    State.PressSamples[i] = PressSampleOf(pressHpa[i]);
+    State.TempSamples[i] = TempSampleOf(std::isnan(tempC[i]) ? 0.0f : tempC[i]);
+    State.PressSamples[i] = PressSampleOf(std::isnan(pressHpa[i]) ? 0.0f : pressHpa[i]);
   }
   const int last = n - 1;
   State.PageStart = static_cast<float>(last / PageSamples * PageSamples);

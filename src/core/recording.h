@@ -34,6 +34,13 @@ void NoteShownTemperature(float v);  // degC
 void NoteShownPressure(float p);     // hPa
 float ShownTemperature();
 float ShownPressure();
+// A display left empty (no reading came since the start, or the link emptied it): the
+// sample stores 0 as the original did, and the log leaves the field empty.
+void NoteNoTemperatureShown();
+void NoteNoPressureShown();
+// The shown value, or NaN while the display is empty: what the log writes.
+float LoggedTemperature();
+float LoggedPressure();
 
 // --- Storing samples ---------------------------------------------------------------------
 
@@ -53,7 +60,7 @@ void TurnPage();
 void AdvanceSampleCount();
 
 // A recording read back (a saved log): its n samples in slots 0..n-1, stored as the
-// recording stores them, and SampleCount, PageStart and the step back as a stop of that
+// recording stores them (a missing value, NaN, as the 0 the recording stored), and SampleCount, PageStart and the step back as a stop of that
 // recording leaves them (the page of the last sample, SampleCount stepped back onto it).
 void RestoreSamples(const float* tempC, const float* pressHpa, int n);
 

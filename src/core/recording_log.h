@@ -7,8 +7,11 @@
 // The file is always the prefix of the recording: a line that could not be written is
 // written with the next one that can, and a sample that replaces the last one at the limit
 // adds a line that replaces it on reading. A marker file beside the log says that its
-// recording has not ended on purpose (reset or quit answered Yes); the next start-up offers
-// such a log for loading.
+// recording has not ended on purpose (reset or quit answered Yes) and keeps the settings it
+// runs with; the next start-up offers such a log for loading.
+//
+// Three files: log_writer.cpp (the lines, the file and its marker), log_reader.cpp (reading
+// a log back in pieces), log_recovery.cpp (the unended logs and the kept settings).
 #pragma once
 
 #include <cstdint>
@@ -31,19 +34,23 @@ void ConfigureRecordingLog(bool enabled, const std::string& folder);
 bool RecordingLogEnabled();
 const std::string& RecordingLogFolder();
 
-// After a sample was stored at index (the values as the displays showed them). Writes its
-// line, opening the recording's file first when none is open; syncs at least once a second
-// and after every per-minute sample. A failure is said once (standard error and the
-// window's title, RecordingLogError) and the write is tried again at the next sample.
+// After a sample was stored at index (the values as the displays showed them, NaN for a
+// display that shows no reading: an empty field). The line is written, with the lines
+// before it not yet written, in one write just before the sync, which comes at least once a
+// second and after every per-minute sample; the recording's file is made at its first
+// sample. A failure is said once (standard error and the window's title, RecordingLogError)
+// and the write is tried again at the next sample.
 void LogSample(int index, float tempC, float pressHpa);
-// Puts the lines written so far on the disk (a stop or a pause: no sample may follow soon).
+// Puts the lines so far on the disk (a stop or a pause: no sample may follow soon).
 void SyncRecordingLog();
-// The same once a second has passed since the last sync (the reading ticks call it).
+// The same once a second has passed since the last sync (the reading ticks call it); a
+// change of the settings is recorded beside the log then.
 void SyncRecordingLogWhenDue();
 // The recording ended on purpose (reset or quit answered Yes): synced, closed, unmarked.
 // The next sample begins a new file.
 void CloseRecordingLog();
-// Forgets the open log without closing it properly, as a crash would (the scripts' crash).
+// Forgets the open log without closing it properly, as a crash would (the scripts' crash):
+// lines not yet written are lost with it.
 void AbandonRecordingLog();
 
 std::string RecordingLogPath();   // the recording's file, "" before its first sample
@@ -51,25 +58,57 @@ std::string RecordingLogError();  // "" while writes work, else what went wrong
 // Changes whenever the path or the error changes, so the title is rebuilt only then.
 int RecordingLogGeneration();
 
+// The settings a recording runs with, kept in its marker as key=value lines, so a recovered
+// recording goes on through the same tables and on the same scales.
+struct RecordedSettings {
+  bool Present = false;   // the marker held them (an older marker is empty)
+  bool AirTable = false;  // the air sensor's table converts the readings, else the liquid's
+  bool PressTable2 = false;  // the 2 hPa table, else the 1 hPa table
+  float Kion = 0, Zidou = 0, Max = 0, Min = 0;      // as in ProgramState
+  float Kiatu = 0, Zidou2 = 0, Max2 = 0, Min2 = 0;
+  int16_t Zikan = 1;
+  bool operator==(const RecordedSettings&) const = default;
+};
+RecordedSettings CurrentRecordedSettings();
+std::string RecordedSettingsText(const RecordedSettings& settings);
+// False when the text is no record (an empty marker, a foreign file): settings unchanged.
+bool ParseRecordedSettings(std::string_view text, RecordedSettings& settings);
+// Into ProgramState: the tables made active and the scales as recorded (the mode is the
+// loaded recording's to set, with its timers).
+void ApplyRecordedSettings(const RecordedSettings& settings);
+
 // A recording read back from a log (or any CSV with the same four columns).
 struct LoadedLog {
   int Zikan = 1;               // 0 when the last line's date-time carries tenths of a second
   std::vector<double> Times;   // date-time of each sample slot
-  std::vector<float> Temp;     // degC
-  std::vector<float> Press;    // hPa
+  std::vector<float> Temp;     // degC, NaN where the field was empty (no reading)
+  std::vector<float> Press;    // hPa, NaN where the field was empty
   int Skipped = 0;             // bad or torn lines left out
   int64_t GoodBytes = 0;       // length of the file up to the end of its last whole line
+  int64_t Lines = 0;           // sample lines read (beyond the slots too)
+  RecordedSettings Settings;   // from the marker beside the file, when there is one
 };
 // "" when at least one sample was read, else the one-line reason.
 std::string ParseRecordingLog(std::string_view bytes, LoadedLog& out);
-std::string ReadRecordingLog(const std::string& path, LoadedLog& out);
+// The file read in pieces, in bounded memory: a log of this program (its byte-order mark
+// and header) of any length, another CSV up to ForeignLogLimit bytes. ofTheFolder: a log of
+// the log folder, never read through a link; a file named by the user may be one. The
+// settings come from the file's marker, when it has one.
+std::string ReadRecordingLog(const std::string& path, LoadedLog& out, bool ofTheFolder = false);
+constexpr int64_t ForeignLogLimit = 64ll << 20;
 
 // Takes over a loaded recording: its samples are those of slots 0..n-1. With a path the next
 // samples go on into that file (after its last whole line); without one they begin a new
 // file, which gets the loaded samples first.
 void AdoptLoadedLog(const LoadedLog& log, const std::string& path);
 
-// Logs of the folder whose recording did not end on purpose, newest first.
+// Logs of the folder whose recording did not end on purpose, newest first. A marker that is
+// no regular file is left alone and named on standard error; one whose log is gone is
+// removed; a log another momiro writes is not listed.
 std::vector<std::string> UnendedLogs();
-// The user declined to load it: it stays as it is and is not offered again.
-void MarkLogSeen(const std::string& path);
+// The recording is not to be offered again (declined, unreadable, or older than the one
+// offered): its file stays as it is and its marker is removed, with the log's lock held so
+// no writer's marker goes. "" when done, else why the marker stays.
+std::string MarkLogSeen(const std::string& path);
+// The marker beside a log: "kiroku/.20261221-100000.open".
+std::string MarkerOf(const std::string& path);

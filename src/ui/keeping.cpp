@@ -80,10 +80,22 @@ void ShowTitleNotice(const std::string& notice) {
 void ShowLoadedRecording(const LoadedLog& log) {
   const int n = LoadedCount(log);
   if (n == 0) return;
+  int zikan = log.Zikan;
+  if (log.Settings.Present) {
+    // The recording goes on through the tables and on the scales it was recorded with.
+    ApplyRecordedSettings(log.Settings);
+    zikan = log.Settings.Zikan;
+    // The readings shown are taken through the restored tables: the next sample is one of
+    // the recording as it was.
+    if (State.TempOnDisplay) NoteShownTemperature(State.ActiveTempTable[State.TempReading & 255]);
+    if (State.PressOnDisplay) NoteShownPressure(State.ActivePressTable[State.PressReading & 255]);
+    DrawThermometer();
+    DrawBarometer();
+  }
   // Stored as the recording stores a sample, so every pixel drawn from them is the same.
   RestoreSamples(log.Temp.data(), log.Press.data(), n);
-  if (State.Zikan != log.Zikan) {
-    State.Zikan = static_cast<int16_t>(log.Zikan);
+  if (State.Zikan != zikan) {
+    State.Zikan = static_cast<int16_t>(zikan);
     const TimerIntervals& intervals = IntervalsFor(State.Zikan);
     SetProperty(M("Timer1"), Prop::Interval, intervals.TempReadMs);
     SetProperty(M("Timer4"), Prop::Interval, intervals.PressReadMs);

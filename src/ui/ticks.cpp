@@ -157,7 +157,7 @@ void RecordShownValues() {
   const float p = ShownPressure(), v = ShownTemperature();
   RecordPressure(p);
   RecordTemperature(v);
-  LogSample(index, v, p);
+  LogSample(index, LoggedTemperature(), LoggedPressure());
   RefreshWindowTitle();
 }
 

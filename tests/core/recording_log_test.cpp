@@ -4,12 +4,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 
 #include "core/ondo.h"
+#include "core/recording.h"
 #include "core/recording_log.h"
 #include "core/sjis.h"
 #include "core/dir_fixture.h"
@@ -40,8 +43,14 @@ TEST(LogLineTest, WritesEachModeExactly) {
   };
   for (const Case& c : cases) EXPECT_EQ(LogLine(c.Time, c.Index, c.Zikan, c.Temp, c.Press), c.Line);
   EXPECT_EQ(LogHeader(), Header);
-  EXPECT_EQ(DateTimeStem(t + 59.7 / 86400), "20261221-090600");
+  // The second the time falls in, to the tenth the lines are written with: a first sample
+  // at 09:05:59.7 is in 090559, one at 09:05:59.96 is written 09:06:00.0.
+  EXPECT_EQ(DateTimeStem(t + 59.7 / 86400), "20261221-090559");
   EXPECT_EQ(DateTimeStem(t + 59.4 / 86400), "20261221-090559");
+  EXPECT_EQ(DateTimeStem(t + 59.96 / 86400), "20261221-090600");
+  // A display that shows no reading is an empty field.
+  EXPECT_EQ(LogLine(t, 1, 0, std::nanf(""), 1013.0f), "2026-12-21 09:05:00.0,0.1,,1013\r\n");
+  EXPECT_EQ(LogLine(t, 1, 0, std::nanf(""), std::nanf("")), "2026-12-21 09:05:00.0,0.1,,\r\n");
 }
 
 TEST(ParseLogTest, ReadsBackWhatWasWritten) {
@@ -232,14 +241,153 @@ TEST_F(LogWriterTest, AFolderRemovedUnderTheOpenLogIsMadeAgain) {
   EXPECT_TRUE(std::filesystem::exists("kiroku/.20261221-090000.open"));
 }
 
-TEST_F(LogWriterTest, ADiskThatIsFull) {
-  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+// A link at a name of the folder is never followed: the log takes the next name, and the
+// file the link points at stays as it was.
+TEST_F(LogWriterTest, ALinkPlantedAtTheNextNamesIsSkipped) {
+#ifdef _WIN32
+  GTEST_SKIP() << "links are the POSIX test's";
+#endif
   std::filesystem::create_directory("kiroku");
-  std::filesystem::create_symlink("/dev/full", "kiroku/20261221-090000.csv");
+  Write("outside.csv", "keep me");
+  Write("outside.open", "keep me too");
+  std::filesystem::create_symlink(Dir / "outside.csv", "kiroku/20261221-090000.csv");
+  std::filesystem::create_symlink(Dir / "outside.open", "kiroku/.20261221-090000-2.open");
+  std::filesystem::create_symlink("/nowhere/at/all", "kiroku/20261221-090000-3.csv");
   testing::internal::CaptureStderr();
   Minutes(0, 2);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "momiro: cannot write the recording log kiroku/20261221-090000.csv: No space left on device\n");
+            "momiro: kiroku/20261221-090000.csv: a symbolic link there, not followed; the log takes another name\n"
+            "momiro: kiroku/.20261221-090000-2.open: a symbolic link there, not followed; the log takes another name\n"
+            "momiro: kiroku/20261221-090000-3.csv: a symbolic link there, not followed; the log takes another name\n");
+  EXPECT_EQ(RecordingLogPath(), "kiroku/20261221-090000-4.csv");
+  EXPECT_EQ(Read("kiroku/20261221-090000-4.csv"), Header + Lines(0, 2));
+  EXPECT_EQ(Read("outside.csv"), "keep me");
+  EXPECT_EQ(Read("outside.open"), "keep me too");
+  EXPECT_FALSE(std::filesystem::exists("/nowhere/at/all"));
+}
+
+// The open log, or its marker, swapped for a link: nothing is written through it.
+TEST_F(LogWriterTest, ALinkSwappedInIsNeverWrittenThrough) {
+#ifdef _WIN32
+  GTEST_SKIP() << "links are the POSIX test's";
+#endif
+  Write("outside.txt", "keep me");
+  Minutes(0, 2);
+  const std::string log = RecordingLogPath(), marker = MarkerOf(log);
+  // The marker: a changed setting rewrites it, replacing the link, not writing through it.
+  std::filesystem::remove(marker);
+  std::filesystem::create_symlink(Dir / "outside.txt", marker);
+  State.Max = 77;
+  Minutes(2, 3);
+  EXPECT_FALSE(std::filesystem::is_symlink(marker));
+  EXPECT_NE(Read(marker).find("max=77\n"), std::string::npos);
+  // The log (and its marker) taken away and a link put in its place: made again under the
+  // next name, with every sample so far.
+  std::filesystem::remove(log);
+  std::filesystem::remove(marker);
+  std::filesystem::create_symlink(Dir / "outside.txt", log);
+  testing::internal::CaptureStderr();
+  Minutes(3, 4);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "momiro: " + log + ": a symbolic link there, not followed; the log takes another name\n");
+  EXPECT_EQ(RecordingLogPath(), "kiroku/20261221-090000-2.csv");
+  EXPECT_EQ(Read(RecordingLogPath()), Header + Lines(0, 4));
+  EXPECT_EQ(Read("outside.txt"), "keep me");
+  EXPECT_TRUE(std::filesystem::is_symlink(log));
+}
+
+// A name taken by a finished log (or anything else) is never opened: the log moves on.
+TEST_F(LogWriterTest, ATakenNameIsNeverWrittenInto) {
+  std::filesystem::create_directory("kiroku");
+  Write("kiroku/20261221-090000.csv", "finished");
+  std::filesystem::create_directory("kiroku/20261221-090000-2.csv");
+  Minutes(0, 2);
+  EXPECT_EQ(RecordingLogPath(), "kiroku/20261221-090000-3.csv");
+  EXPECT_EQ(Read("kiroku/20261221-090000.csv"), "finished");
+  EXPECT_EQ(Read(RecordingLogPath()), Header + Lines(0, 2));
+}
+
+// The settings the recording runs with, in its marker; changed ones follow within a second.
+TEST_F(LogWriterTest, TheMarkerKeepsTheSettings) {
+  State.AirTempTable[5] = 7;
+  State.ActiveTempTable = State.AirTempTable;
+  State.PressTable2[5] = 9;
+  State.ActivePressTable = State.PressTable2;
+  State.Kion = -1;
+  State.Kiatu = 2;
+  State.Max = 50;
+  State.Min = 0;
+  State.Max2 = 1120.5f;
+  State.Min2 = 900;
+  State.Zidou2 = -1;
+  Minutes(0, 1);
+  const std::string marker = "kiroku/.20261221-090000.open";
+  EXPECT_EQ(Read(marker),
+            "momiro-settings 1\ntemp_table=air\npress_table=2\nkion=-1\nzidou=0\nmax=50\nmin=0\n"
+            "kiatu=2\nzidou2=-1\nmax2=1120.5\nmin2=900\nzikan=1\n");
+  State.Max = 40;
+  SyncRecordingLogWhenDue();
+  RecordedSettings read;
+  ASSERT_TRUE(ParseRecordedSettings(Read(marker), read));
+  EXPECT_EQ(read.Max, 40);
+  EXPECT_TRUE(read.AirTable);
+  EXPECT_TRUE(read.PressTable2);
+  EXPECT_EQ(read.Max2, 1120.5f);
+  // Read back with the log, and into the state as the recording had them.
+  AbandonRecordingLog();
+  LoadedLog log;
+  ASSERT_EQ(ReadRecordingLog("kiroku/20261221-090000.csv", log, true), "");
+  EXPECT_TRUE(log.Settings == read);
+  const ProgramState before = State;
+  State.ActiveTempTable = State.LiquidTempTable;
+  State.ActivePressTable = State.PressTable1;
+  State.Max = 100;
+  State.Max2 = 1050;
+  ApplyRecordedSettings(log.Settings);
+  EXPECT_EQ(State.ActiveTempTable, before.ActiveTempTable);
+  EXPECT_EQ(State.ActivePressTable, before.ActivePressTable);
+  EXPECT_EQ(State.Max, 40);
+  EXPECT_EQ(State.Max2, 1120.5f);
+  // Texts that are no record change nothing.
+  RecordedSettings untouched;
+  for (const char* text : {"", "momiro-settings 1\n", "max=5\n", "momiro-settings 1\ntemp_table=air\n"})
+    EXPECT_FALSE(ParseRecordedSettings(text, untouched)) << text;
+  EXPECT_FALSE(untouched.Present);
+}
+
+// Missing readings are empty fields, read back as missing and stored as the original's 0.
+TEST_F(LogWriterTest, AMissingReadingIsAnEmptyField) {
+  LogSample(0, std::nanf(""), std::nanf(""));
+  AdvanceVirtualClock(60000);
+  LogSample(1, 21.0f, std::nanf(""));
+  EXPECT_EQ(Read(RecordingLogPath()), Header + "2026-12-21 09:00:00,0,,\r\n2026-12-21 09:01:00,60,21,\r\n");
+  LoadedLog log;
+  ASSERT_EQ(ReadRecordingLog(RecordingLogPath(), log), "");
+  ASSERT_EQ(log.Times.size(), 2u);
+  EXPECT_TRUE(std::isnan(log.Temp[0]) && std::isnan(log.Press[0]) && std::isnan(log.Press[1]));
+  EXPECT_EQ(log.Temp[1], 21.0f);
+  RestoreSamples(log.Temp.data(), log.Press.data(), 2);
+  EXPECT_EQ(State.TempSamples[0], 0.0f);
+  EXPECT_EQ(State.PressSamples[1], 0.0f);
+  EXPECT_EQ(State.TempSamples[1], 2100.0f);
+}
+
+// In the tenth-second mode the lines of a second go in one write with the sync, and a
+// second without a new line syncs nothing.
+TEST_F(LogWriterTest, TenthSecondsAreWrittenOnceASecond) {
+  State.Zikan = 0;
+  const std::string path = "kiroku/20261221-090000.csv";
+  for (int i = 0; i < 15; ++i) {
+    LogSample(i, 20.0f, 1000.0f);
+    AdvanceVirtualClock(100);
+  }
+  // The first line at once (the file is made with it), then the ten of the next second.
+  std::string expected = Header;
+  for (int i = 0; i <= 10; ++i) expected += LogLine(MakeDateTime(2026, 12, 21, 9, 0, 0) + i / 864000.0, i, 0, 20.0f, 1000.0f);
+  EXPECT_EQ(Read(path), expected);
+  SyncRecordingLog();  // a pause: every line so far
+  const std::string all = Read(path);
+  EXPECT_EQ(std::count(all.begin(), all.end(), '\n'), 16);
 }
 
 TEST_F(LogWriterTest, ARecoveredLogGoesOnAfterItsLastWholeLine) {
@@ -255,9 +403,22 @@ TEST_F(LogWriterTest, ARecoveredLogGoesOnAfterItsLastWholeLine) {
   // Declined logs stay as they are and are not offered again.
   AbandonRecordingLog();
   EXPECT_EQ(UnendedLogs().size(), 1u);
-  MarkLogSeen("kiroku/20261221-090000.csv");
+  EXPECT_EQ(MarkLogSeen("kiroku/20261221-090000.csv"), "");
   EXPECT_TRUE(UnendedLogs().empty());
   EXPECT_TRUE(std::filesystem::exists("kiroku/20261221-090000.csv"));
+}
+
+// The newest unended log comes first, also among the logs of one second.
+TEST_F(LogWriterTest, UnendedLogsNewestFirst) {
+  std::filesystem::create_directory("kiroku");
+  for (const char* stem : {"20261221-090000", "20261221-090000-2", "20261221-090000-10", "20261221-090000-9",
+                           "20261220-235959"}) {
+    Write("kiroku/" + std::string(stem) + ".csv", Header + Lines(0, 1));
+    Write("kiroku/." + std::string(stem) + ".open", "");
+  }
+  EXPECT_EQ(UnendedLogs(), (std::vector<std::string>{"kiroku/20261221-090000-10.csv", "kiroku/20261221-090000-9.csv",
+                                                     "kiroku/20261221-090000-2.csv", "kiroku/20261221-090000.csv",
+                                                     "kiroku/20261220-235959.csv"}));
 }
 
 // Two momiro in one folder: the log one of them writes is no other's to offer or to write.
@@ -289,6 +450,84 @@ TEST_F(LogWriterTest, NothingIsWrittenWhenOff) {
   ConfigureRecordingLog(false, "kiroku");
   Minutes(0, 2);
   EXPECT_FALSE(std::filesystem::exists("kiroku"));
+}
+
+// A tenth-second recording left running for three days: the reader streams its 2.6 million
+// lines (some 100 MB), restores the first 12000 samples and the last, and the recording goes
+// on after its last line.
+TEST_F(LogWriterTest, AThreeDayTenthSecondRecordingIsRecovered) {
+  State.Zikan = 0;
+  const double start = MakeDateTime(2026, 12, 18, 9, 0, 0);
+  const int64_t lines = 3LL * 86400 * 10;
+  std::filesystem::create_directory("kiroku");
+  const std::string path = "kiroku/20261218-090000.csv";
+  {
+    std::ofstream out(path, std::ios::binary);
+    out << Header;
+    std::string chunk;
+    for (int64_t i = 0; i < lines; ++i) {
+      const int index = static_cast<int>(std::min<int64_t>(i, SampleLimit));
+      chunk += LogLine(start + static_cast<double>(i) / 864000.0, index, 0, 20.0f + static_cast<float>(i % 7), 1000.0f);
+      if (chunk.size() > (1 << 20)) {
+        out << chunk;
+        chunk.clear();
+      }
+    }
+    out << chunk;
+  }
+  Write("kiroku/.20261218-090000.open", "");
+  const int64_t size = static_cast<int64_t>(std::filesystem::file_size(path));
+  ASSERT_GT(size, ForeignLogLimit);
+  EXPECT_EQ(UnendedLogs(), std::vector<std::string>{path});
+  LoadedLog log;
+  ASSERT_EQ(ReadRecordingLog(path, log, true), "");
+  EXPECT_EQ(log.Lines, lines);
+  EXPECT_EQ(log.Skipped, 0);
+  EXPECT_EQ(log.GoodBytes, size);
+  EXPECT_EQ(log.Zikan, 0);
+  ASSERT_EQ(log.Times.size(), static_cast<size_t>(SampleSlots));
+  EXPECT_EQ(log.Temp[11999], 20.0f + 11999 % 7);
+  EXPECT_EQ(log.Temp[SampleLimit], 20.0f + static_cast<float>((lines - 1) % 7));
+  EXPECT_NEAR(log.Times[SampleLimit], start + static_cast<double>(lines - 1) / 864000.0, 1e-7);
+  AdoptLoadedLog(log, path);
+  UseVirtualClock(start + 3.0);
+  LogSample(SampleLimit, 30.0f, 1001.0f);
+  SyncRecordingLog();
+  EXPECT_EQ(static_cast<int64_t>(std::filesystem::file_size(path)),
+            size + static_cast<int64_t>(LogLine(NowDateTime(), SampleLimit, 0, 30.0f, 1001.0f).size()));
+}
+
+// What --open says of what is no file, or too large to be a CSV of a spreadsheet.
+TEST_F(LogWriterTest, ReadingSaysWhatStandsThere) {
+#ifdef _WIN32
+  GTEST_SKIP() << "FIFOs and devices are the POSIX test's";
+#else
+  std::filesystem::create_directory("folder.csv");
+  ASSERT_EQ(mkfifo("fifo.csv", 0644), 0);
+  std::filesystem::create_symlink("/nowhere", "dangling.csv");
+  { std::ofstream("foreign.csv") << "日時,経過(秒),温度(℃),気圧(hPa)\n"; }
+  std::filesystem::resize_file("foreign.csv", ForeignLogLimit + 100);  // one overlong line
+  Write("log.csv", Header + Lines(0, 2));
+  std::filesystem::create_symlink(Dir / "log.csv", "link.csv");
+  const struct {
+    const char* Path;
+    bool OfTheFolder;
+    const char* Error;
+  } cases[] = {
+      {"missing.csv", false, "no such file"},
+      {"folder.csv", false, "a folder, not a file"},
+      {"fifo.csv", false, "a FIFO, not a file"},
+      {"/dev/null", false, "a device, not a file"},
+      {"dangling.csv", false, "a symbolic link to nothing"},
+      {"foreign.csv", false, "larger than 64 MiB, more than a CSV not written by momiro may be"},
+      {"link.csv", false, ""},
+      {"link.csv", true, "a symbolic link there, not followed"},
+  };
+  for (const auto& c : cases) {
+    LoadedLog log;
+    EXPECT_EQ(ReadRecordingLog(c.Path, log, c.OfTheFolder), c.Error) << c.Path;
+  }
+#endif
 }
 
 }  // namespace

@@ -24,10 +24,21 @@ bool FailWithErrno(int err, std::string& error) {
   return false;
 }
 
+const char* KindName(FileKind kind) {
+  switch (kind) {
+    case FileKind::Missing: return "nothing";
+    case FileKind::Regular: return "a file";
+    case FileKind::Link: return "a symbolic link";
+    case FileKind::Folder: return "a folder";
+    case FileKind::Other: return "no regular file";
+  }
+  return "";
+}
+
 bool WriteSmallFile(const std::string& path, std::string_view data, std::string& error) {
   AppendFile file;
-  if (!OpenAppend(file, path, 0, error)) return false;
-  const bool ok = AppendBytes(file, data, error);
+  if (!CreateLogFolderFile(file, path, error)) return false;
+  const bool ok = AppendBytes(file, data, error) && SyncFile(file, error);
   CloseFile(file);
   return ok;
 }

@@ -1,7 +1,18 @@
 // Files the program writes while it runs: the recording logs, appended a line at a time and
-// synced to the disk, with the small marker files beside them. Failures come back as a short
-// text (the system's message), never as an exception: a log that cannot be written must not
-// stop the measurement.
+// synced to the disk, with the small marker files beside them, and the pictures. Failures
+// come back as a short text (the system's message, or the real reason where the system's
+// words would mislead), never as an exception: a log that cannot be written must not stop
+// the measurement.
+//
+// Files of the log folder are made the way databases make theirs: created exclusively (a
+// name that is taken is never truncated or written into), opened relative to the folder's
+// own descriptor without following a link at the file's name and checked to be a regular
+// file, synced, and the folder synced after a new name appears in it; a file rewritten as
+// a whole goes to a temporary file that is renamed over it. The folder itself may be a
+// link (a teacher's choice of where the logs go); a link at a file's name is refused.
+//
+// Paths are "FOLDER/NAME": the folder part is opened as it is, NAME is the file of that
+// folder.
 #pragma once
 
 #include <cstdint>
@@ -15,29 +26,57 @@ struct AppendFile {
 
 // Creates the folder when it is missing (one level). True when it exists afterwards.
 bool MakeFolder(const std::string& path, std::string& error);
-// Opens the file for appending, creating it when missing. keepBytes >= 0 cuts what lies
-// beyond that length (a line torn by a crash or by a failed write) before anything is added.
-// The file is the opener's alone while it is open: a second opener (another momiro in the
-// same folder) fails with "in use by another program".
+
+// A new file at path, exclusively (O_CREAT | O_EXCL, CREATE_NEW), held as OpenAppend holds
+// it; the folder is synced so the new name outlives a power cut. Fails with ExistsText when
+// anything stands at the name (a file, a folder, a link, even a dangling one), which is
+// never touched. The pictures and the logs are made with it.
+bool CreateLogFolderFile(AppendFile& file, const std::string& path, std::string& error);
+constexpr const char* ExistsText = "exists already";
+// Opens an existing regular file for appending (never through a link). keepBytes >= 0 cuts
+// what lies beyond that length (a line torn by a crash or by a failed write) before
+// anything is added. The file is the opener's alone while it is open: a second opener
+// (another momiro in the same folder) fails with InUseText.
 bool OpenAppend(AppendFile& file, const std::string& path, int64_t keepBytes, std::string& error);
-// Some program holds the file open for appending (OpenAppend).
+// Some program holds the file open for appending (OpenAppend, CreateLogFolderFile).
 bool FileInUse(const std::string& path);
 constexpr const char* InUseText = "in use by another program";
+constexpr const char* LinkText = "a symbolic link there, not followed";
 // Writes all of bytes, or fails (a short write is a failure: the caller cuts it off later).
 bool AppendBytes(AppendFile& file, std::string_view bytes, std::string& error);
-// Puts what was written on the disk (fdatasync).
+// Puts what was written on the disk (fdatasync; FlushFileBuffers on Windows).
 bool SyncFile(AppendFile& file, std::string& error);
 void CloseFile(AppendFile& file);
 bool IsOpen(const AppendFile& file);
 // The open file has no name any more (it or its folder was removed).
 bool FileUnlinked(const AppendFile& file);
 
-bool FileExists(const std::string& path);
-void RemoveFile(const std::string& path);
-// Writes the whole file at once (small files: markers, pictures' neighbours).
+// What stands at a name, looked at without following a link.
+enum class FileKind { Missing, Regular, Link, Folder, Other };
+FileKind KindAt(const std::string& path);
+// "a symbolic link", "a folder", ... for the messages.
+const char* KindName(FileKind kind);
+
+bool FileExists(const std::string& path);  // a regular file (or a link to one)
+// Removes the name (a link itself, never its target). False, with the reason, when it
+// stays.
+bool RemoveFile(const std::string& path, std::string* error = nullptr);
+// A new file written whole (created exclusively, synced).
 bool WriteSmallFile(const std::string& path, std::string_view data, std::string& error);
+// The file at path replaced by data in one step: written to a temporary file beside it,
+// synced, renamed over it, the folder synced. A link at path is replaced, never followed.
+bool ReplaceSmallFile(const std::string& path, std::string_view data, std::string& error);
 // Names of the entries of a folder (no "." or ".."), in name order; empty when unreadable.
 std::vector<std::string> FolderEntries(const std::string& path);
+
+// Reading in pieces, so a file of any length is read in bounded memory. followLink: a file
+// the user named on the command line may be a link; a file of the log folder is not. The
+// reasons name what stands there: "no such file", "a FIFO, not a file", "a device, not a
+// file", "a folder, not a file", LinkText.
+bool OpenToRead(AppendFile& file, const std::string& path, bool followLink, std::string& error);
+// Bytes read into buffer, 0 at the end, -1 on failure (error set).
+int64_t ReadSome(AppendFile& file, char* buffer, size_t size, std::string& error);
+int64_t OpenFileSize(const AppendFile& file);
 
 // A fault the file operations above fail with until it is cleared (scenario scripts, tests):
 // "readonly" (permission denied), "full" (no space left) or "" for none.

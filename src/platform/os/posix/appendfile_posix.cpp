@@ -1,5 +1,3 @@
-#include "platform/os/appendfile.h"
-
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -10,29 +8,126 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/os/appendfile.h"
+
 namespace {
 
 int Fd(const AppendFile& file) { return static_cast<int>(file.Handle); }
+
+// The folder part and the name of "FOLDER/NAME".
+struct PathParts {
+  std::string Folder, Name;
+};
+PathParts Split(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return {".", path};
+  return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
+}
+
+// The folder's own descriptor, closed when it goes out of scope.
+struct Folder {
+  int Fd = -1;
+  explicit Folder(const std::string& path) : Fd(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
+  ~Folder() {
+    if (Fd >= 0) close(Fd);
+  }
+  Folder(const Folder&) = delete;
+  Folder& operator=(const Folder&) = delete;
+};
+
+const char* NotAFileText(mode_t mode) {
+  if (S_ISFIFO(mode)) return "a FIFO, not a file";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device, not a file";
+  if (S_ISDIR(mode)) return "a folder, not a file";
+  if (S_ISLNK(mode)) return LinkText;
+  return "no regular file";
+}
+
+// A descriptor opened at the name (never through a link there) is checked to be a regular
+// file: O_NONBLOCK keeps a FIFO from holding the open.
+bool CheckRegular(int fd, std::string& error) {
+  struct stat st{};
+  if (fstat(fd, &st) != 0) return FailWithErrno(errno, error);
+  if (S_ISREG(st.st_mode)) return true;
+  error = NotAFileText(st.st_mode);
+  return false;
+}
+
+bool FailOpen(int err, std::string& error) {
+  if (err == ELOOP) {
+    error = LinkText;
+    return false;
+  }
+  return FailWithErrno(err, error);
+}
+
+bool Lock(int fd, std::string& error) {
+  if (flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+  error = InUseText;
+  return false;
+}
+
+bool SyncFolder(int folderFd, std::string& error) {
+  if (fsync(folderFd) != 0 && errno != EINVAL) return FailWithErrno(errno, error);
+  return true;
+}
 
 }  // namespace
 
 bool MakeFolder(const std::string& path, std::string& error) {
   if (FileFault() == EACCES) return FailWithErrno(FileFault(), error);
-  if (mkdir(path.c_str(), 0755) == 0) return true;
+  if (mkdir(path.c_str(), 0755) == 0) {
+    const PathParts parts = Split(path);
+    const Folder parent(parts.Folder);
+    if (parent.Fd >= 0) SyncFolder(parent.Fd, error);
+    return true;
+  }
   const int err = errno;
   struct stat st{};
   if (err == EEXIST && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;
+  if (err == EEXIST && lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    error = "a symbolic link to a folder that does not exist";
+    return false;
+  }
   return FailWithErrno(err == EEXIST ? ENOTDIR : err, error);
+}
+
+bool CreateLogFolderFile(AppendFile& file, const std::string& path, std::string& error) {
+  CloseFile(file);
+  if (FileFault() != 0) return FailWithErrno(FileFault(), error);
+  const PathParts parts = Split(path);
+  const Folder folder(parts.Folder);
+  if (folder.Fd < 0) return FailWithErrno(errno, error);
+  const int fd = openat(folder.Fd, parts.Name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_APPEND | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    if (errno == EEXIST) {
+      error = ExistsText;
+      return false;
+    }
+    return FailOpen(errno, error);
+  }
+  if (!Lock(fd, error) || !SyncFolder(folder.Fd, error)) {
+    close(fd);
+    return false;
+  }
+  file.Handle = fd;
+  return true;
 }
 
 bool OpenAppend(AppendFile& file, const std::string& path, int64_t keepBytes, std::string& error) {
   CloseFile(file);
   if (FileFault() != 0) return FailWithErrno(FileFault(), error);
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-  if (fd < 0) return FailWithErrno(errno, error);
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+  const PathParts parts = Split(path);
+  const Folder folder(parts.Folder);
+  if (folder.Fd < 0) return FailWithErrno(errno, error);
+  const int fd = openat(folder.Fd, parts.Name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_APPEND | O_CLOEXEC);
+  if (fd < 0 && errno == ENXIO) {
+    error = "no regular file";  // a FIFO nobody reads, a device without its hardware
+    return false;
+  }
+  if (fd < 0) return FailOpen(errno, error);
+  if (!CheckRegular(fd, error) || !Lock(fd, error)) {
     close(fd);
-    error = InUseText;
     return false;
   }
   struct stat st{};
@@ -81,11 +176,23 @@ bool FileUnlinked(const AppendFile& file) {
 }
 
 bool FileInUse(const std::string& path) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const PathParts parts = Split(path);
+  const Folder folder(parts.Folder);
+  if (folder.Fd < 0) return false;
+  const int fd = openat(folder.Fd, parts.Name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return false;
   const bool held = flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
   close(fd);
   return held;
+}
+
+FileKind KindAt(const std::string& path) {
+  struct stat st{};
+  if (lstat(path.c_str(), &st) != 0) return FileKind::Missing;
+  if (S_ISREG(st.st_mode)) return FileKind::Regular;
+  if (S_ISLNK(st.st_mode)) return FileKind::Link;
+  if (S_ISDIR(st.st_mode)) return FileKind::Folder;
+  return FileKind::Other;
 }
 
 bool FileExists(const std::string& path) {
@@ -93,7 +200,36 @@ bool FileExists(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-void RemoveFile(const std::string& path) { unlink(path.c_str()); }
+bool RemoveFile(const std::string& path, std::string* error) {
+  if (FileFault() == EACCES) return error ? FailWithErrno(EACCES, *error) : false;
+  if (unlink(path.c_str()) == 0 || errno == ENOENT) return true;
+  const int err = errno;
+  if (error) FailWithErrno(err, *error);
+  return false;
+}
+
+bool ReplaceSmallFile(const std::string& path, std::string_view data, std::string& error) {
+  if (FileFault() != 0) return FailWithErrno(FileFault(), error);
+  const PathParts parts = Split(path);
+  const Folder folder(parts.Folder);
+  if (folder.Fd < 0) return FailWithErrno(errno, error);
+  // The temporary name is the writer's own (it holds the log's lock): one left by a crash
+  // is taken away first.
+  const std::string temporary = parts.Name + ".tmp";
+  int fd = openat(folder.Fd, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0 && errno == EEXIST && unlinkat(folder.Fd, temporary.c_str(), 0) == 0)
+    fd = openat(folder.Fd, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) return FailOpen(errno, error);
+  AppendFile file{fd};
+  bool ok = AppendBytes(file, data, error) && SyncFile(file, error);
+  CloseFile(file);
+  if (ok && renameat(folder.Fd, temporary.c_str(), folder.Fd, parts.Name.c_str()) != 0) ok = FailWithErrno(errno, error);
+  if (!ok) {
+    unlinkat(folder.Fd, temporary.c_str(), 0);
+    return false;
+  }
+  return SyncFolder(folder.Fd, error);
+}
 
 std::vector<std::string> FolderEntries(const std::string& path) {
   std::vector<std::string> names;
@@ -106,4 +242,39 @@ std::vector<std::string> FolderEntries(const std::string& path) {
   }
   std::sort(names.begin(), names.end());
   return names;
+}
+
+bool OpenToRead(AppendFile& file, const std::string& path, bool followLink, std::string& error) {
+  CloseFile(file);
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW));
+  if (fd < 0) {
+    const int err = errno;
+    struct stat st{};
+    if (err == ENOENT && lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) error = "a symbolic link to nothing";
+    else if (err == ENOENT) error = "no such file";
+    else if (err == ENXIO || err == ENODEV) error = "a device, not a file";
+    else return FailOpen(err, error);
+    return false;
+  }
+  if (!CheckRegular(fd, error)) {
+    close(fd);
+    return false;
+  }
+  file.Handle = fd;
+  return true;
+}
+
+int64_t ReadSome(AppendFile& file, char* buffer, size_t size, std::string& error) {
+  for (;;) {
+    const ssize_t n = read(Fd(file), buffer, size);
+    if (n >= 0) return n;
+    if (errno == EINTR) continue;
+    FailWithErrno(errno, error);
+    return -1;
+  }
+}
+
+int64_t OpenFileSize(const AppendFile& file) {
+  struct stat st{};
+  return file.Handle >= 0 && fstat(Fd(file), &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
 }

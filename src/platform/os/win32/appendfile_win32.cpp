@@ -1,5 +1,8 @@
 // The log files on Windows: the same operations with Win32 calls, file names in UTF-8
-// turned into UTF-16, and failures in the same words as on POSIX.
+// turned into UTF-16, and failures in the same words as on POSIX. A name is opened with
+// FILE_FLAG_OPEN_REPARSE_POINT, so a link there is opened itself and refused by its
+// attributes, never followed; a file held open cannot lose its name, and the folder's
+// entries are durable once the file is flushed.
 #include <windows.h>
 
 #include <algorithm>
@@ -30,29 +33,68 @@ bool FailWin32(std::string& error) { return FailWithErrno(ErrnoOf(GetLastError()
 
 HANDLE H(const AppendFile& file) { return reinterpret_cast<HANDLE>(file.Handle); }
 
+DWORD AttributesOf(const std::string& path) { return GetFileAttributesW(Utf8ToUtf16(path).c_str()); }
+
 bool IsFolder(const std::string& path) {
-  const DWORD attributes = GetFileAttributesW(Utf8ToUtf16(path).c_str());
+  const DWORD attributes = AttributesOf(path);
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
+
+// An opened handle is a plain file: no link (reparse point), no folder, no device.
+bool CheckRegular(HANDLE h, std::string& error) {
+  if (GetFileType(h) != FILE_TYPE_DISK) {
+    error = "a device, not a file";
+    return false;
+  }
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(h, &info)) return FailWin32(error);
+  if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) error = LinkText;
+  else if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) error = "a folder, not a file";
+  else return true;
+  return false;
+}
+
+HANDLE OpenAt(const std::string& path, DWORD access, DWORD share, DWORD disposition) {
+  return CreateFileW(Utf8ToUtf16(path).c_str(), access, share, nullptr, disposition,
+                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+// Shared for reading only: a second writer fails with a sharing violation.
+constexpr DWORD WriterShare = FILE_SHARE_READ | FILE_SHARE_DELETE;
 
 }  // namespace
 
 bool MakeFolder(const std::string& path, std::string& error) {
   if (FileFault() == EACCES) return FailWithErrno(FileFault(), error);
   if (CreateDirectoryW(Utf8ToUtf16(path).c_str(), nullptr)) return true;
-  if (GetLastError() == ERROR_ALREADY_EXISTS) return IsFolder(path) || FailWithErrno(ENOTDIR, error);
-  return FailWin32(error);
+  if (GetLastError() != ERROR_ALREADY_EXISTS) return FailWin32(error);
+  return IsFolder(path) || FailWithErrno(ENOTDIR, error);
+}
+
+bool CreateLogFolderFile(AppendFile& file, const std::string& path, std::string& error) {
+  CloseFile(file);
+  if (FileFault() != 0) return FailWithErrno(FileFault(), error);
+  const HANDLE h = OpenAt(path, GENERIC_WRITE, WriterShare, CREATE_NEW);
+  if (h == INVALID_HANDLE_VALUE) {
+    if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) return FailWin32(error);
+    error = ExistsText;
+    return false;
+  }
+  file.Handle = reinterpret_cast<intptr_t>(h);
+  return true;
 }
 
 bool OpenAppend(AppendFile& file, const std::string& path, int64_t keepBytes, std::string& error) {
   CloseFile(file);
   if (FileFault() != 0) return FailWithErrno(FileFault(), error);
-  // Shared for reading only: a second writer fails with a sharing violation.
-  const HANDLE h = CreateFileW(Utf8ToUtf16(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                               nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE h = OpenAt(path, GENERIC_WRITE, WriterShare, OPEN_EXISTING);
   if (h == INVALID_HANDLE_VALUE) {
     if (GetLastError() != ERROR_SHARING_VIOLATION) return FailWin32(error);
     error = InUseText;
+    return false;
+  }
+  if (!CheckRegular(h, error)) {
+    CloseHandle(h);
     return false;
   }
   LARGE_INTEGER size{};
@@ -102,8 +144,7 @@ bool IsOpen(const AppendFile& file) { return file.Handle != -1; }
 bool FileUnlinked(const AppendFile&) { return false; }
 
 bool FileInUse(const std::string& path) {
-  const HANDLE h = CreateFileW(Utf8ToUtf16(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE h = OpenAt(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, OPEN_EXISTING);
   if (h != INVALID_HANDLE_VALUE) {
     CloseHandle(h);
     return false;
@@ -111,12 +152,40 @@ bool FileInUse(const std::string& path) {
   return GetLastError() == ERROR_SHARING_VIOLATION;
 }
 
+FileKind KindAt(const std::string& path) {
+  const DWORD attributes = AttributesOf(path);
+  if (attributes == INVALID_FILE_ATTRIBUTES) return FileKind::Missing;
+  if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return FileKind::Link;
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return FileKind::Folder;
+  return FileKind::Regular;
+}
+
 bool FileExists(const std::string& path) {
-  const DWORD attributes = GetFileAttributesW(Utf8ToUtf16(path).c_str());
+  const DWORD attributes = AttributesOf(path);
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-void RemoveFile(const std::string& path) { DeleteFileW(Utf8ToUtf16(path).c_str()); }
+bool RemoveFile(const std::string& path, std::string* error) {
+  if (FileFault() == EACCES) return error ? FailWithErrno(EACCES, *error) : false;
+  if (DeleteFileW(Utf8ToUtf16(path).c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND) return true;
+  if (error) FailWin32(*error);
+  return false;
+}
+
+bool ReplaceSmallFile(const std::string& path, std::string_view data, std::string& error) {
+  if (FileFault() != 0) return FailWithErrno(FileFault(), error);
+  const std::string temporary = path + ".tmp";
+  RemoveFile(temporary);  // the writer's own name (it holds the log): one left by a crash
+  AppendFile file;
+  if (!CreateLogFolderFile(file, temporary, error)) return false;
+  bool ok = AppendBytes(file, data, error) && SyncFile(file, error);
+  CloseFile(file);
+  if (ok && !MoveFileExW(Utf8ToUtf16(temporary).c_str(), Utf8ToUtf16(path).c_str(),
+                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    ok = FailWin32(error);
+  if (!ok) RemoveFile(temporary);
+  return ok;
+}
 
 std::vector<std::string> FolderEntries(const std::string& path) {
   std::vector<std::string> names;
@@ -130,4 +199,38 @@ std::vector<std::string> FolderEntries(const std::string& path) {
   FindClose(search);
   std::sort(names.begin(), names.end());
   return names;
+}
+
+bool OpenToRead(AppendFile& file, const std::string& path, bool followLink, std::string& error) {
+  CloseFile(file);
+  const DWORD flags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_BACKUP_SEMANTICS | (followLink ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
+  const HANDLE h = CreateFileW(Utf8ToUtf16(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               nullptr, OPEN_EXISTING, flags, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    const DWORD e = GetLastError();
+    if (e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND) error = "no such file";
+    else return FailWin32(error);
+    return false;
+  }
+  if (!CheckRegular(h, error)) {
+    CloseHandle(h);
+    return false;
+  }
+  file.Handle = reinterpret_cast<intptr_t>(h);
+  return true;
+}
+
+int64_t ReadSome(AppendFile& file, char* buffer, size_t size, std::string& error) {
+  DWORD got = 0;
+  const DWORD want = static_cast<DWORD>(std::min<size_t>(size, 1u << 30));
+  if (!ReadFile(H(file), buffer, want, &got, nullptr)) {
+    FailWin32(error);
+    return -1;
+  }
+  return got;
+}
+
+int64_t OpenFileSize(const AppendFile& file) {
+  LARGE_INTEGER size{};
+  return IsOpen(file) && GetFileSizeEx(H(file), &size) ? size.QuadPart : -1;
 }

@@ -1,0 +1,153 @@
+// The logs whose recording did not end on purpose, and the settings kept beside each in
+// its marker, so that a recovered recording goes on as it was recorded.
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <iostream>
+
+#include "core/ondo.h"
+#include "core/recording_log.h"
+#include "platform/os/appendfile.h"
+
+namespace {
+
+struct SettingsKey {
+  const char* Key;
+  float RecordedSettings::* Field;
+};
+constexpr SettingsKey FloatKeys[] = {
+    {"kion", &RecordedSettings::Kion},   {"zidou", &RecordedSettings::Zidou},   {"max", &RecordedSettings::Max},
+    {"min", &RecordedSettings::Min},     {"kiatu", &RecordedSettings::Kiatu},   {"zidou2", &RecordedSettings::Zidou2},
+    {"max2", &RecordedSettings::Max2},   {"min2", &RecordedSettings::Min2},
+};
+constexpr const char* RecordFirstLine = "momiro-settings 1";
+
+bool ParseFloat(std::string_view s, float& value) {
+  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
+  return ec == std::errc() && end == s.data() + s.size();
+}
+
+// A log's path as a key that sorts by the recording's start: "-2" after the name without it,
+// "-10" after "-9".
+std::pair<std::string, int> StartKey(const std::string& path) {
+  std::string stem = path.size() > 4 ? path.substr(0, path.size() - 4) : path;  // no ".csv"
+  const size_t dash = stem.rfind('-');
+  const size_t slash = stem.rfind('/');
+  const bool numbered = dash != std::string::npos && (slash == std::string::npos || dash > slash + 15) &&
+                        dash + 1 < stem.size() && stem.size() - dash <= 6 &&
+                        stem.find_first_not_of("0123456789", dash + 1) == std::string::npos;
+  if (!numbered) return {stem, 1};
+  const int n = std::stoi(stem.substr(dash + 1));
+  stem.resize(dash);
+  return {stem, n};
+}
+
+}  // namespace
+
+RecordedSettings CurrentRecordedSettings() {
+  RecordedSettings s;
+  s.Present = true;
+  s.AirTable = State.ActiveTempTable == State.AirTempTable && State.ActiveTempTable != State.LiquidTempTable;
+  s.PressTable2 = State.ActivePressTable == State.PressTable2 && State.ActivePressTable != State.PressTable1;
+  s.Kion = State.Kion;
+  s.Zidou = State.Zidou;
+  s.Max = State.Max;
+  s.Min = State.Min;
+  s.Kiatu = State.Kiatu;
+  s.Zidou2 = State.Zidou2;
+  s.Max2 = State.Max2;
+  s.Min2 = State.Min2;
+  s.Zikan = State.Zikan;
+  return s;
+}
+
+std::string RecordedSettingsText(const RecordedSettings& settings) {
+  std::string text = std::string(RecordFirstLine) + "\n";
+  text += std::string("temp_table=") + (settings.AirTable ? "air" : "liquid") + "\n";
+  text += std::string("press_table=") + (settings.PressTable2 ? "2" : "1") + "\n";
+  for (const SettingsKey& k : FloatKeys) {
+    char buffer[48];
+    std::snprintf(buffer, sizeof buffer, "%s=%.9g\n", k.Key, static_cast<double>(settings.*k.Field));
+    text += buffer;
+  }
+  text += "zikan=" + std::to_string(settings.Zikan) + "\n";
+  return text;
+}
+
+bool ParseRecordedSettings(std::string_view text, RecordedSettings& settings) {
+  RecordedSettings s;
+  int seen = 0;
+  bool first = true;
+  while (!text.empty()) {
+    const size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (first) {
+      if (line != RecordFirstLine) return false;
+      first = false;
+      continue;
+    }
+    const size_t eq = line.find('=');
+    if (eq == std::string_view::npos) return false;
+    const std::string_view key = line.substr(0, eq), value = line.substr(eq + 1);
+    if (key == "temp_table" && (value == "air" || value == "liquid")) s.AirTable = value == "air";
+    else if (key == "press_table" && (value == "1" || value == "2")) s.PressTable2 = value == "2";
+    else if (key == "zikan" && (value == "0" || value == "1")) s.Zikan = value == "0" ? 0 : 1;
+    else {
+      const auto k = std::find_if(std::begin(FloatKeys), std::end(FloatKeys), [&](const SettingsKey& f) { return key == f.Key; });
+      if (k == std::end(FloatKeys) || !ParseFloat(value, s.*k->Field)) return false;
+    }
+    ++seen;
+  }
+  if (seen != static_cast<int>(std::size(FloatKeys)) + 3) return false;  // every key, once
+  s.Present = true;
+  settings = s;
+  return true;
+}
+
+void ApplyRecordedSettings(const RecordedSettings& s) {
+  if (!s.Present) return;
+  State.ActiveTempTable = s.AirTable ? State.AirTempTable : State.LiquidTempTable;
+  State.ActivePressTable = s.PressTable2 ? State.PressTable2 : State.PressTable1;
+  State.Kion = s.Kion;
+  State.Zidou = s.Zidou;
+  State.Max = s.Max;
+  State.Min = s.Min;
+  State.Kiatu = s.Kiatu;
+  State.Zidou2 = s.Zidou2;
+  State.Max2 = s.Max2;
+  State.Min2 = s.Min2;
+}
+
+std::vector<std::string> UnendedLogs() {
+  const std::string& folder = RecordingLogFolder();
+  std::vector<std::string> logs;
+  for (const std::string& name : FolderEntries(folder)) {
+    if (name.size() < 7 || name[0] != '.' || name.compare(name.size() - 5, 5, ".open") != 0) continue;
+    const std::string marker = folder + "/" + name;
+    const std::string csv = folder + "/" + name.substr(1, name.size() - 6) + ".csv";
+    if (const FileKind kind = KindAt(marker); kind != FileKind::Regular) {
+      std::cerr << "momiro: " << marker << ": " << KindName(kind) << ", not a marker; left alone\n";
+      continue;
+    }
+    if (KindAt(csv) == FileKind::Missing) {
+      RemoveFile(marker);  // its log is gone: nothing to offer
+      continue;
+    }
+    // A log another momiro in the same folder is writing has not ended: it is not offered.
+    if (!FileInUse(csv)) logs.push_back(csv);
+  }
+  std::sort(logs.begin(), logs.end(), [](const std::string& a, const std::string& b) { return StartKey(a) > StartKey(b); });
+  return logs;
+}
+
+std::string MarkLogSeen(const std::string& path) {
+  // Its lock taken first: a writer that took the log meanwhile keeps its marker.
+  AppendFile file;
+  std::string error;
+  if (KindAt(path) == FileKind::Regular && !OpenAppend(file, path, -1, error) && error == InUseText) return error;
+  const bool removed = RemoveFile(MarkerOf(path), &error);
+  CloseFile(file);
+  return removed ? std::string() : error;
+}

@@ -1,0 +1,331 @@
+// Writing the log: the line texts, the file made and kept open while the recording runs,
+// its marker with the settings, and the lines owed after a failure.
+#include "core/recording_log.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdio>
+#include <iostream>
+
+#include "core/log_format.h"
+#include "core/numtext.h"
+#include "core/ondo.h"
+#include "platform/os/appendfile.h"
+#include "platform/os/clock.h"
+
+namespace {
+
+constexpr int64_t SyncEveryMs = 1000;
+// A value as the displays write it, without their leading blank. The last text of each
+// column is kept: a reading stays the same for many samples, and turning a single into text
+// is the dearest part of a line.
+struct ValueText {
+  uint32_t Bits = 0;
+  bool Known = false;
+  std::string Text;
+};
+ValueText TempText, PressText;
+
+const std::string& Value(ValueText& memo, float v) {
+  const uint32_t bits = std::bit_cast<uint32_t>(v);
+  if (!memo.Known || memo.Bits != bits) {
+    memo.Text = NumberToText(v);
+    if (!memo.Text.empty() && memo.Text.front() == ' ') memo.Text.erase(0, 1);
+    memo.Bits = bits;
+    memo.Known = true;
+  }
+  return memo.Text;
+}
+
+
+struct Writer {
+  bool Enabled = false;
+  std::string Folder = DefaultLogFolder;
+  std::string Path, Marker;  // the recording's file and its marker; "" before its first sample
+  AppendFile File;           // open (and locked) while the file is the writer's
+  int Written = 0;           // sample lines in the file
+  int64_t GoodBytes = -1;    // bytes of whole lines in the file; -1: the file is still to make
+  int Last = -1;             // the newest sample's index
+  // The lines since the last write, written in one piece just before the sync. When Owed,
+  // the lines after the Written ones are made again from the samples kept below (after a
+  // failure, or a file begun), and Pending is not used.
+  std::string Pending;
+  bool Owed = false;
+  bool MarkerOwed = false;   // the marker is still to write, or the settings changed
+  RecordedSettings Recorded;  // as the marker holds them
+  int64_t LastSyncMs = 0;
+  std::string Error;
+  int Generation = 0;
+  // Every stored sample as it went into the log, so lines not written yet can follow later.
+  std::vector<double> Times;
+  std::vector<float> Temp, Press;
+};
+Writer W;
+
+void EnsureSlots() {
+  if (W.Times.size() == SampleSlots) return;
+  W.Times.assign(SampleSlots, 0.0);
+  W.Temp.assign(SampleSlots, 0.0f);
+  W.Press.assign(SampleSlots, 0.0f);
+}
+
+std::string LineOf(int i) { return LogLine(W.Times[i], i, State.Zikan, W.Temp[i], W.Press[i]); }
+
+void Failed(const std::string& what, const std::string& error) {
+  const std::string message = what + ": " + error;
+  if (W.Error.empty()) std::cerr << "momiro: cannot write the recording log " << message << '\n';
+  if (W.Error != message) ++W.Generation;
+  W.Error = message;
+  CloseFile(W.File);
+  W.Owed = true;
+  W.Pending.clear();
+}
+
+void Succeeded() {
+  if (W.Error.empty()) return;
+  std::cerr << "momiro: the recording log " << W.Path << " is written again\n";
+  W.Error.clear();
+  ++W.Generation;
+}
+
+// The recording's file, made with a name of its own: the second of its first sample, and
+// -2, -3 ... when that name is taken (a reset and a start within one second, another momiro
+// in the folder, a finished log, a link planted there). A taken name is never opened.
+bool CreateLogFile(std::string& error) {
+  const std::string stem = W.Folder + "/" + DateTimeStem(W.Times[0]);
+  for (int n = 1; n < 10000; ++n) {
+    const std::string path = n == 1 ? stem + ".csv" : stem + "-" + std::to_string(n) + ".csv";
+    const std::string marker = MarkerOf(path);
+    if (KindAt(marker) != FileKind::Missing) {
+      if (KindAt(marker) == FileKind::Link)
+        std::cerr << "momiro: " << marker << ": " << LinkText << "; the log takes another name\n";
+      continue;
+    }
+    if (CreateLogFolderFile(W.File, path, error)) {
+      if (W.Path != path) ++W.Generation;
+      W.Path = path;
+      W.Marker = marker;
+      return true;
+    }
+    if (error != ExistsText) {
+      W.Path = path;
+      return false;
+    }
+    if (KindAt(path) == FileKind::Link)
+      std::cerr << "momiro: " << path << ": " << LinkText << "; the log takes another name\n";
+  }
+  error = "no free name";
+  return false;
+}
+
+bool WriteMarker(std::string& error) {
+  const RecordedSettings now = CurrentRecordedSettings();
+  if (!ReplaceSmallFile(W.Marker, RecordedSettingsText(now), error)) return false;
+  W.Recorded = now;
+  W.MarkerOwed = false;
+  return true;
+}
+
+// The file open and marked: made at the recording's first write, opened again after a
+// failure, made again when it was removed under the program.
+bool EnsureOpen() {
+  std::string error;
+  if (FileUnlinked(W.File)) {
+    // The folder or the file was removed under the open file: writing on would go into a
+    // file nobody can find. It begins again, with every sample so far.
+    CloseFile(W.File);
+    W.GoodBytes = -1;
+  }
+  if (!IsOpen(W.File)) {
+    // A folder removed while the program runs is made again.
+    if (!MakeFolder(W.Folder, error)) {
+      Failed(W.Folder, error);
+      return false;
+    }
+    if (W.GoodBytes < 0) {
+      if (!CreateLogFile(error)) {
+        Failed(W.Path.empty() ? W.Folder : W.Path, error);
+        return false;
+      }
+      W.GoodBytes = 0;
+      W.Written = 0;
+      W.Owed = true;
+      W.MarkerOwed = true;
+    } else if (!OpenAppend(W.File, W.Path, W.GoodBytes, error)) {
+      Failed(W.Path, error);
+      return false;
+    }
+  }
+  // The marker goes before any line: a file with lines and without one would be taken for
+  // a finished recording.
+  if (W.MarkerOwed && !WriteMarker(error)) {
+    Failed(W.Path, error);
+    return false;
+  }
+  return true;
+}
+
+// Everything owed in one write, then one sync.
+void Flush() {
+  if (!EnsureOpen()) return;
+  std::string text;
+  if (W.GoodBytes == 0) text = LogHeader();  // a file begun: the header first, always
+  if (W.Owed) {
+    for (int i = std::min(W.Last, W.Written); i <= W.Last; ++i) text += LineOf(i);
+  } else {
+    text += W.Pending;
+  }
+  std::string error;
+  if (!text.empty()) {
+    if (!AppendBytes(W.File, text, error)) return Failed(W.Path, error);
+    if (!SyncFile(W.File, error)) return Failed(W.Path, error);
+  }
+  W.GoodBytes += static_cast<int64_t>(text.size());
+  W.Written = std::max(W.Written, W.Last + 1);
+  W.Pending.clear();
+  W.Owed = false;
+  W.LastSyncMs = NowMs();
+  Succeeded();
+}
+
+bool HasUnwritten() { return W.Owed ? W.Last >= 0 : !W.Pending.empty(); }
+
+}  // namespace
+
+std::string LogHeader() {
+  std::string header = LogBom;
+  for (int i = 0; i < 4; ++i) header += std::string(i ? "," : "") + LogHeaderFields[i];
+  return header + "\r\n";
+}
+
+// The second the date-time falls in (to the tenth it is written with): a first sample at
+// 10:37:00.6 names its file 103700.
+std::string DateTimeStem(double dateTime) {
+  const CivilTime c = CivilOf(dateTime, 10);
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%04d%02d%02d-%02d%02d%02d", c.Year, c.Month, c.Day, c.Hour, c.Minute, c.Second);
+  return buffer;
+}
+
+std::string LogLine(double dateTime, int index, int zikan, float tempC, float pressHpa) {
+  char buffer[64];
+  if (zikan == 1) {
+    const CivilTime c = CivilOf(dateTime, 1);
+    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d,%d,", c.Year, c.Month, c.Day, c.Hour,
+                  c.Minute, c.Second, index * 60);
+  } else {
+    const CivilTime c = CivilOf(dateTime, 10);
+    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d.%d,%d.%d,", c.Year, c.Month,
+                  c.Day, c.Hour, c.Minute, c.Second, c.Fraction, index / 10, index % 10);
+  }
+  std::string line = buffer;
+  if (!std::isnan(tempC)) line += Value(TempText, tempC);  // an empty field: no reading shown
+  line += ',';
+  if (!std::isnan(pressHpa)) line += Value(PressText, pressHpa);
+  line += "\r\n";
+  return line;
+}
+
+void ConfigureRecordingLog(bool enabled, const std::string& folder) {
+  AbandonRecordingLog();
+  W.Enabled = enabled;
+  W.Folder = folder.empty() ? DefaultLogFolder : folder;
+  while (W.Folder.size() > 1 && W.Folder.back() == '/') W.Folder.pop_back();
+}
+
+bool RecordingLogEnabled() { return W.Enabled; }
+const std::string& RecordingLogFolder() { return W.Folder; }
+
+void LogSample(int index, float tempC, float pressHpa) {
+  if (!W.Enabled || index < 0 || index > SampleLimit) return;
+  EnsureSlots();
+  W.Times[index] = NowDateTime();
+  W.Temp[index] = tempC;
+  W.Press[index] = pressHpa;
+  W.Last = index;
+  if (W.Path.empty()) {
+    // The name the file is to have, for the title and the messages until it is made.
+    W.Path = W.Folder + "/" + DateTimeStem(W.Times[0]) + ".csv";
+    W.GoodBytes = -1;
+    W.Written = 0;
+    W.Owed = true;
+    ++W.Generation;
+  }
+  if (!W.Owed) W.Pending += LineOf(index);
+  if (W.GoodBytes >= 0 && !(W.Recorded == CurrentRecordedSettings())) W.MarkerOwed = true;
+  // A failing log is tried again at every sample, as it was said it would be.
+  const bool due = State.Zikan == 1 || W.Owed || W.MarkerOwed || NowMs() - W.LastSyncMs >= SyncEveryMs;
+  if (due) Flush();
+}
+
+void SyncRecordingLog() {
+  if (HasUnwritten() || (W.MarkerOwed && IsOpen(W.File))) Flush();
+}
+
+void SyncRecordingLogWhenDue() {
+  // Settings confirmed in the settings window are in the marker within a second, also
+  // while no sample comes (per-minute mode).
+  if (IsOpen(W.File) && !(W.Recorded == CurrentRecordedSettings())) W.MarkerOwed = true;
+  if ((HasUnwritten() && NowMs() - W.LastSyncMs >= SyncEveryMs) || (W.MarkerOwed && IsOpen(W.File))) Flush();
+}
+
+void CloseRecordingLog() {
+  SyncRecordingLog();
+  // The marker goes only with the file's lock held: a marker is its writer's alone.
+  std::string error;
+  if (!W.Marker.empty() && W.GoodBytes >= 0) {
+    if (!IsOpen(W.File)) OpenAppend(W.File, W.Path, -1, error);
+    if (!IsOpen(W.File))
+      std::cerr << "momiro: the marker " << W.Marker << " stays (its log cannot be taken: " << error
+                << "); the next start-up offers the log\n";
+    else if (!RemoveFile(W.Marker, &error))
+      std::cerr << "momiro: cannot remove the marker " << W.Marker << ": " << error << '\n';
+  }
+  const bool changed = !W.Path.empty() || !W.Error.empty();
+  const int generation = W.Generation;
+  AbandonRecordingLog();
+  W.Generation = changed ? generation + 1 : generation;
+}
+
+void AbandonRecordingLog() {
+  CloseFile(W.File);
+  W.Path.clear();
+  W.Marker.clear();
+  W.Written = 0;
+  W.GoodBytes = -1;
+  W.Last = -1;
+  W.Pending.clear();
+  W.Owed = false;
+  W.MarkerOwed = false;
+  W.Recorded = RecordedSettings{};
+  W.Error.clear();
+  ++W.Generation;
+}
+
+std::string RecordingLogPath() { return W.Path; }
+std::string RecordingLogError() { return W.Error; }
+int RecordingLogGeneration() { return W.Generation; }
+
+void AdoptLoadedLog(const LoadedLog& log, const std::string& path) {
+  AbandonRecordingLog();
+  EnsureSlots();
+  const size_t n = std::min<size_t>(log.Times.size(), SampleSlots);
+  std::copy_n(log.Times.begin(), n, W.Times.begin());
+  std::copy_n(log.Temp.begin(), n, W.Temp.begin());
+  std::copy_n(log.Press.begin(), n, W.Press.begin());
+  W.Last = static_cast<int>(n) - 1;
+  W.Written = static_cast<int>(n);
+  if (path.empty()) {
+    W.Written = 0;  // the next sample begins a new file with these first
+    return;
+  }
+  W.Path = path;
+  W.Marker = MarkerOf(path);
+  W.GoodBytes = log.GoodBytes;
+  W.Recorded = log.Settings;
+  // Taken at once (and its torn tail cut), so no other momiro offers it meanwhile; a
+  // failure here is met again, and said, at the next sample.
+  std::string error;
+  if (W.Enabled) OpenAppend(W.File, W.Path, W.GoodBytes, error);
+}

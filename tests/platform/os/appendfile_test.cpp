@@ -1,0 +1,102 @@
+// The folder's files as the logs and the pictures use them: made exclusively, never through
+// what stands at the name, replaced in one step, read in pieces.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "platform/os/appendfile.h"
+
+namespace {
+
+class AppendFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Dir = std::filesystem::temp_directory_path() / ("momiro_files_" + std::to_string(getpid()));
+    std::filesystem::remove_all(Dir);
+    std::filesystem::create_directories(Dir);
+    Folder = Dir.string();
+  }
+  void TearDown() override {
+    SetFileFault("");
+    std::filesystem::remove_all(Dir);
+  }
+  static std::string Read(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  std::filesystem::path Dir;
+  std::string Folder;
+};
+
+TEST_F(AppendFileTest, ANewFileIsMadeOnlyWhereNothingStands) {
+  AppendFile file;
+  std::string error;
+  ASSERT_TRUE(CreateLogFolderFile(file, Folder + "/a.png", error)) << error;
+  EXPECT_TRUE(AppendBytes(file, "picture", error));
+  EXPECT_TRUE(SyncFile(file, error));
+  CloseFile(file);
+  EXPECT_EQ(KindAt(Folder + "/a.png"), FileKind::Regular);
+  // A second make of the name fails, and leaves the file as it was.
+  EXPECT_FALSE(CreateLogFolderFile(file, Folder + "/a.png", error));
+  EXPECT_EQ(error, ExistsText);
+  EXPECT_EQ(Read(Dir / "a.png"), "picture");
+  std::filesystem::create_directory(Dir / "b.png");
+  EXPECT_FALSE(CreateLogFolderFile(file, Folder + "/b.png", error));
+  EXPECT_EQ(error, ExistsText);
+  EXPECT_EQ(KindAt(Folder + "/b.png"), FileKind::Folder);
+  EXPECT_EQ(KindAt(Folder + "/c.png"), FileKind::Missing);
+  // A failing disk makes nothing.
+  SetFileFault("full");
+  EXPECT_FALSE(CreateLogFolderFile(file, Folder + "/c.png", error));
+  EXPECT_EQ(KindAt(Folder + "/c.png"), FileKind::Missing);
+  SetFileFault("");
+  EXPECT_TRUE(RemoveFile(Folder + "/a.png"));
+  EXPECT_EQ(KindAt(Folder + "/a.png"), FileKind::Missing);
+}
+
+TEST_F(AppendFileTest, AReplacementIsWholeOrNothing) {
+  std::string error;
+  ASSERT_TRUE(ReplaceSmallFile(Folder + "/.m.open", "one\n", error)) << error;
+  ASSERT_TRUE(ReplaceSmallFile(Folder + "/.m.open", "two\n", error)) << error;
+  EXPECT_EQ(Read(Dir / ".m.open"), "two\n");
+  SetFileFault("full");
+  EXPECT_FALSE(ReplaceSmallFile(Folder + "/.m.open", "three\n", error));
+  SetFileFault("");
+  EXPECT_EQ(Read(Dir / ".m.open"), "two\n");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Dir), std::filesystem::directory_iterator()), 1);
+}
+
+// A link at the name is never followed: not made through, not appended to, not read as a
+// file of the folder; a replacement replaces the link itself.
+TEST_F(AppendFileTest, ALinkAtTheNameIsNeverFollowed) {
+#ifdef _WIN32
+  GTEST_SKIP() << "links are the POSIX test's";
+#else
+  std::ofstream(Dir / "target") << "keep";
+  std::filesystem::create_symlink(Dir / "target", Dir / "link");
+  std::filesystem::create_symlink(Dir / "nowhere", Dir / "dangling");
+  AppendFile file;
+  std::string error;
+  EXPECT_FALSE(CreateLogFolderFile(file, Folder + "/dangling", error));
+  EXPECT_EQ(error, ExistsText);
+  EXPECT_FALSE(std::filesystem::exists(Dir / "nowhere"));
+  EXPECT_FALSE(OpenAppend(file, Folder + "/link", -1, error));
+  EXPECT_EQ(error, LinkText);
+  EXPECT_FALSE(OpenToRead(file, Folder + "/link", false, error));
+  EXPECT_EQ(error, LinkText);
+  ASSERT_TRUE(OpenToRead(file, Folder + "/link", true, error));  // a file the user named
+  CloseFile(file);
+  EXPECT_EQ(KindAt(Folder + "/link"), FileKind::Link);
+  ASSERT_TRUE(ReplaceSmallFile(Folder + "/link", "new", error)) << error;
+  EXPECT_EQ(KindAt(Folder + "/link"), FileKind::Regular);
+  EXPECT_EQ(Read(Dir / "target"), "keep");
+#endif
+}
+
+}  // namespace
