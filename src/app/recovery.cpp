@@ -6,6 +6,7 @@
 #include "core/recording_log.h"
 #include "display/geometry.h"
 #include "forms/forms.h"
+#include "platform/os/paths.h"
 #include "ui/keeping.h"
 
 namespace {
@@ -18,15 +19,15 @@ std::optional<Opening> ToOpen;
 
 void SaySkipped(const std::string& path, int skipped) {
   if (skipped == 0) return;
-  std::cerr << "momiro: " << path << ": " << skipped << " bad line" << (skipped == 1 ? "" : "s")
+  std::cerr << "momiro: " << NativePath(path) << ": " << skipped << " bad line" << (skipped == 1 ? "" : "s")
             << " skipped\n";
-  ShowTitleNotice(std::to_string(skipped) + " 行を読み飛ばしました (" + path + ")");
+  ShowTitleNotice(std::to_string(skipped) + " 行を読み飛ばしました (" + NativePath(path) + ")");
 }
 
 }  // namespace
 
 std::string RecoveryQuestion(const std::string& path, int samples) {
-  return "前回の記録が終わっていません。\r" + path + " (" + std::to_string(samples) +
+  return "前回の記録が終わっていません。\r" + NativePath(path) + " (" + std::to_string(samples) +
          " 件)\r読み込みますか？";
 }
 
@@ -37,6 +38,8 @@ std::string ReadRecordingToOpen(const std::string& path) {
   ToOpen = std::move(opening);
   return {};
 }
+
+bool RecordingToOpenWaits() { return ToOpen.has_value(); }
 
 void OpenOrOfferRecording() {
   if (ToOpen) {
@@ -51,7 +54,7 @@ void OpenOrOfferRecording() {
   for (const std::string& path : UnendedLogs()) {
     LoadedLog log;
     if (const std::string error = ReadRecordingLog(path, log); !error.empty()) {
-      std::cerr << "momiro: " << path << ": " << error << "; not offered again\n";
+      std::cerr << "momiro: " << NativePath(path) << ": " << error << "; not offered again\n";
       MarkLogSeen(path);
       continue;
     }

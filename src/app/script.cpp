@@ -27,6 +27,7 @@
 #include "core/recording_log.h"
 #include "platform/os/appendfile.h"
 #include "platform/os/clock.h"
+#include "platform/os/inhibit.h"
 #include "forms/forms.h"
 #include "platform/screen/compose.h"
 #include "platform/window/display.h"
@@ -64,6 +65,11 @@ struct Limits {
   bool RealLine = false;  // waits take real time too
 };
 Limits L;
+
+// A script never asks the system to keep the PC awake: "print awake" shows what the program
+// asked for last.
+bool AskedAwake = false;
+void RecordKeepAwake(bool on) { AskedAwake = on; }
 
 // [SECTION] Words and numbers
 std::string_view Trim(std::string_view s) {
@@ -211,6 +217,7 @@ void RunPrint(const ScriptLine& line) {
       break;
     }
     case W::Log: PrintLogFile(line.Text, line.X); break;
+    case W::Awake: PrintLine(AskedAwake ? "on" : "off"); break;
     case W::Logs: {
       const std::vector<std::string> names = FolderEntries(RecordingLogFolder());
       if (names.empty()) PrintLine("none");
@@ -316,6 +323,8 @@ std::string ReadPrint(std::string_view rest, ScriptLine& line) {
     line.Print = W::Logs;
   } else if (what == "frame") {
     line.Print = W::Frame;
+  } else if (what == "awake") {
+    line.Print = W::Awake;
   } else if (!what.empty() && rest.empty()) {
     // WINDOW.CONTROL.PROPERTY or WINDOW.PROPERTY
     const size_t last = what.rfind('.');
@@ -584,6 +593,7 @@ bool RunProgram() {
     // What the operating system does to a program that dies: its files and its port are
     // closed, nothing else happens.
     AbandonRecordingLog();
+    KeepAwake(false);
     SerialClose();
     ResetLinkWatch();
     ResetForms();
@@ -619,6 +629,8 @@ int RunScript(const std::string& text, const std::string& name, std::ostream& ou
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);) R.Lines.push_back(line);
 
+  SetKeepAwakeDouble(RecordKeepAwake);
+  AskedAwake = false;
   DisplayBackend backend;
   backend.WaitEvent = ScriptWaitEvent;
   backend.Present = ScriptPresent;

@@ -12,6 +12,7 @@
 #include "display/geometry.h"
 #include "display/graph.h"
 #include "platform/os/clock.h"
+#include "platform/os/inhibit.h"
 #include "ui/fsettei.h"
 #include "ui/intervals.h"
 #include "ui/keeping.h"
@@ -62,6 +63,13 @@ constexpr const char* Explanation =
 
 ControlId M(const char* control) { return Ctl("Momiro", control); }
 
+// Measuring changes only here: the PC is kept awake exactly while a recording runs (also
+// through the dialogs that pause its sampling).
+void SetMeasuring(bool on) {
+  State.Measuring = on;
+  KeepAwake(on);
+}
+
 void SetTimer(const char* timer, int ms) {
   SetProperty(M(timer), Prop::Interval, ms);
   SetProperty(M(timer), Prop::Enabled, -1);
@@ -96,8 +104,9 @@ void LoadHandler(ControlId) {
 // A stop left SampleCount on the last stored sample; the start redraws the page while that
 // holds and only then steps forward, so the first new sample goes to the next free index.
 void StartMeasurement() {
+  ConnectDeferredSensorLink();
   StepSampleCountBack();
-  State.Measuring = true;
+  SetMeasuring(true);
   SetProperty(M("Start"), Prop::Caption, StopCaption);
   SetProperty(M("DataReset"), Prop::Visible, 0);
   const bool recorded = !NothingRecorded();
@@ -119,7 +128,7 @@ void StartMeasurement() {
 }
 
 void StopMeasurement() {
-  State.Measuring = false;
+  SetMeasuring(false);
   SetProperty(M("Start"), Prop::Caption, StartCaption);
   SetProperty(M("Timer2"), Prop::Enabled, 0);
   EndAlarmMessage();
@@ -190,6 +199,7 @@ void QuitClick(ControlId) {
   if (answer == AnswerYes) {
     HideWindow("Momiro");
     CloseRecordingLog();
+    SetMeasuring(false);
     EndProgram();
   }
   if (MeasurementRuns()) {

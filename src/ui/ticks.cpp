@@ -16,6 +16,7 @@
 #include "display/gauges.h"
 #include "display/graph.h"
 #include "forms/forms.h"
+#include "platform/screen/textplane.h"
 #include "ui/intervals.h"
 #include "ui/keeping.h"
 
@@ -63,6 +64,7 @@ ReadingTexts TempTexts, PressTexts;
 
 // Whether each display has shown a reading since the main window was created.
 bool TempShown = false, PressShown = false;
+bool LinkDeferred = false;  // the port is not opened before the first Start
 
 void ClearNeverShown(ControlId display, bool shown) {
   if (!shown && !GetText(display, Prop::Text).empty()) SetProperty(display, Prop::Text, "");
@@ -100,7 +102,7 @@ void ShowPressure(float p) {
 // were: the box being slow for a moment must not show as a jump to the table's first entry.
 // A display that has never shown a reading shows nothing rather than its initial text.
 bool ReadTemperatureTick() {
-  const int reading = ReadChannelKeepingLink(1);
+  const int reading = LinkDeferred ? -1 : ReadChannelKeepingLink(1);
   if (reading < 0) {
     ClearNeverShown(C.Text1, TempShown);
     RefreshWindowTitle();  // the box may be gone
@@ -116,7 +118,7 @@ bool ReadTemperatureTick() {
 }
 
 bool ReadPressureTick() {
-  const int reading = ReadChannelKeepingLink(2);
+  const int reading = LinkDeferred ? -1 : ReadChannelKeepingLink(2);
   if (reading < 0) {
     ClearNeverShown(C.Text3, PressShown);
     RefreshWindowTitle();
@@ -184,6 +186,21 @@ void EndAlarmMessage() {
   SetProperty(C.Timer3, Prop::Enabled, 0);
   SetProperty(C.Setumei, Prop::Visible, -1);
   SetProperty(C.Settei, Prop::Visible, -1);
+}
+
+void ConnectSensorLink() {
+  LinkDeferred = false;
+  OpenSensorLink();
+  if (State.NotConnected != 0) PrintStatusLine("もみろが接続されていません!");
+}
+
+void DeferSensorLink() { LinkDeferred = true; }
+
+void ConnectDeferredSensorLink() {
+  if (!LinkDeferred) return;
+  ConnectSensorLink();
+  ReadTemperatureTick();
+  ReadPressureTick();
 }
 
 void PauseSampling() {
