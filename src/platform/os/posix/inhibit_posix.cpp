@@ -48,9 +48,10 @@ std::string TakeInhibitor() {
     if (sd_bus_error_has_name(&error, SD_BUS_ERROR_SERVICE_UNKNOWN) ||
         sd_bus_error_has_name(&error, SD_BUS_ERROR_NAME_HAS_NO_OWNER))
       why = "no systemd-logind on the system bus";
+    else if (r == -ETIMEDOUT)
+      why = std::string("systemd-logind did not answer (") + std::strerror(ETIMEDOUT) + ")";
     else
-      why = std::string("systemd-logind refused the inhibitor (") +
-            (error.message ? error.message : std::strerror(-r)) + ")";
+      why = std::string("systemd-logind gave no inhibitor (") + (error.message ? error.message : std::strerror(-r)) + ")";
   } else {
     int fd = -1;
     r = sd_bus_message_read(reply, "h", &fd);
