@@ -31,6 +31,9 @@ for name in "${names[@]}"; do
   [ -f "$dir/$name.args" ] && read -r -a args <"$dir/$name.args"
   (cd "$work" && timeout 300 "$momiro" "${args[@]}" --script "$dir/$name.script" >"$work/.out" 2>"$work/.err")
   status=$?
+  # Windows shows the log folder's paths with its own separator (kiroku\NAME.csv); the
+  # expected files hold them as the POSIX build shows them.
+  sed -i 's#kiroku\\#kiroku/#g' "$work/.out" "$work/.err"
   if [ "$status" -ne "$expected_status" ]; then
     echo "FAIL $name: exit status $status, expected $expected_status"
     sed 's/^/    /' "$work/.err" | tail -5

@@ -73,7 +73,8 @@ else
   size=$(identify -format %wx%h "$picture")
   [ "$size" = "640x400" ] || { echo "the picture is $size, expected 640x400"; status=1; }
   title=$(xdotool getwindowname "$win")
-  [ "$title" = "温度と気圧 - 画像を保存しました: kiroku/$(basename "$picture")" ] || { echo "the title is '$title'"; status=1; }
+  # Windows names the folder with its own separator.
+  [ "${title//\\//}" = "温度と気圧 - 画像を保存しました: kiroku/$(basename "$picture")" ] || { echo "the title is '$title'"; status=1; }
 fi
 
 # The native program only (not the Windows one under wine, whose process is wine's).

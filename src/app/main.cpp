@@ -15,6 +15,8 @@
 #include "core/ondo.h"
 #include "core/recording_log.h"
 #include "platform/os/clock.h"
+#include "platform/os/fatal.h"
+#include "platform/os/paths.h"
 #include "platform/screen/compose.h"
 #include "platform/window/display.h"
 #include "forms/forms.h"
@@ -27,7 +29,7 @@ namespace {
 const char* const Usage =
     "usage: momiro [--demo[=SCENARIO]] [--com N=PATH]... [--headless] [--script FILE]\n"
     "              [--scale N] [--fullscreen] [--open FILE] [--log-dir DIR] [--no-log]\n"
-    "              [--help] [--version]\n"
+    "              [--help] [--version] [FILE]\n"
     "\n"
     "  --demo[=SCENARIO]  use the simulated sensor box (room, cooling or storm; default room)\n"
     "  --com N=PATH       serial port COMn is the device PATH (N is 1 to 4)\n"
@@ -38,6 +40,7 @@ const char* const Usage =
     "  --open FILE        show a saved recording (a log of momiro, or a CSV of the same columns)\n"
     "  --log-dir DIR      the folder of the recording logs and pictures (default kiroku)\n"
     "  --no-log           keep no recording log\n"
+    "  FILE               as --open FILE (a recording dropped on the program)\n"
     "\n"
     "Settings come from KIATU.TXT and the calibration files in the current directory.\n";
 
@@ -55,8 +58,23 @@ struct Options {
 };
 
 [[noreturn]] void BadOption(const std::string& message) {
-  std::cerr << "momiro: " << message << " (see momiro --help)\n";
+  ReportFatal(message + " (see momiro --help)");
   std::exit(2);
+}
+
+// A script or a headless run has nobody to close a message box: its errors are lines only.
+// Looked for before the options are read, since a bad one ends the program there.
+bool RunsUnattended(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--headless" || arg == "--script" || arg.rfind("--script=", 0) == 0) return true;
+  }
+  return false;
+}
+
+void TakeFileToOpen(Options& o, const std::string& path) {
+  if (!o.Open.empty()) BadOption("one recording to open, not '" + o.Open + "' and '" + path + "'");
+  o.Open = path;
 }
 
 // "--name=value" or "--name value".
@@ -105,7 +123,7 @@ Options ParseOptions(int argc, char** argv) {
     } else if (arg == "--no-log") {
       o.Log = false;
     } else if (TakeValue(argc, argv, i, "--open", value)) {
-      o.Open = value;
+      TakeFileToOpen(o, value);
     } else if (TakeValue(argc, argv, i, "--log-dir", value)) {
       if (value.empty()) BadOption("--log-dir needs a folder");
       o.LogDir = value;
@@ -116,6 +134,9 @@ Options ParseOptions(int argc, char** argv) {
       const long s = std::strtol(value.c_str(), &end, 10);
       if (value.empty() || *end != '\0' || s < 1 || s > 8) BadOption("--scale takes a whole number from 1 to 8");
       o.Scale = static_cast<int>(s);
+    } else if (!arg.empty() && arg[0] != '-') {
+      // Explorer's drag and drop and a file manager's "open with" give the file alone.
+      TakeFileToOpen(o, arg);
     } else {
       BadOption("unknown option '" + arg + "'");
     }
@@ -129,11 +150,12 @@ void OnSignal(int) { RequestCloseFromSignal(); }
 }  // namespace
 
 int main(int argc, char** argv) {
+  SetFatalMessageBox(!RunsUnattended(argc, argv));
   const Options options = ParseOptions(argc, argv);
 
   std::string error;
   if (!LoadFont(error) || !FontCoversOwnTexts(error)) {
-    std::cerr << "momiro: " << error << '\n';
+    ReportFatal(error);
     return 1;
   }
 
@@ -141,7 +163,7 @@ int main(int argc, char** argv) {
   SetPictureScale(options.Scale);
   if (!options.Open.empty()) {
     if (const std::string why = ReadRecordingToOpen(options.Open); !why.empty()) {
-      std::cerr << "momiro: " << options.Open << ": " << why << '\n';
+      ReportFatal(NativePath(options.Open) + ": " + why);
       return 2;
     }
   }
@@ -161,7 +183,7 @@ int main(int argc, char** argv) {
     std::ifstream in;
     if (std::filesystem::is_regular_file(options.Script, ec)) in.open(options.Script, std::ios::binary);
     if (!in.is_open() || !in) {
-      std::cerr << "momiro: cannot read the script " << options.Script << ": no readable file\n";
+      ReportFatal("cannot read the script " + NativePath(options.Script) + ": no readable file");
       return 2;
     }
     std::ostringstream text;
@@ -176,7 +198,7 @@ int main(int argc, char** argv) {
     if (options.Headless) {
       UseHeadlessDisplay();
     } else if (!UseWindowDisplay(options.Scale, options.Fullscreen, error)) {
-      std::cerr << "momiro: " << error << " (try --headless)\n";
+      ReportFatal(error + " (try --headless)");
       return 1;
     }
     try {

@@ -7,6 +7,7 @@
 #include "display/geometry.h"
 #include "forms/forms.h"
 #include "platform/os/errors.h"
+#include "platform/os/paths.h"
 #include "ui/keeping.h"
 
 namespace {
@@ -19,23 +20,23 @@ std::optional<Opening> ToOpen;
 
 void SaySkipped(const std::string& path, int skipped) {
   if (skipped == 0) return;
-  WriteErrorLine("momiro: " + path + ": " + std::to_string(skipped) + " bad line" + (skipped == 1 ? "" : "s") +
+  WriteErrorLine("momiro: " + NativePath(path) + ": " + std::to_string(skipped) + " bad line" + (skipped == 1 ? "" : "s") +
                  " skipped");
-  ShowTitleNotice(std::to_string(skipped) + " 行を読み飛ばしました (" + path + ")");
+  ShowTitleNotice(std::to_string(skipped) + " 行を読み飛ばしました (" + NativePath(path) + ")");
 }
 
 // Not to be offered again: its marker goes, its file stays.
 void CloseUnended(const std::string& path, const std::string& why) {
   const std::string error = MarkLogSeen(path);
-  const std::string said = "momiro: " + path + ": " + why;
-  if (error.empty()) WriteErrorLine(said + "; not offered again (" + MarkerOf(path) + " removed)");
-  else WriteErrorLine(said + "; its marker " + MarkerOf(path) + " cannot be removed (" + error + ")");
+  const std::string said = "momiro: " + NativePath(path) + ": " + why;
+  if (error.empty()) WriteErrorLine(said + "; not offered again (" + NativePath(MarkerOf(path)) + " removed)");
+  else WriteErrorLine(said + "; its marker " + NativePath(MarkerOf(path)) + " cannot be removed (" + error + ")");
 }
 
 }  // namespace
 
 std::string RecoveryQuestion(const std::string& path, int samples) {
-  return "前回の記録が終わっていません。\r" + path + " (" + std::to_string(samples) +
+  return "前回の記録が終わっていません。\r" + NativePath(path) + " (" + std::to_string(samples) +
          " 件)\r読み込みますか？";
 }
 
@@ -46,6 +47,8 @@ std::string ReadRecordingToOpen(const std::string& path) {
   ToOpen = std::move(opening);
   return {};
 }
+
+bool RecordingToOpenWaits() { return ToOpen.has_value(); }
 
 void OpenOrOfferRecording() {
   if (ToOpen) {

@@ -8,6 +8,8 @@
 // Reads the file for --open before anything starts. "" when it holds a recording, else the
 // one-line reason (the program then ends with status 2).
 std::string ReadRecordingToOpen(const std::string& path);
+// Whether a file read for --open waits to be shown by OpenOrOfferRecording.
+bool RecordingToOpenWaits();
 // Shows the recording read by ReadRecordingToOpen (once), or asks about the newest unended
 // log in the toolkit's yes/no box: Yes loads it with its settings and Start continues it in
 // the same file; No leaves the file as it is and does not offer it again. Older unended

@@ -29,6 +29,7 @@
 #include "platform/os/appendfile.h"
 #include "platform/os/clock.h"
 #include "platform/os/errors.h"
+#include "platform/os/inhibit.h"
 #include "forms/forms.h"
 #include "platform/screen/compose.h"
 #include "platform/window/display.h"
@@ -74,6 +75,10 @@ void ComposeIntoFrame() {
   L.Frame.resize(static_cast<size_t>(ScreenWidth) * ScreenHeight);
   ComposeFrame(L.Frame.data(), DirtyRect{0, 0, ScreenWidth - 1, ScreenHeight - 1});
 }
+// A script never asks the system to keep the PC awake: "print awake" shows what the program
+// asked for last.
+bool AskedAwake = false;
+void RecordKeepAwake(bool on) { AskedAwake = on; }
 
 // [SECTION] Words and numbers
 std::string_view Trim(std::string_view s) {
@@ -220,6 +225,7 @@ void RunPrint(const ScriptLine& line) {
       break;
     }
     case W::Log: PrintLogFile(line.Text, line.X); break;
+    case W::Awake: PrintLine(AskedAwake ? "on" : "off"); break;
     case W::Logs: {
       const std::vector<std::string> names = FolderEntries(RecordingLogFolder());
       if (names.empty()) PrintLine("none");
@@ -325,6 +331,8 @@ std::string ReadPrint(std::string_view rest, ScriptLine& line) {
     line.Print = W::Logs;
   } else if (what == "frame") {
     line.Print = W::Frame;
+  } else if (what == "awake") {
+    line.Print = W::Awake;
   } else if (!what.empty() && rest.empty()) {
     // WINDOW.CONTROL.PROPERTY or WINDOW.PROPERTY
     const size_t last = what.rfind('.');
@@ -590,6 +598,7 @@ bool RunProgram() {
     // What the operating system does to a program that dies: its files and its port are
     // closed, nothing else happens.
     AbandonRecordingLog();
+    KeepAwake(false);
     SerialClose();
     ResetProgram();
     SetWindowTitle(BaseWindowTitle);
@@ -624,6 +633,8 @@ int RunScript(const std::string& text, const std::string& name, std::ostream& ou
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);) R.Lines.push_back(line);
 
+  SetKeepAwakeDouble(RecordKeepAwake);
+  AskedAwake = false;
   DisplayBackend backend;
   backend.WaitEvent = ScriptWaitEvent;
   backend.Present = ScriptPresent;

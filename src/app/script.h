@@ -16,7 +16,7 @@
 // control, a state field) is looked up when it runs; everything else is checked here.
 struct ScriptLine {
   enum class Kind { Blank, Start, Date, Box, Wait, Click, Mouse, Key, Type, Close, Print, Screenshot, Crash, Restart, Disk, Cut };
-  enum class PrintWhat { State, Pixel, Palette, Focus, Dialog, TextScreen, Wire, Clock, Property, Title, Log, Logs, Frame };
+  enum class PrintWhat { State, Pixel, Palette, Focus, Dialog, TextScreen, Wire, Clock, Property, Title, Log, Logs, Frame, Awake };
   Kind What = Kind::Blank;    // Blank: an empty line or a comment
   std::string Command;        // the command word as written
   std::string Text;           // Box: its command; Click: WINDOW.CONTROL; Type: the text;

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/recovery.h"
 #include "core/link.h"
 #include "core/link_watch.h"
 #include "core/error_guard.h"
@@ -18,6 +19,7 @@
 #include "platform/screen/textplane.h"
 #include "ui/fsettei.h"
 #include "ui/ondokei.h"
+#include "ui/ticks.h"
 
 namespace {
 
@@ -64,8 +66,8 @@ void Startup() {
   SetGraphicsMode();
   ClearScreen();
   SetPortPrompt(AskWithInputBox);
-  OpenSensorLink();
-  if (State.NotConnected != 0) PrintStatusLine("もみろが接続されていません!");
+  if (RecordingToOpenWaits()) DeferSensorLink();
+  else ConnectSensorLink();
   CreateMainWindow();
   CreateSettingsWindow();
   ShowWindow("Momiro");

@@ -10,7 +10,8 @@
 void ResetProgram();
 
 // Resets the program, fills State, reads the files, switches to graphics, opens the sensor link (asking for
-// another port through the toolkit's input box) and shows the main window. Returns when the
+// another port through the toolkit's input box; with a recording read for --open, not
+// before the first Start) and shows the main window. Returns when the
 // main window is shown; the caller then runs the event loop.
 void Startup();
 

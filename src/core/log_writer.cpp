@@ -13,6 +13,7 @@
 #include "core/ondo.h"
 #include "platform/os/appendfile.h"
 #include "platform/os/clock.h"
+#include "platform/os/paths.h"
 
 namespace {
 
@@ -73,7 +74,7 @@ void EnsureSlots() {
 std::string LineOf(int i) { return LogLine(W.Times[i], i, State.Zikan, W.Temp[i], W.Press[i]); }
 
 void Failed(const std::string& what, const std::string& error) {
-  const std::string message = what + ": " + error;
+  const std::string message = NativePath(what) + ": " + error;
   if (W.Error.empty()) std::cerr << "momiro: cannot write the recording log " << message << '\n';
   if (W.Error != message) ++W.Generation;
   W.Error = message;
@@ -84,7 +85,7 @@ void Failed(const std::string& what, const std::string& error) {
 
 void Succeeded() {
   if (W.Error.empty()) return;
-  std::cerr << "momiro: the recording log " << W.Path << " is written again\n";
+  std::cerr << "momiro: the recording log " << NativePath(W.Path) << " is written again\n";
   W.Error.clear();
   ++W.Generation;
 }

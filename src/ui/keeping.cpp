@@ -12,6 +12,7 @@
 #include "forms/forms.h"
 #include "platform/os/appendfile.h"
 #include "platform/os/clock.h"
+#include "platform/os/paths.h"
 #include "platform/window/display.h"
 #include "platform/screen/picture.h"
 #include "ui/intervals.h"
@@ -54,7 +55,7 @@ void RefreshWindowTitle() {
   std::string title = BaseWindowTitle;
   const std::string error = RecordingLogError();
   if (!error.empty()) title += " - 記録ファイルに書き込めません (" + error + ")";
-  else if (State.Measuring && !RecordingLogPath().empty()) title += " - " + RecordingLogPath();
+  else if (State.Measuring && !RecordingLogPath().empty()) title += " - " + NativePath(RecordingLogPath());
   if (LinkLost()) title += std::string(" - ") + LinkLostText;
   if (!Notice.empty()) title += " - " + Notice;
   SetWindowTitle(title);
@@ -144,7 +145,7 @@ void SaveScreenPicture() {
     ShowTitleNotice("画像を保存できません (" + path + ")");
     return;
   }
-  ShowTitleNotice("画像を保存しました: " + path);
+  ShowTitleNotice("画像を保存しました: " + NativePath(path));
 }
 
 void BindCommandKeys() {

@@ -15,6 +15,7 @@
 #include "platform/os/errors.h"
 #include "platform/window/display.h"
 #include "ui/controls.h"
+#include "platform/os/inhibit.h"
 #include "ui/fsettei.h"
 #include "ui/intervals.h"
 #include "ui/keeping.h"
@@ -78,6 +79,13 @@ constexpr NamedControl<MainWindowControls> MainWindowControlNames[] = {
 };
 MainWindowControls W;  // CreateMainWindow assigns it
 
+// Measuring changes only here: the PC is kept awake exactly while a recording runs (also
+// through the dialogs that pause its sampling).
+void SetMeasuring(bool on) {
+  State.Measuring = on;
+  KeepAwake(on);
+}
+
 void SetTimer(ControlId timer, int ms) {
   SetProperty(timer, Prop::Interval, ms);
   SetProperty(timer, Prop::Enabled, -1);
@@ -120,8 +128,9 @@ void LoadHandler(ControlId) {
 // A stop left SampleCount on the last stored sample; the start redraws the page while that
 // holds and only then steps forward, so the first new sample goes to the next free index.
 void StartMeasurement() {
+  ConnectDeferredSensorLink();
   StepSampleCountBack();
-  State.Measuring = true;
+  SetMeasuring(true);
   SetProperty(W.Start, Prop::Caption, StopCaption);
   SetProperty(W.DataReset, Prop::Visible, 0);
   const bool recorded = !NothingRecorded();
@@ -143,7 +152,7 @@ void StartMeasurement() {
 }
 
 void StopMeasurement() {
-  State.Measuring = false;
+  SetMeasuring(false);
   SetProperty(W.Start, Prop::Caption, StartCaption);
   SetProperty(W.Timer2, Prop::Enabled, 0);
   EndAlarmMessage();
@@ -214,6 +223,7 @@ void QuitClick(ControlId) {
   if (answer == AnswerYes) {
     HideWindow("Momiro");
     CloseRecordingLog();
+    SetMeasuring(false);
     EndProgram();
   }
   if (MeasurementRuns()) {

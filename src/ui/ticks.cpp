@@ -17,6 +17,7 @@
 #include "display/graph.h"
 #include "forms/forms.h"
 #include "ui/controls.h"
+#include "platform/screen/textplane.h"
 #include "ui/intervals.h"
 #include "ui/keeping.h"
 
@@ -73,6 +74,9 @@ void FireAlarm(const AlarmEntry& alarm) {
   SetProperty(T.C.Timer3, Prop::Interval, std::max<int32_t>(0, alarm.ShowSeconds) * 1000);
   SetProperty(T.C.Timer3, Prop::Enabled, -1);
 }
+// Whether the port waits for the first Start (a recording opened to be looked at). Set by
+// start-up before the main window exists, so it stands apart from the ticks' record.
+bool LinkDeferred = false;
 
 void ClearNeverShown(ControlId display, bool shown) {
   if (!shown && !GetText(display, Prop::Text).empty()) SetProperty(display, Prop::Text, "");
@@ -103,7 +107,7 @@ void ShowPressure(float p) {
 // were: the box being slow for a moment must not show as a jump to the table's first entry.
 // A display that has never shown a reading shows nothing rather than its initial text.
 bool ReadTemperatureTick() {
-  const int reading = ReadChannelKeepingLink(1);
+  const int reading = LinkDeferred ? -1 : ReadChannelKeepingLink(1);
   if (reading < 0) {
     ClearNeverShown(T.C.Text1, T.TempShown);
     RefreshWindowTitle();  // the box may be gone
@@ -119,7 +123,7 @@ bool ReadTemperatureTick() {
 }
 
 bool ReadPressureTick() {
-  const int reading = ReadChannelKeepingLink(2);
+  const int reading = LinkDeferred ? -1 : ReadChannelKeepingLink(2);
   if (reading < 0) {
     ClearNeverShown(T.C.Text3, T.PressShown);
     RefreshWindowTitle();
@@ -187,6 +191,21 @@ void EndAlarmMessage() {
   SetProperty(T.C.Timer3, Prop::Enabled, 0);
   SetProperty(T.C.Setumei, Prop::Visible, -1);
   SetProperty(T.C.Settei, Prop::Visible, -1);
+}
+
+void ConnectSensorLink() {
+  LinkDeferred = false;
+  OpenSensorLink();
+  if (State.NotConnected != 0) PrintStatusLine("もみろが接続されていません!");
+}
+
+void DeferSensorLink() { LinkDeferred = true; }
+
+void ConnectDeferredSensorLink() {
+  if (!LinkDeferred) return;
+  ConnectSensorLink();
+  ReadTemperatureTick();
+  ReadPressureTick();
 }
 
 void PauseSampling() {

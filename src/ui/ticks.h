@@ -22,6 +22,14 @@ void RecordTemperature(float v);  // degC
 // instrument) or the fixed one clamps it, then the column moves.
 void ShowTemperature(float v);  // degC
 void ShowPressure(float p);     // hPa
+// Opens the sensor link as the start-up does: the port prompt while the port cannot be
+// opened, the box's identification, and the start-up line when the box is not connected.
+void ConnectSensorLink();
+// A saved recording is looked at, often where no box is (the staff room, at home): the port
+// stays closed, and the reading ticks leave the line alone, until the first Start connects.
+void DeferSensorLink();
+// At Start: connects a deferred link and takes the readings the displays show at once.
+void ConnectDeferredSensorLink();
 void PauseSampling();
 void ResumeSampling();
 // Looks up the main window's controls the ticks use; called when the window is created.

@@ -37,6 +37,24 @@ for display in ":987" ""; do
   else grep -q "DISPLAY is not set" "$work/err" || fail "no word that DISPLAY is not set"; fi
 done
 
+# A display driver of SDL that shows no window is refused as no display is, naming it.
+for driver in dummy offscreen; do
+  run env SDL_VIDEODRIVER=$driver "$momiro" --demo
+  [ "$status" -eq 1 ] || fail "SDL_VIDEODRIVER=$driver: status $status, expected 1"
+  [ "$(wc -l <"$work/err")" -eq 1 ] || fail "SDL_VIDEODRIVER=$driver: not one line on standard error"
+  grep -q "video driver $driver .*--headless" "$work/err" || fail "SDL_VIDEODRIVER=$driver: the driver and --headless not named"
+done
+
+# A recording to open is one file, given by --open or alone.
+for args in "one.csv two.csv" "--open one.csv one.csv"; do
+  # shellcheck disable=SC2086
+  run "$momiro" $args --headless
+  [ "$status" -eq 2 ] || fail "momiro $args: status $status, expected 2"
+  grep -q "one recording to open" "$work/err" || fail "momiro $args: no word of one recording"
+done
+run "$momiro" missing.csv --headless
+[ "$status" -eq 2 ] && grep -qx "momiro: missing.csv: no such file" "$work/err" || fail "momiro missing.csv: status $status"
+
 # Scripts that are no readable file, options that exclude each other: status 2.
 mkdir "$work/dir"
 mkfifo "$work/fifo"

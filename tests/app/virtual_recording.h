@@ -13,6 +13,7 @@
 #include "app/startup.h"
 #include "core/ondo.h"
 #include "platform/os/clock.h"
+#include "platform/os/inhibit.h"
 #include "forms/forms.h"
 #include "platform/os/serial.h"
 #include "sim/simbox.h"
@@ -20,6 +21,8 @@
 namespace virtualrun {
 
 inline int64_t EndAtMs = 0;
+
+inline void IgnoreKeepAwake(bool) {}
 
 // Input never comes; waiting lets the virtual time pass up to the next timer, and the end of
 // the stretch ends the event loop.
@@ -40,6 +43,7 @@ struct Program {
     Dir = pattern;
     std::filesystem::current_path(Dir);
     ResetProgram();
+    SetKeepAwakeDouble(IgnoreKeepAwake);  // a test keeps no PC awake
     UseSimulatedBox();
     ResetSimBox();
     SetSimBoxScenario(scenario);

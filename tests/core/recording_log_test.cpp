@@ -18,6 +18,7 @@
 #include "core/dir_fixture.h"
 #include "platform/os/appendfile.h"
 #include "platform/os/clock.h"
+#include "platform/os/paths.h"
 
 namespace {
 
@@ -209,13 +210,14 @@ TEST_F(LogWriterTest, AFailedWriteIsSaidOnceAndItsLinesFollowLater) {
   SetFileFault("full");
   Minutes(2, 5);
   const std::string said = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(said, "momiro: cannot write the recording log kiroku/20261221-090000.csv: No space left on device\n");
-  EXPECT_EQ(RecordingLogError(), "kiroku/20261221-090000.csv: No space left on device");
+  // Shown with the host's separator (kiroku\\... on Windows).
+  const std::string shown = NativePath("kiroku/20261221-090000.csv");
+  EXPECT_EQ(said, "momiro: cannot write the recording log " + shown + ": No space left on device\n");
+  EXPECT_EQ(RecordingLogError(), shown + ": No space left on device");
   SetFileFault("");
   testing::internal::CaptureStderr();
   Minutes(5, 6);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "momiro: the recording log kiroku/20261221-090000.csv is written again\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "momiro: the recording log " + shown + " is written again\n");
   EXPECT_EQ(RecordingLogError(), "");
   EXPECT_EQ(Read("kiroku/20261221-090000.csv"), Header + Lines(0, 6));
 }

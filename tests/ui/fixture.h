@@ -20,6 +20,7 @@
 #include "core/ondo.h"
 #include "core/recording.h"
 #include "platform/os/clock.h"
+#include "platform/os/inhibit.h"
 #include "platform/screen/compose.h"
 #include "forms/forms.h"
 #include "platform/os/serial.h"
@@ -89,6 +90,7 @@ class UiTest : public ::testing::Test {
     dir_ = pattern;
     std::filesystem::current_path(dir_);
     D() = Dialogs{};
+    SetKeepAwakeDouble([](bool) {});  // a test keeps no PC awake
     std::string error;
     LoadFont(error);
   }

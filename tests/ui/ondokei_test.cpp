@@ -4,12 +4,14 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "core/ondo.h"
 #include "core/recording.h"
 #include "ui/ticks.h"
 #include "core/numtext.h"
 #include "display/geometry.h"
+#include "platform/os/inhibit.h"
 #include "platform/screen/graphics.h"
 #include "ui/ondokei.h"
 #include "ui/fixture.h"
@@ -295,6 +297,36 @@ TEST_F(MainWindow, ResetAnsweredYesStartsAfreshAndNoKeepsTheData) {
   // The next start records from index 0 again.
   Click("Momiro", "Start");
   EXPECT_EQ(State.SampleCount, 1);
+}
+
+// The PC is kept awake exactly while a recording runs: through the dialogs that pause its
+// sampling, never while stopped (reset is only offered then), and let go at quit.
+std::vector<bool> AwakeCalls;
+void RecordAwake(bool on) { AwakeCalls.push_back(on); }
+
+TEST_F(MainWindow, KeepsThePcAwakeExactlyWhileMeasuring) {
+  AwakeCalls.clear();
+  SetKeepAwakeDouble(RecordAwake);
+  Boot();
+  Run(Minute);
+  EXPECT_EQ(AwakeCalls, std::vector<bool>{}) << "before Start";
+  Click("Momiro", "Start");
+  EXPECT_EQ(AwakeCalls, std::vector<bool>{true});
+  AnswerWith("MsgBox.OK");
+  Click("Momiro", "Setumei");
+  AnswerWith("MsgBox.No");
+  Click("Momiro", "Owari");
+  Run(2 * Minute);
+  EXPECT_EQ(AwakeCalls, std::vector<bool>{true}) << "a dialog pauses the sampling, not the recording";
+  Click("Momiro", "Start");
+  EXPECT_EQ(AwakeCalls, (std::vector<bool>{true, false})) << "at stop";
+  AnswerWith("MsgBox.Yes");
+  Click("Momiro", "DataReset");
+  EXPECT_EQ(AwakeCalls, (std::vector<bool>{true, false})) << "reset, after the stop";
+  Click("Momiro", "Start");
+  AnswerWith("MsgBox.Yes");
+  EXPECT_THROW(Click("Momiro", "Owari"), ProgramExit);
+  EXPECT_EQ(AwakeCalls, (std::vector<bool>{true, false, true, false})) << "at quit";
 }
 
 }  // namespace

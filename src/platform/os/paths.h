@@ -10,5 +10,9 @@ std::string ExecutableFolder();
 // The folder where the system keeps GNU Unifont's files, with a separator at the end; ""
 // where the system has none (Windows).
 std::string SystemFontFolder();
+// A path as the user is shown it (the title, a question, an error line): the program builds
+// its paths with '/', which Windows takes, but
+// Explorer and a teacher write backslashes there.
+std::string NativePath(const std::string& path);
 // Opens a file for reading, in binary mode; nullptr when it cannot be opened.
 std::FILE* OpenFileForReading(const std::string& path);

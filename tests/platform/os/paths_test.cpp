@@ -36,4 +36,14 @@ TEST(Paths, OpensAFileInAFolderNamedInJapanese) {
   std::filesystem::remove_all(dir);
 }
 
+// The title, the questions and the error lines show a path with the host's separator.
+TEST(Paths, ShownWithTheHostsSeparator) {
+#ifdef _WIN32
+  EXPECT_EQ(NativePath("kiroku/20261221-103700.csv"), "kiroku\\20261221-103700.csv");
+  EXPECT_EQ(NativePath("D:/授業/kiroku/a.csv"), "D:\\授業\\kiroku\\a.csv");
+#else
+  EXPECT_EQ(NativePath("kiroku/20261221-103700.csv"), "kiroku/20261221-103700.csv");
+#endif
+}
+
 }  // namespace

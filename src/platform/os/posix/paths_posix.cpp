@@ -14,4 +14,6 @@ std::string ExecutableFolder() {
 // Where the Debian package unifont puts its files.
 std::string SystemFontFolder() { return "/usr/share/unifont/"; }
 
+std::string NativePath(const std::string& path) { return path; }
+
 std::FILE* OpenFileForReading(const std::string& path) { return std::fopen(path.c_str(), "rb"); }

@@ -21,4 +21,11 @@ std::string ExecutableFolder() {
 // GNU Unifont has no place of its own on Windows: the font comes beside the program.
 std::string SystemFontFolder() { return ""; }
 
+std::string NativePath(const std::string& path) {
+  std::string shown = path;
+  for (char& c : shown)
+    if (c == '/') c = '\\';
+  return shown;
+}
+
 std::FILE* OpenFileForReading(const std::string& path) { return _wfopen(Utf8ToUtf16(path).c_str(), L"rb"); }

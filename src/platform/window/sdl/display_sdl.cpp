@@ -331,12 +331,14 @@ bool UseWindowDisplay(int scale, bool fullscreen, std::string& error) {
     SDL_Quit();  // what the attempt set up (its D-Bus connection) goes again
     return false;
   }
-  // Without a display SDL falls back on its drivers that show nothing: the program would
-  // run unseen. Only asked for by name (SDL_VIDEODRIVER) are they a window.
+  // Without a display SDL falls back on its drivers that show nothing, and SDL_VIDEODRIVER
+  // may name one: the program would run unseen, which is what --headless is for.
   const char* driver = SDL_GetCurrentVideoDriver();
-  if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) &&
-      !(asked && std::strcmp(asked, driver) == 0)) {
-    error = "cannot open a window on " + DisplayName() + ": no display answers there";
+  if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
+    if (asked && SDL_strcasecmp(asked, driver) == 0)
+      error = std::string("cannot open a window: the video driver ") + driver + " (SDL_VIDEODRIVER) shows none";
+    else
+      error = "cannot open a window on " + DisplayName() + ": no display answers there";
     SDL_Quit();
     return false;
   }

@@ -1,0 +1,32 @@
+#include "platform/os/inhibit.h"
+
+#include <cstdio>
+
+namespace {
+
+struct Awake {
+  bool On = false;
+  bool Said = false;  // the line that the PC may sleep has been written
+  KeepAwakeCall Double = nullptr;
+};
+Awake A;
+
+}  // namespace
+
+void KeepAwake(bool on) {
+  if (on == A.On) return;
+  A.On = on;
+  if (A.Double) {
+    A.Double(on);
+    return;
+  }
+  const std::string why = SystemKeepAwake(on);
+  if (why.empty() || A.Said) return;
+  A.Said = true;
+  std::fprintf(stderr, "momiro: the PC may sleep during the recording: %s\n", why.c_str());
+}
+
+void SetKeepAwakeDouble(KeepAwakeCall call) {
+  if (A.On && !A.Double) SystemKeepAwake(false);
+  A = Awake{.On = false, .Said = false, .Double = call};
+}

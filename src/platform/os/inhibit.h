@@ -1,0 +1,20 @@
+// Keeping the PC awake while a recording runs: an 8-day per-minute recording must not stop
+// when the power plan puts an empty classroom's PC to sleep after half an hour.
+#pragma once
+
+#include <string>
+
+// Asks the system not to sleep and to keep the display on (on) or lets it again (off). A
+// request already in force is not made twice. Where the system cannot be asked (no system
+// bus, no logind), one line on standard error says so, once a run, and nothing else
+// changes: the recording goes on.
+void KeepAwake(bool on);
+
+// A test double: with one set, KeepAwake calls it on each change instead of the system
+// (nullptr: the system again). The state starts over at off.
+using KeepAwakeCall = void (*)(bool on);
+void SetKeepAwakeDouble(KeepAwakeCall call);
+
+// The host's request (posix/inhibit_posix.cpp, win32/inhibit_win32.cpp): "" when it is in
+// force (on) or released (off), else why the system could not be asked.
+std::string SystemKeepAwake(bool on);

@@ -1,0 +1,5 @@
+#include <string>
+
+#include "platform/os/fatal.h"
+
+void ShowFatalWhereUnseen(const std::string&) {}
