@@ -17,6 +17,7 @@
 #include "core/tables.h"
 #include "platform/os/clock.h"
 #include "platform/screen/compose.h"
+#include "platform/screen/font.h"
 #include "forms/forms.h"
 #include "platform/screen/graphics.h"
 #include "platform/os/serial.h"

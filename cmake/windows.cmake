@@ -50,10 +50,3 @@ endif()
 # The one header of libstb-dev the build uses, without the rest of the host's /usr/include.
 configure_file(/usr/include/stb/stb_image_write.h ${CMAKE_BINARY_DIR}/include/stb/stb_image_write.h COPYONLY)
 include_directories(SYSTEM ${CMAKE_BINARY_DIR}/include)
-
-# The font beside the programs, where a Windows program looks for it first (as it comes in
-# the package): there is no system folder for it on Windows.
-set(MOMIRO_FONT /usr/share/unifont/unifont_jp.hex CACHE FILEPATH "GNU Unifont's Japanese hex file (Debian package unifont)")
-if(EXISTS ${MOMIRO_FONT})
-  configure_file(${MOMIRO_FONT} ${CMAKE_BINARY_DIR}/unifont_jp.hex COPYONLY)
-endif()

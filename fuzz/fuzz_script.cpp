@@ -23,7 +23,7 @@
 #include "app/script.h"
 #include "core/ondo.h"
 #include "platform/os/appendfile.h"
-#include "platform/screen/compose.h"
+#include "platform/screen/font.h"
 #include "forms/forms.h"
 #include "platform/os/serial.h"
 #include "sim/simbox.h"

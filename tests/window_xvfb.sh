@@ -69,12 +69,17 @@ if [ -z "$picture" ]; then
   echo "F12 saved no picture"
   status=1
 else
-  sleep 0.3
+  # The file is made first and written on the picture's thread; the title names it when done.
+  want="温度と気圧 - 画像を保存しました: kiroku/$(basename "$picture")"
+  for _ in $(seq 50); do
+    title=$(xdotool getwindowname "$win")
+    [ "${title//\\//}" = "$want" ] && break
+    sleep 0.1
+  done
+  # Windows names the folder with its own separator.
+  [ "${title//\\//}" = "$want" ] || { echo "the title is '$title'"; status=1; }
   size=$(identify -format %wx%h "$picture")
   [ "$size" = "640x400" ] || { echo "the picture is $size, expected 640x400"; status=1; }
-  title=$(xdotool getwindowname "$win")
-  # Windows names the folder with its own separator.
-  [ "${title//\\//}" = "温度と気圧 - 画像を保存しました: kiroku/$(basename "$picture")" ] || { echo "the title is '$title'"; status=1; }
 fi
 
 # The native program only (not the Windows one under wine, whose process is wine's).

@@ -12,7 +12,7 @@ repo=$PWD
 # The Windows build, and the Linux momiro-box for the serial test (SDL2 and X11 only so that
 # the Linux configure step passes).
 packages=(cmake make g++-mingw-w64-x86-64-posix wine64 googletest unifont libstb-dev xvfb xdotool
-          imagemagick zip unzip build-essential pkg-config libsdl2-dev libx11-dev libxcb1-dev pandoc)
+          imagemagick zip unzip build-essential pkg-config libsdl2-dev libx11-dev libxcb1-dev pandoc python3)
 source tools/packages.sh
 install_packages "${packages[@]}"
 
@@ -74,7 +74,8 @@ stage=$build/package
 rm -rf "$stage"
 mkdir -p "$stage" dist
 x86_64-w64-mingw32-strip -o "$stage/momiro.exe" "$build/momiro.exe"
-cp /usr/share/unifont/unifont_jp.hex packaging/KIATU.TXT LICENSE "$stage/"
+# The font is inside momiro.exe; its licence comes along.
+cp packaging/KIATU.TXT LICENSE "$stage/"
 [ -f packaging/FONT-LICENSE.txt ] && cp packaging/FONT-LICENSE.txt "$stage/"
 # The guide as the page a teacher double-clicks (guide-ja.html, its pictures in images/ beside
 # it) and its Markdown source.
@@ -98,13 +99,17 @@ printf '#!/bin/sh\nexec "%s" "%s" "$@"\n' "$repo/tools/wine_run.sh" "$unpacked/m
 chmod +x "$session/momiro"
 tests/run_scenarios.sh "$session/momiro" tests/scenarios
 tests/window_xvfb.sh "$session/momiro"
-# Without its font the program says so in one line and ends.
-mkdir "$session/nofont"
-cp "$unpacked/momiro.exe" "$session/nofont/"
-if (cd "$session/nofont" && "$repo/tools/wine_run.sh" "$session/nofont/momiro.exe" --demo) >"$session/nofont.out" 2>&1; then
-  echo "FAIL: momiro.exe without its font did not fail"; exit 1
-fi
-[ "$(wc -l <"$session/nofont.out")" -eq 1 ] && grep -q unifont_jp.hex "$session/nofont.out" ||
-  { echo "FAIL: without its font:"; cat "$session/nofont.out"; exit 1; }
-echo "without the font: $(cat "$session/nofont.out")"
+# momiro.exe alone in an empty folder, as Explorer runs it out of a zip or as it sits on a USB
+# stick: its window opens with the Japanese texts (the window test compares the buttons'
+# captions with the headless screenshot), and no error is said on standard error.
+mkdir "$session/alone"
+cp "$unpacked/momiro.exe" "$session/alone/"
+printf '#!/bin/sh\nexec "%s" "%s" "$@"\n' "$repo/tools/wine_run.sh" "$session/alone/momiro.exe" >"$session/alone-momiro"
+chmod +x "$session/alone-momiro"
+tests/window_xvfb.sh "$session/alone-momiro"
+printf 'start\nprint dialog\nprint frame\n' >"$session/alone/startup.script"
+(cd "$session/alone" && "$session/alone-momiro" --script startup.script) >"$session/alone.out" 2>"$session/alone.err"
+! grep -q '^momiro:' "$session/alone.err" && grep -q . "$session/alone.out" ||
+  { echo "FAIL: momiro.exe alone:"; cat "$session/alone.out" "$session/alone.err"; exit 1; }
+echo "momiro.exe alone in an empty folder: its window opened, the start-up screen is $(tail -1 "$session/alone.out")"
 echo "== dist/$name.zip"

@@ -18,6 +18,7 @@
 #include "platform/os/fatal.h"
 #include "platform/os/paths.h"
 #include "platform/screen/compose.h"
+#include "platform/screen/font.h"
 #include "platform/window/display.h"
 #include "forms/forms.h"
 #include "platform/os/serial.h"

@@ -32,6 +32,7 @@
 #include "platform/os/inhibit.h"
 #include "forms/forms.h"
 #include "platform/screen/compose.h"
+#include "platform/screen/picture.h"
 #include "platform/window/display.h"
 #include "platform/screen/graphics.h"
 #include "platform/os/serial.h"

@@ -13,7 +13,7 @@
 #include "core/settings.h"
 #include "core/tables.h"
 #include "forms/forms.h"
-#include "platform/screen/compose.h"
+#include "platform/screen/font.h"
 #include "platform/screen/graphics.h"
 #include "platform/screen/text.h"
 #include "platform/screen/textplane.h"

@@ -2,7 +2,7 @@
 // window's controls in creation order, and where each control lies on the screen.
 #include <algorithm>
 
-#include "platform/screen/compose.h"
+#include "platform/screen/font.h"
 #include "forms/forms.h"
 #include "forms/forms_internal.h"
 #include "platform/screen/graphics.h"

@@ -1,7 +1,12 @@
 #include "ui/keeping.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <functional>
 #include <iostream>
+#include <thread>
+#include <vector>
 
 #include "core/link_watch.h"
 #include "core/ondo.h"
@@ -14,6 +19,7 @@
 #include "platform/os/clock.h"
 #include "platform/os/paths.h"
 #include "platform/window/display.h"
+#include "platform/screen/compose.h"
 #include "platform/screen/picture.h"
 #include "ui/intervals.h"
 #include "ui/ondokei.h"
@@ -32,6 +38,24 @@ int64_t NoticeUntilMs = 0;
 constexpr int KeepingEveryTicks = 4;
 int TicksUntilKeeping = KeepingEveryTicks;
 int PictureScale = 0;  // 0: no pictures (tests and fuzzers write no files)
+
+// F12's picture, composed at the press and then encoded and written on a thread of its own:
+// a picture of 2560 x 1600 takes about a second, which must not hold a reading or a sample.
+// The thread touches nothing but this record, and runs no timer; what became of the picture
+// is said on the main thread. One picture at a time.
+struct PictureWrite {
+  std::thread Worker;
+  std::atomic<bool> Done{false};
+  std::vector<uint32_t> Screen;
+  int Scale = 1;
+  std::string Stem;  // the folder and the moment's name, without ".png"
+  std::string Path, Error;
+  bool Written = false;
+  ~PictureWrite() {
+    if (Worker.joinable()) Worker.join();  // a picture being written at the end is finished
+  }
+};
+PictureWrite Picture;
 
 ControlId M(const char* control) { return Ctl("Momiro", control); }
 
@@ -65,6 +89,7 @@ void RefreshWindowTitle() {
 // for days, and this is no part of reading. What must show at once refreshes the title
 // itself (a sample stored, a start or stop, a reading that failed).
 void KeepingTick() {
+  FinishPicture();
   if (--TicksUntilKeeping > 0) return;
   TicksUntilKeeping = KeepingEveryTicks;
   SyncRecordingLogWhenDue();
@@ -126,9 +151,58 @@ void ShowLoadedRecording(const LoadedLog& log) {
 
 void SetPictureScale(int scale) { PictureScale = scale; }
 
+namespace {
+
+// The one place a picture's file is made: a name that must be new, never a file that is
+// there. (To become the log folder's creation that follows no link.)
+NewFile CreatePictureFile(const std::string& path, std::string_view png, std::string& error) {
+  return WriteNewFile(path, png, error);
+}
+
+// On the picture's thread (or at once under the virtual clock): the file under the first
+// free name of the moment, -2, -3 ... when one of that second is there.
+void WritePicture(PictureWrite& job) {
+  const std::string png = EncodePicture(job.Screen, job.Scale);
+  job.Screen = {};
+  job.Written = false;
+  job.Error = png.empty() ? "the picture could not be encoded" : "no free name";
+  for (int k = 1; k <= 1000 && !png.empty(); ++k) {
+    job.Path = job.Stem;
+    if (k > 1) job.Path.append("-").append(std::to_string(k));
+    job.Path += ".png";
+    const NewFile made = CreatePictureFile(job.Path, png, job.Error);
+    if (made == NewFile::Taken) continue;
+    job.Written = made == NewFile::Written;
+    break;
+  }
+  job.Done.store(true, std::memory_order_release);
+}
+
+void SayPictureWritten(const PictureWrite& job) {
+  if (job.Written) {
+    ShowTitleNotice("画像を保存しました: " + NativePath(job.Path));
+    return;
+  }
+  std::cerr << "momiro: cannot write the picture " << NativePath(job.Path) << ": " << job.Error << '\n';
+  ShowTitleNotice("画像を保存できません (" + NativePath(job.Path) + ": " + job.Error + ")");
+}
+
+}  // namespace
+
+void FinishPicture() {
+  if (!Picture.Worker.joinable() || !Picture.Done.load(std::memory_order_acquire)) return;
+  Picture.Worker.join();
+  SayPictureWritten(Picture);
+}
+
 void SaveScreenPicture() {
   const DisplayBackend& backend = CurrentDisplayBackend();
   if (PictureScale == 0) return;
+  FinishPicture();
+  if (Picture.Worker.joinable()) {
+    ShowTitleNotice("前の画像を保存中です");  // this press is dropped
+    return;
+  }
   const int scale = backend.CurrentScale ? backend.CurrentScale() : PictureScale;
   const std::string folder = RecordingLogFolder();
   std::string error;
@@ -137,15 +211,18 @@ void SaveScreenPicture() {
     ShowTitleNotice("画像を保存できません (" + folder + ": " + error + ")");
     return;
   }
-  const std::string stem = folder + "/" + DateTimeStem(NowDateTime());
-  std::string path = stem + ".png";
-  for (int k = 2; FileExists(path); ++k) path = stem + "-" + std::to_string(k) + ".png";
-  if (!SavePicture(path, scale)) {
-    std::cerr << "momiro: cannot write the picture " << path << '\n';
-    ShowTitleNotice("画像を保存できません (" + path + ")");
+  Picture.Screen = ComposeScreen();  // the screen of the moment of the press
+  Picture.Scale = std::min(scale, MaxPictureScale);
+  Picture.Stem = folder + "/" + DateTimeStem(NowDateTime());
+  Picture.Done.store(false);
+  // Under the virtual clock no real time passes between a script's lines: the picture is
+  // written at once, so what a script prints after it is the same at every run.
+  if (UsingVirtualClock()) {
+    WritePicture(Picture);
+    SayPictureWritten(Picture);
     return;
   }
-  ShowTitleNotice("画像を保存しました: " + NativePath(path));
+  Picture.Worker = std::thread(WritePicture, std::ref(Picture));
 }
 
 void BindCommandKeys() {

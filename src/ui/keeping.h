@@ -23,8 +23,13 @@ constexpr int TitleNoticeMs = 5000;
 void ShowLoadedRecording(const LoadedLog& log);
 
 // F12: the screen as YYYYMMDD-HHMMSS.png in the log folder, at the window's scale (the
-// given one when there is no window). The title says where it went.
+// given one when there is no window), at most MaxPictureScale. The screen is taken at the
+// press; the file is encoded and written on a thread of its own, and the title says where
+// it went (or why it could not be written) once it is done. A press while a picture is
+// being written is dropped, with a note in the title.
 void SaveScreenPicture();
+// The title's note for a picture whose writing has ended (called by every reading tick).
+void FinishPicture();
 void SetPictureScale(int scale);  // 1..8; until set, F12 saves nothing
 // Answers F12 from now on.
 void BindCommandKeys();

@@ -14,6 +14,7 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #include "core/ondo.h"
 #include "platform/os/clock.h"
 #include "platform/screen/compose.h"
+#include "platform/screen/font.h"
 #include "forms/forms.h"
 #include "platform/screen/graphics.h"
 #include "platform/os/serial.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "app/startup.h"
-#include "platform/screen/compose.h"
+#include "platform/screen/font.h"
 
 namespace {
 
@@ -22,6 +22,11 @@ TEST(FontCheck, AFontWithoutTheJapaneseGlyphsIsRefused) {
   EXPECT_FALSE(FontCoversOwnTexts(error));
   EXPECT_NE(error.find("U+"), std::string::npos) << error;
   EXPECT_NE(error.find("unifont"), std::string::npos) << error;
+
+  // The table the Windows program carries holds them too.
+  if (LoadBuiltinFont()) {
+    EXPECT_TRUE(FontCoversOwnTexts(error)) << error;
+  }
 
   ASSERT_TRUE(LoadFontFile("/usr/share/unifont/unifont_jp.hex", error)) << error;
   EXPECT_TRUE(FontCoversOwnTexts(error)) << error;

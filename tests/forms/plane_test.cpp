@@ -6,6 +6,8 @@
 
 #include "forms/test_backend.h"
 #include "platform/screen/compose.h"
+#include "platform/screen/font.h"
+#include "platform/screen/picture.h"
 #include "forms/forms_internal.h"
 
 using namespace formstest;

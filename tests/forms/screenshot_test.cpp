@@ -6,7 +6,7 @@
 #include <string>
 
 #include "forms/test_backend.h"
-#include "platform/screen/compose.h"
+#include "platform/screen/picture.h"
 
 using namespace formstest;
 

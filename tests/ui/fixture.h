@@ -22,6 +22,7 @@
 #include "platform/os/clock.h"
 #include "platform/os/inhibit.h"
 #include "platform/screen/compose.h"
+#include "platform/screen/font.h"
 #include "forms/forms.h"
 #include "platform/os/serial.h"
 #include "sim/simbox.h"

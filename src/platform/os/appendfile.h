@@ -66,6 +66,11 @@ bool WriteSmallFile(const std::string& path, std::string_view data, std::string&
 // The file at path replaced by data in one step: written to a temporary file beside it,
 // synced, renamed over it, the folder synced. A link at path is replaced, never followed.
 bool ReplaceSmallFile(const std::string& path, std::string_view data, std::string& error);
+// Makes a file that must be new (F12's pictures) and writes all of data into it: Taken when a
+// file of that name exists (it is left as it is), Failed when it cannot be made or written
+// whole, and then the file made is removed again, so a failed picture leaves nothing behind.
+enum class NewFile { Written, Taken, Failed };
+NewFile WriteNewFile(const std::string& path, std::string_view data, std::string& error);
 // Names of the entries of a folder (no "." or ".."), in name order; empty when unreadable.
 std::vector<std::string> FolderEntries(const std::string& path);
 

@@ -2,6 +2,7 @@
 
 #include "platform/os/utf8.h"
 #include "platform/screen/compose.h"
+#include "platform/screen/font.h"
 
 namespace {
 

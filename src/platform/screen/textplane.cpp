@@ -5,6 +5,7 @@
 
 #include "platform/os/errors.h"
 #include "platform/screen/compose.h"
+#include "platform/screen/font.h"
 #include "platform/screen/text.h"
 
 namespace {

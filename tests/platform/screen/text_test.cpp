@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/screen/font.h"
 #include "platform/screen/compose.h"
 #include "platform/screen/text.h"
 

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/screen/font.h"
 #include "platform/screen/compose.h"
 #include "platform/screen/textplane.h"
 

@@ -231,6 +231,31 @@ bool ReplaceSmallFile(const std::string& path, std::string_view data, std::strin
   return SyncFolder(folder.Fd, error);
 }
 
+NewFile WriteNewFile(const std::string& path, std::string_view data, std::string& error) {
+  if (FileFault() != 0) {
+    FailWithErrno(FileFault(), error);
+    return NewFile::Failed;
+  }
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    if (errno == EEXIST) return NewFile::Taken;
+    FailWithErrno(errno, error);
+    return NewFile::Failed;
+  }
+  int err = 0;
+  while (!data.empty() && err == 0) {
+    const ssize_t n = write(fd, data.data(), data.size());
+    if (n < 0 && errno != EINTR) err = errno;
+    else if (n == 0) err = ENOSPC;
+    else if (n > 0) data.remove_prefix(static_cast<size_t>(n));
+  }
+  if (close(fd) != 0 && err == 0) err = errno;
+  if (err == 0) return NewFile::Written;
+  unlink(path.c_str());
+  FailWithErrno(err, error);
+  return NewFile::Failed;
+}
+
 std::vector<std::string> FolderEntries(const std::string& path) {
   std::vector<std::string> names;
   if (DIR* dir = opendir(path.c_str())) {

@@ -187,6 +187,34 @@ bool ReplaceSmallFile(const std::string& path, std::string_view data, std::strin
   return ok;
 }
 
+NewFile WriteNewFile(const std::string& path, std::string_view data, std::string& error) {
+  if (FileFault() != 0) {
+    FailWithErrno(FileFault(), error);
+    return NewFile::Failed;
+  }
+  const std::wstring name = Utf8ToUtf16(path);
+  const HANDLE h = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    const DWORD e = GetLastError();
+    if (e == ERROR_FILE_EXISTS || e == ERROR_ALREADY_EXISTS) return NewFile::Taken;
+    FailWithErrno(ErrnoOf(e), error);
+    return NewFile::Failed;
+  }
+  int err = 0;
+  while (!data.empty() && err == 0) {
+    DWORD written = 0;
+    const DWORD chunk = static_cast<DWORD>(std::min<size_t>(data.size(), 1u << 20));
+    if (!WriteFile(h, data.data(), chunk, &written, nullptr)) err = ErrnoOf(GetLastError());
+    else if (written == 0) err = ENOSPC;
+    else data.remove_prefix(written);
+  }
+  if (!CloseHandle(h) && err == 0) err = ErrnoOf(GetLastError());
+  if (err == 0) return NewFile::Written;
+  DeleteFileW(name.c_str());
+  FailWithErrno(err, error);
+  return NewFile::Failed;
+}
+
 std::vector<std::string> FolderEntries(const std::string& path) {
   std::vector<std::string> names;
   WIN32_FIND_DATAW found;
