@@ -20,6 +20,7 @@
 // not on X11 (display_x11.cpp: the X11 headers stay out of this file).
 int X11ConnectionFd(SDL_Window* window);
 bool X11EventsWaiting();
+bool X11HasWindowManager();
 bool X11OpenPresenter();
 void X11ClosePresenter();
 void X11PutPixels(const uint32_t* pixels, int x, int y, int width, int height);
@@ -41,6 +42,9 @@ SDL_Surface* Surface = nullptr;  // the window surface being written, while a fr
 // The window's place and size before full screen, to go back to exactly: without a window
 // manager SDL's own memory of it is taken from the configure events of the change itself.
 SDL_Rect Windowed{};
+// Full screen without a window manager, made by the program itself: nobody would act on
+// SDL's request, so the window is moved and sized over the whole display.
+bool OwnFullscreen = false;
 
 // The display a window goes to, for a message that none could be opened.
 std::string DisplayName() {
@@ -156,12 +160,22 @@ int TranslateKey(SDL_Keycode key) {
 }
 
 void ToggleFullscreen() {
-  const bool full = (SDL_GetWindowFlags(Window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+  const bool full = OwnFullscreen || (SDL_GetWindowFlags(Window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
   if (!full) {
     SDL_GetWindowPosition(Window, &Windowed.x, &Windowed.y);
     SDL_GetWindowSize(Window, &Windowed.w, &Windowed.h);
   }
-  SDL_SetWindowFullscreen(Window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  SDL_Rect display;
+  if (!full && ConnectionFd >= 0 && !X11HasWindowManager() &&
+      SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(Window)), &display) == 0) {
+    OwnFullscreen = true;
+    SDL_SetWindowPosition(Window, display.x, display.y);
+    SDL_SetWindowSize(Window, display.w, display.h);
+  } else if (OwnFullscreen) {
+    OwnFullscreen = false;
+  } else {
+    SDL_SetWindowFullscreen(Window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  }
   if (full && Windowed.w > 0) {
     SDL_SetWindowSize(Window, Windowed.w, Windowed.h);
     SDL_SetWindowPosition(Window, Windowed.x, Windowed.y);
@@ -321,6 +335,7 @@ bool UseWindowDisplay(int scale, bool fullscreen, std::string& error) {
   const bool knowsArea = SDL_GetDisplayUsableBounds(0, &usable) == 0;
   int w = ScreenWidth * scale, h = ScreenHeight * scale;
   if (knowsArea) OpeningSize(scale, usable.w, usable.h, w, h);
+  if (knowsArea) Windowed = SDL_Rect{usable.x + (usable.w - w) / 2, usable.y + (usable.h - h) / 2, w, h};
   Uint32 flags = SDL_WINDOW_RESIZABLE;
   if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   Window = SDL_CreateWindow(WindowTitle().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
