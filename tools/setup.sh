@@ -5,7 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(build-essential cmake pkg-config libsdl2-dev libx11-dev libxcb1-dev unifont libgtest-dev libgmock-dev
-          libbenchmark-dev libstb-dev xvfb xdotool imagemagick desktop-file-utils python3-xlib)
+          libbenchmark-dev libstb-dev xvfb xdotool imagemagick desktop-file-utils python3-xlib
+          openbox x11-utils)
 source tools/packages.sh
 install_packages "${packages[@]}"
 

@@ -356,6 +356,10 @@ bool UseWindowDisplay(int scale, bool fullscreen, std::string& error) {
   SDL_StartTextInput();
   ConnectionFd = X11ConnectionFd(Window);
   OwnPresenter = ConnectionFd >= 0 && X11OpenPresenter();
+  if (fullscreen && ConnectionFd >= 0 && !X11HasWindowManager()) {
+    SDL_SetWindowFullscreen(Window, 0);  // asked of nobody: the program's own full screen instead
+    ToggleFullscreen();
+  }
   Layout();
   DisplayBackend backend;
   backend.WaitEvent = WindowWait;
