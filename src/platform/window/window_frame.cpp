@@ -13,6 +13,7 @@ namespace {
 // column's share of it in 256ths; the rest comes from the next column.
 struct Tap {
   uint16_t Source = 0;
+  uint16_t Next = 0;  // the next column, or the same one where there is none
   uint16_t Weight = 0;
 };
 constexpr uint16_t Full = 256;
@@ -25,7 +26,10 @@ std::vector<Tap> Columns, Rows;  // one per window pixel of the picture's width 
 // can make (both keep coordinates below 32768). Taken once, never grown, never cleared.
 constexpr int BandPixels = 1 << 16;  // 256 KiB
 std::unique_ptr<uint32_t[]> Band;
-uint32_t Mixed[ScreenWidth];  // a frame row blended with the next, for a row on an edge
+// Two frame rows scaled across, the ones the window rows being scaled read: a window row on
+// an edge mixes the two, the others copy one. Each frame row is scaled across once.
+std::unique_ptr<uint32_t[]> Across[2];
+int AcrossRow[2] = {-1, -1};
 
 // Window pixel i of n covers the frame's [i * size / n, (i + 1) * size / n): its first
 // column and the part of the pixel that column covers.
@@ -39,11 +43,12 @@ void MakeTaps(std::vector<Tap>& taps, int n, int size) {
     t.Weight = Full;
     if (b > boundary) {
       const int64_t w = ((boundary - a) * Full + size / 2) / size;
-      if (w <= 0) t.Source = static_cast<uint16_t>(first + 1);  // next is within range: see below
+      if (w <= 0) t.Source = static_cast<uint16_t>(first + 1);
       else if (w < Full) t.Weight = static_cast<uint16_t>(w);
     }
     // A pixel that reaches past its first column never starts in the last one, since the
     // last window pixel ends exactly at the frame's end.
+    t.Next = static_cast<uint16_t>(std::min(t.Source + 1, size - 1));
   }
 }
 
@@ -125,39 +130,54 @@ bool WindowToScreen(int wx, int wy, int& x, int& y) {
   return true;
 }
 
+namespace {
+
+// Frame row y scaled across the window columns cols[0 .. w), in one of the two buffers.
+const uint32_t* ScaledAcross(const uint32_t* frame, int y, const Tap* cols, int w, bool whole) {
+  for (int k = 0; k < 2; ++k)
+    if (AcrossRow[k] == y) return Across[k].get();
+  // The buffer not holding the row just before: rows are asked for downwards.
+  const int k = AcrossRow[0] == y - 1 ? 1 : 0;
+  AcrossRow[k] = y;
+  uint32_t* out = Across[k].get();
+  const uint32_t* src = frame + static_cast<size_t>(y) * ScreenWidth;
+  if (whole) {
+    for (int i = 0; i < w; ++i) out[i] = src[cols[i].Source];
+  } else {
+    for (int i = 0; i < w; ++i) out[i] = Blend(src[cols[i].Source], src[cols[i].Next], cols[i].Weight);
+  }
+  return out;
+}
+
+}  // namespace
+
 void PutScaled(const uint32_t* frame, const WindowRect& wr, PutPixels put) {
   // Only the picture's part of the rectangle; the margins are the backend's.
   const int x0 = std::max(wr.X, Fit.OffsetX), x1 = std::min(wr.X + wr.W, Fit.OffsetX + Fit.Width);
   const int y0 = std::max(wr.Y, Fit.OffsetY), y1 = std::min(wr.Y + wr.H, Fit.OffsetY + Fit.Height);
   const int w = std::min(x1 - x0, BandPixels);
   if (w <= 0 || y1 <= y0 || Columns.empty()) return;
-  if (!Band) Band.reset(new uint32_t[BandPixels]);
+  if (!Band) {
+    Band.reset(new uint32_t[BandPixels]);
+    for (auto& row : Across) row.reset(new uint32_t[BandPixels]);
+  }
+  AcrossRow[0] = AcrossRow[1] = -1;  // the frame has changed since
+  const bool whole = WholeScale(Fit);
   const Tap* cols = &Columns[static_cast<size_t>(x0 - Fit.OffsetX)];
-  // The frame columns these window columns read.
-  const int c0 = cols[0].Source;
-  const int c1 = std::min(ScreenWidth - 1, cols[w - 1].Source + 1);
+  const size_t rowBytes = static_cast<size_t>(w) * sizeof(uint32_t);
   const int band = std::max(1, BandPixels / w);
   for (int top = y0; top < y1; top += band) {
     const int bottom = std::min(y1, top + band);
-    const Tap* last = nullptr;
     for (int y = top; y < bottom; ++y) {
       uint32_t* out = &Band[static_cast<size_t>(y - top) * w];
       const Tap& row = Rows[static_cast<size_t>(y - Fit.OffsetY)];
-      if (last && last->Source == row.Source && last->Weight == row.Weight) {  // the row above, once more
-        std::memcpy(out, out - w, static_cast<size_t>(w) * sizeof *out);
+      const uint32_t* a = ScaledAcross(frame, row.Source, cols, w, whole);
+      if (row.Weight == Full) {
+        std::memcpy(out, a, rowBytes);
         continue;
       }
-      last = &row;
-      const uint32_t* src = frame + static_cast<size_t>(row.Source) * ScreenWidth;
-      if (row.Weight != Full) {
-        const uint32_t* next = src + ScreenWidth;
-        for (int c = c0; c <= c1; ++c) Mixed[c] = Blend(src[c], next[c], row.Weight);
-        src = Mixed;
-      }
-      for (int i = 0; i < w; ++i) {
-        const Tap t = cols[i];
-        out[i] = t.Weight == Full ? src[t.Source] : Blend(src[t.Source], src[t.Source + 1], t.Weight);
-      }
+      const uint32_t* b = ScaledAcross(frame, row.Next, cols, w, whole);
+      for (int i = 0; i < w; ++i) out[i] = Blend(a[i], b[i], row.Weight);
     }
     put(Band.get(), x0, top, w, bottom - top);
   }
