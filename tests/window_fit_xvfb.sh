@@ -99,6 +99,18 @@ for case in "1280x800 2" "2560x1600 4"; do
   done
 done
 
+# The window at 1366 x 768, where not even scale 2 fits: as large as fits with its frame, the
+# picture filling its height.
+session 1366x768 openbox
+start_in_window "$momiro" "$work/window" --demo
+sleep 1.5
+window_layout
+# The client's place as the X server has it (xdotool counts the frame in twice).
+read -r X Y <<<"$(xwininfo -id "$win" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF} END {print x, y}')"
+echo "the window on 1366 x 768: ${WIDTH}x${HEIGHT}+${X}+${Y}, the picture ${pw}x${ph}"
+[ $((Y + HEIGHT)) -le 768 ] && [ $((X + WIDTH)) -le 1366 ] && [ "$HEIGHT" -gt 700 ] && [ "$ph" = "$HEIGHT" ] ||
+  fail "the window on 1366 x 768 is ${WIDTH}x${HEIGHT}+${X}+${Y}"
+
 # F11 twice without a window manager: the window it left, place and size (xwininfo), and
 # the whole screen in between.
 session 1400x900 bare

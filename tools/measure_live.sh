@@ -32,6 +32,14 @@ source tools/window_session.sh
 trap close_window_session EXIT
 
 start_xvfb "${screen}x24"
+# Full screen as a desktop makes it: with a window manager, where openbox is installed.
+wm_pid=
+if [ ${#options[@]} -gt 1 ] && command -v openbox >/dev/null; then
+  openbox >/dev/null 2>&1 &
+  wm_pid=$!
+  trap '[ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null; close_window_session' EXIT
+  sleep 1
+fi
 printf "' tenth-second sampling\r\nZikan=0\r\n" >"$work/KIATU.TXT"
 start_in_window "$momiro" "$work" "${options[@]}"
 sleep 1

@@ -45,6 +45,11 @@ SDL_Rect Windowed{};
 // Full screen without a window manager, made by the program itself: nobody would act on
 // SDL's request, so the window is moved and sized over the whole display.
 bool OwnFullscreen = false;
+// The opening window must fit the work area with the frame the window manager puts around
+// it, which is known only once it has framed the window: until then (OpeningScale > 0) each
+// window event looks at it.
+int OpeningScale = 0;
+SDL_Rect OpeningArea{};
 
 // The display a window goes to, for a message that none could be opened.
 std::string DisplayName() {
@@ -159,7 +164,25 @@ int TranslateKey(SDL_Keycode key) {
   return 0;
 }
 
+void FitFrame() {
+  int top = 0, left = 0, bottom = 0, right = 0;
+  if (SDL_GetWindowBordersSize(Window, &top, &left, &bottom, &right) != 0 || top + left + bottom + right == 0) return;
+  const int scale = OpeningScale;
+  OpeningScale = 0;
+  if (SDL_GetWindowFlags(Window) & SDL_WINDOW_FULLSCREEN_DESKTOP) return;
+  int w = 0, h = 0;
+  SDL_GetWindowSize(Window, &w, &h);
+  if (w + left + right <= OpeningArea.w && h + top + bottom <= OpeningArea.h) return;
+  OpeningSize(scale, OpeningArea.w - left - right, OpeningArea.h - top - bottom, w, h);
+  SDL_SetWindowSize(Window, w, h);
+  SDL_SetWindowPosition(Window, OpeningArea.x + left + (OpeningArea.w - left - right - w) / 2,
+                        OpeningArea.y + top + (OpeningArea.h - top - bottom - h) / 2);
+  // SDL takes the size at once, and reports no change when the window manager confirms it.
+  Layout();
+}
+
 void ToggleFullscreen() {
+  OpeningScale = 0;
   const bool full = OwnFullscreen || (SDL_GetWindowFlags(Window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
   if (!full) {
     SDL_GetWindowPosition(Window, &Windowed.x, &Windowed.y);
@@ -191,6 +214,7 @@ bool Translate(const SDL_Event& e, InputEvent& out) {
       out.Type = InputEvent::CloseRequest;
       return true;
     case SDL_WINDOWEVENT:
+      if (OpeningScale > 0) FitFrame();
       if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
         out.Type = InputEvent::CloseRequest;
         return true;
@@ -345,13 +369,10 @@ bool UseWindowDisplay(int scale, bool fullscreen, std::string& error) {
     return false;
   }
   SDL_SetWindowMinimumSize(Window, ScreenWidth, ScreenHeight);
-  // With its frame (known once the window manager has framed it) the window must still fit.
-  int top = 0, left = 0, bottom = 0, right = 0;
-  if (knowsArea && !fullscreen && SDL_GetWindowBordersSize(Window, &top, &left, &bottom, &right) == 0 &&
-      (w + left + right > usable.w || h + top + bottom > usable.h)) {
-    OpeningSize(scale, usable.w - left - right, usable.h - top - bottom, w, h);
-    SDL_SetWindowSize(Window, w, h);
-    SDL_SetWindowPosition(Window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+  if (knowsArea && !fullscreen) {
+    OpeningScale = scale;
+    OpeningArea = usable;
+    FitFrame();
   }
   SDL_StartTextInput();
   ConnectionFd = X11ConnectionFd(Window);
