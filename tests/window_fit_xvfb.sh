@@ -32,6 +32,13 @@ regions=("300x330+96+20 graph" "136x100+504+290 buttons")
 status=0
 fail() { echo "FAIL: $*"; status=1; }
 
+# The Windows program under wine takes its monitor's size from the display wine's server
+# started on (tools/windows.sh: 1400 x 900), whatever screen its window is on: full screen
+# on a larger one is wine's monitor, not the screen, so those sizes are the native program's.
+native=1
+[ "$(head -c 4 "$momiro" | od -An -c | tr -d ' ')" = "177ELF" ] || native=
+fits_wine() { local w=${1%x*} h=${1#*x}; [ -n "$native" ] || { [ "$w" -le 1400 ] && [ "$h" -le 900 ]; }; }
+
 # A private Xvfb of the given size, with openbox on it or none ("bare").
 session() {
   local size=$1 wm=$2
@@ -60,6 +67,7 @@ fit() {
 # Full screen at each size (openbox): the window covers the screen; what is not black is the
 # picture's rectangle (within a pixel); at least 80 % of its pixels are the screen's colours.
 for size in 1024x768 1366x768 1920x1080; do
+  fits_wine "$size" || { echo "full screen at $size: not under wine"; continue; }
   session "$size" openbox
   start_in_window "$momiro" "$work/window" --demo --fullscreen
   sleep 1.5
@@ -84,6 +92,7 @@ done
 # At twice and four times the screen: the headless screenshot, each pixel a whole block.
 for case in "1280x800 2" "2560x1600 4"; do
   size=${case% *}; s=${case#* }
+  fits_wine "$size" || { echo "full screen at $size: not under wine"; continue; }
   session "$size" openbox
   start_in_window "$momiro" "$work/window" --demo --fullscreen
   sleep 1.5
