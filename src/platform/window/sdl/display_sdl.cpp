@@ -164,6 +164,8 @@ int TranslateKey(SDL_Keycode key) {
   return 0;
 }
 
+// Once the window manager has framed the opening window: window and frame made to fit the
+// work area, if they do not (the frame counted off the area the size is chosen for).
 void FitFrame() {
   int top = 0, left = 0, bottom = 0, right = 0;
   if (SDL_GetWindowBordersSize(Window, &top, &left, &bottom, &right) != 0 || top + left + bottom + right == 0) return;
