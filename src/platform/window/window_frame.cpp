@@ -109,7 +109,7 @@ WindowRect PictureRect(const DirtyRect& r) {
     // The window pixels whose area reaches into frame pixels first..last.
     int p0 = static_cast<int>(static_cast<int64_t>(first) * n / size);
     int p1 = static_cast<int>((static_cast<int64_t>(last + 1) * n + size - 1) / size);
-    p0 = std::max(0, std::max(p0 + offset, 0));
+    p0 = std::max(0, p0 + offset);
     p1 = std::min(client, std::min(p1, n) + offset);
     at = p0;
     length = std::max(0, p1 - p0);
