@@ -2,8 +2,8 @@
 # The picture fills any screen: full screen under a window manager (openbox) at the common
 # classroom sizes fills the limiting side within a pixel with most pixels the screen's own
 # colours, and at twice and four times the screen it is the headless screenshot scaled by 2
-# and 4, pixel for pixel. F11 twice without a window manager gives back the same window, and
-# a click at a fractional scale presses the button under it.
+# and 4, pixel for pixel. F11 twice, with or without a window manager, gives back the same
+# window, and a click at a fractional scale presses the button under it.
 # Usage: window_fit_xvfb.sh MOMIRO   (exits 77, skipped, without Xvfb, openbox, xdotool,
 # xwininfo or ImageMagick)
 set -euo pipefail
@@ -120,24 +120,26 @@ echo "the window on 1366 x 768: ${WIDTH}x${HEIGHT}+${X}+${Y}, the picture ${pw}x
 [ $((Y + HEIGHT)) -le 768 ] && [ $((X + WIDTH)) -le 1366 ] && [ "$HEIGHT" -gt 700 ] && [ "$ph" = "$HEIGHT" ] ||
   fail "the window on 1366 x 768 is ${WIDTH}x${HEIGHT}+${X}+${Y}"
 
-# F11 twice without a window manager: the window it left, place and size (xwininfo), and
-# the whole screen in between.
-session 1400x900 bare
-start_in_window "$momiro" "$work/window" --demo
-sleep 1
+# F11 twice, without a window manager and with one: the window it left, place and size
+# (xwininfo), and the whole screen in between.
 geometry() { xwininfo -id "$win" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF} /Width:/ {w=$NF} /Height:/ {h=$NF} END {print w "x" h "+" x "+" y}'; }
-before=$(geometry)
-xdotool mousemove --sync 700 450
-xdotool windowfocus --sync "$win" 2>/dev/null || true
-xdotool key F11
-sleep 1
-full=$(geometry)
-xdotool key F11
-sleep 1
-after=$(geometry)
-echo "F11 twice without a window manager: $before, then $full, then $after"
-[ "$full" = "1400x900+0+0" ] || fail "F11 without a window manager gave $full, not the whole screen"
-[ "$after" = "$before" ] || fail "F11 twice gave $after, not the window $before"
+for wm in bare openbox; do
+  session 1400x900 "$wm"
+  start_in_window "$momiro" "$work/window" --demo
+  sleep 1
+  before=$(geometry)
+  xdotool mousemove --sync 700 450
+  xdotool windowfocus --sync "$win" 2>/dev/null || true
+  xdotool key F11
+  sleep 1
+  full=$(geometry)
+  xdotool key F11
+  sleep 1
+  after=$(geometry)
+  echo "F11 twice ($wm): $before, then $full, then $after"
+  [ "$full" = "1400x900+0+0" ] || fail "F11 ($wm) gave $full, not the whole screen"
+  [ "$after" = "$before" ] || fail "F11 twice ($wm) gave $after, not the window $before"
+done
 
 # A click at a fractional scale (full screen at 1366 x 768, the picture 1229 x 768): the
 # middle of せつめい, pixel (572, 168) of the screen, mapped to the screen's pixels, opens
