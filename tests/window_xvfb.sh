@@ -3,7 +3,7 @@
 # window under Xvfb, captured from the X server and brought back to 640 x 400, must equal
 # the headless screenshot of the same screen in the parts that do not change with the
 # readings (the empty graph with its scales, and the panel's buttons). It also resizes the
-# window to scale 1 and checks the picture again, centred; checks the window's title and
+# window to scale 1 (640 x 440) and checks the picture again, centred; checks the window's title and
 # F12's picture; makes it huge, which must not cost memory; and starts it at a scale the
 # screen cannot hold, which must fit the screen.
 # Usage: window_xvfb.sh MOMIRO   (exits 77, skipped, without Xvfb, xdotool or ImageMagick)
@@ -50,7 +50,7 @@ check() {
 sleep 1.5
 status=0
 check start || status=1
-xdotool windowsize --sync "$win" 700 450 2>/dev/null || xdotool windowsize "$win" 700 450
+xdotool windowsize --sync "$win" 640 440 2>/dev/null || xdotool windowsize "$win" 640 440
 sleep 1.5
 check resized || status=1
 

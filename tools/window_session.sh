@@ -33,12 +33,21 @@ start_in_window() {
   return 1
 }
 
-# The picture's whole-number scale and its offset in the window ($scale, $ox, $oy), and the
-# window's place and size ($X, $Y, $WIDTH, $HEIGHT).
+# The picture's size and offset in the window as the program fits it ($pw, $ph, $ox, $oy:
+# the limiting side filled, the other rounded to the nearest pixel, centred), its whole-number
+# scale ($scale), and the window's place and size ($X, $Y, $WIDTH, $HEIGHT).
 window_layout() {
   eval "$(xdotool getwindowgeometry --shell "$win")"
-  scale=$(( WIDTH / 640 < HEIGHT / 400 ? WIDTH / 640 : HEIGHT / 400 ))
-  ox=$(( (WIDTH - 640 * scale) / 2 )); oy=$(( (HEIGHT - 400 * scale) / 2 ))
+  if [ $((WIDTH * 400)) -le $((HEIGHT * 640)) ]; then pw=$WIDTH; ph=$(( (WIDTH * 400 + 320) / 640 ))
+  else ph=$HEIGHT; pw=$(( (HEIGHT * 640 + 200) / 400 )); fi
+  scale=$(( pw / 640 > 0 ? pw / 640 : 1 ))
+  ox=$(( (WIDTH - pw) / 2 )); oy=$(( (HEIGHT - ph) / 2 ))
+}
+
+# Clicks the screen's pixel (x, y) of 640 x 400 in the window, at the middle of the window
+# pixels that show it (after window_layout).
+click_screen() {
+  xdotool mousemove --sync $(( X + ox + (2 * $1 + 1) * pw / 1280 )) $(( Y + oy + (2 * $2 + 1) * ph / 800 )) click 1
 }
 
 close_window_session() {

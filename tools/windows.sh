@@ -12,7 +12,8 @@ repo=$PWD
 # The Windows build, and the Linux momiro-box for the serial test (SDL2 and X11 only so that
 # the Linux configure step passes).
 packages=(cmake make g++-mingw-w64-x86-64-posix wine64 googletest unifont libstb-dev xvfb xdotool
-          imagemagick zip unzip build-essential pkg-config libsdl2-dev libx11-dev libxcb1-dev pandoc python3)
+          imagemagick zip unzip build-essential pkg-config libsdl2-dev libx11-dev libxcb1-dev pandoc python3
+          openbox x11-utils)
 source tools/packages.sh
 install_packages "${packages[@]}"
 

@@ -1,5 +1,6 @@
-// The desktop window: the composed 640 x 400 frame scaled by a whole number, centred in the
-// window, written straight into the window surface, and only the changed rectangles sent.
+// The desktop window: the composed 640 x 400 frame scaled to fill the window (window_frame's
+// scaler), centred, sent straight to the X server or written into SDL's window surface, and
+// only the changed rectangles sent.
 #include <SDL.h>
 #include <poll.h>
 
@@ -19,6 +20,7 @@
 // not on X11 (display_x11.cpp: the X11 headers stay out of this file).
 int X11ConnectionFd(SDL_Window* window);
 bool X11EventsWaiting();
+bool X11HasWindowManager();
 bool X11OpenPresenter();
 void X11ClosePresenter();
 void X11PutPixels(const uint32_t* pixels, int x, int y, int width, int height);
@@ -29,8 +31,6 @@ namespace {
 
 SDL_Window* Window = nullptr;
 std::vector<uint32_t> Frame(ScreenWidth* ScreenHeight);
-int Scale = 1;         // current whole-number scale of the picture in the window
-int OffsetX = 0, OffsetY = 0;
 FramePacing Pacing;
 int ConnectionFd = -1;  // the X server connection, when the window is on X11
 bool MayHaveEvents = true;  // SDL may hold events not yet taken
@@ -38,7 +38,18 @@ bool MayHaveEvents = true;  // SDL may hold events not yet taken
 // window surface; then the window's size is the one SDL reports.
 bool OwnPresenter = false;
 int WindowW = 0, WindowH = 0;
-std::vector<uint32_t> Scaled;  // one rectangle of the frame at the window's scale
+SDL_Surface* Surface = nullptr;  // the window surface being written, while a frame goes out
+// The window's place and size before full screen, to go back to exactly: without a window
+// manager SDL's own memory of it is taken from the configure events of the change itself.
+SDL_Rect Windowed{};
+// Full screen without a window manager, made by the program itself: nobody would act on
+// SDL's request, so the window is moved and sized over the whole display.
+bool OwnFullscreen = false;
+// The opening window must fit the work area with the frame the window manager puts around
+// it, which is known only once it has framed the window: until then (OpeningScale > 0) each
+// window event looks at it.
+int OpeningScale = 0;
+SDL_Rect OpeningArea{};
 
 // The display a window goes to, for a message that none could be opened.
 std::string DisplayName() {
@@ -56,74 +67,39 @@ void Layout() {
     WindowW = surface->w;
     WindowH = surface->h;
   }
-  const PictureFit fit = FitPicture(WindowW, WindowH);
-  Scale = fit.Scale;
-  OffsetX = fit.OffsetX;
-  OffsetY = fit.OffsetY;
+  LayoutPicture(WindowW, WindowH);
   Pacing.NeedsFullRedraw = true;
-}
-
-// Sends the frame's rectangle at the current scale, clipped to the window, in bands of at
-// most ScaledLimit pixels: a window made huge costs no more memory than a small one.
-constexpr size_t ScaledLimit = size_t{1} << 20;  // 4 MiB, a full frame at scale 2
-
-void PutScaled(const DirtyRect& r) {
-  const int x0 = std::max(0, OffsetX + r.X0 * Scale), y0 = std::max(0, OffsetY + r.Y0 * Scale);
-  const int x1 = std::min(WindowW, OffsetX + (r.X1 + 1) * Scale);  // exclusive
-  const int y1 = std::min(WindowH, OffsetY + (r.Y1 + 1) * Scale);
-  const int w = x1 - x0, h = y1 - y0;
-  if (w <= 0 || h <= 0) return;
-  const int band = static_cast<int>(std::max<size_t>(1, ScaledLimit / static_cast<size_t>(w)));
-  for (int top = y0; top < y1; top += band) {
-    const int bottom = std::min(y1, top + band);
-    Scaled.resize(static_cast<size_t>(w) * (bottom - top));
-    for (int ty = top; ty < bottom; ++ty) {
-      uint32_t* out = &Scaled[static_cast<size_t>(ty - top) * w];
-      const int sy = (ty - OffsetY) / Scale;
-      if ((ty - OffsetY) % Scale != 0 && ty > top) {  // the row above, once more
-        std::memcpy(out, out - w, static_cast<size_t>(w) * sizeof *out);
-        continue;
-      }
-      const uint32_t* src = &Frame[static_cast<size_t>(sy) * ScreenWidth];
-      for (int tx = x0; tx < x1; ++tx) out[tx - x0] = src[(tx - OffsetX) / Scale];
-    }
-    X11PutPixels(Scaled.data(), x0, top, w, bottom - top);
-  }
 }
 
 // The window outside the picture, black.
 void ClearMargins() {
-  const int right = OffsetX + ScreenWidth * Scale, bottom = OffsetY + ScreenHeight * Scale;
-  X11FillBlack(0, 0, WindowW, OffsetY);
+  const PictureFit& fit = CurrentPicture();
+  const int right = fit.OffsetX + fit.Width, bottom = fit.OffsetY + fit.Height;
+  X11FillBlack(0, 0, WindowW, fit.OffsetY);
   X11FillBlack(0, bottom, WindowW, WindowH - bottom);
-  X11FillBlack(0, OffsetY, OffsetX, bottom - OffsetY);
-  X11FillBlack(right, OffsetY, WindowW - right, bottom - OffsetY);
+  X11FillBlack(0, fit.OffsetY, fit.OffsetX, bottom - fit.OffsetY);
+  X11FillBlack(right, fit.OffsetY, WindowW - right, bottom - fit.OffsetY);
 }
 
-// Writes the frame's rectangle into the surface at the current scale: each source row is
-// scaled once and the copies below it are taken from it.
-void Blit(SDL_Surface* surface, const DirtyRect& r) {
-  SDL_PixelFormat* format = surface->format;
+// Writes scaled pixels into the window surface, in its own pixel format.
+void PutIntoSurface(const uint32_t* pixels, int x, int y, int width, int height) {
+  SDL_PixelFormat* format = Surface->format;
   const int bpp = format->BytesPerPixel;
   const bool xrgb = bpp == 4 && format->Rmask == 0xFF0000 && format->Gmask == 0x00FF00 && format->Bmask == 0x0000FF;
-  const int tx0 = std::max(0, OffsetX + r.X0 * Scale);
-  const int tx1 = std::min(surface->w, OffsetX + (r.X1 + 1) * Scale);  // exclusive
-  if (tx1 <= tx0) return;
-  for (int y = r.Y0; y <= r.Y1; ++y) {
-    const uint32_t* src = &Frame[static_cast<size_t>(y) * ScreenWidth];
-    const int ty = OffsetY + y * Scale;
-    if (ty < 0 || ty + Scale > surface->h) continue;
-    auto* first = reinterpret_cast<uint8_t*>(surface->pixels) + static_cast<size_t>(ty) * surface->pitch;
-    for (int tx = tx0; tx < tx1; ++tx) {
-      const uint32_t rgb = src[(tx - OffsetX) / Scale];
-      const uint32_t pixel = xrgb ? rgb : SDL_MapRGB(format, (rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
-      if (bpp == 4) reinterpret_cast<uint32_t*>(first)[tx] = pixel;
-      else if (bpp == 2) reinterpret_cast<uint16_t*>(first)[tx] = static_cast<uint16_t>(pixel);
-      else std::memcpy(first + tx * bpp, &pixel, bpp);
+  for (int row = 0; row < height; ++row, pixels += width) {
+    auto* out = reinterpret_cast<uint8_t*>(Surface->pixels) + static_cast<size_t>(y + row) * Surface->pitch +
+                static_cast<size_t>(x) * bpp;
+    if (xrgb) {
+      std::memcpy(out, pixels, static_cast<size_t>(width) * 4);
+      continue;
     }
-    for (int sy = 1; sy < Scale; ++sy)
-      std::memcpy(first + static_cast<size_t>(sy) * surface->pitch + tx0 * bpp, first + tx0 * bpp,
-                  static_cast<size_t>(tx1 - tx0) * bpp);
+    for (int i = 0; i < width; ++i) {
+      const uint32_t rgb = pixels[i];
+      const uint32_t pixel = SDL_MapRGB(format, (rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
+      if (bpp == 4) reinterpret_cast<uint32_t*>(out)[i] = pixel;
+      else if (bpp == 2) reinterpret_cast<uint16_t*>(out)[i] = static_cast<uint16_t>(pixel);
+      else std::memcpy(out + i * bpp, &pixel, bpp);
+    }
   }
 }
 
@@ -136,7 +112,7 @@ void WindowPresent() {
     if (Pacing.NeedsFullRedraw) ClearMargins();
     for (int i = 0; i < count; ++i) {
       ComposeFrame(Frame.data(), rects[i]);
-      PutScaled(rects[i]);
+      PutScaled(Frame.data(), PictureRect(rects[i]), X11PutPixels);
     }
     X11Flush();
     FrameShown(Pacing, now);
@@ -149,13 +125,14 @@ void WindowPresent() {
   if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
   if (Pacing.NeedsFullRedraw) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
   SDL_Rect sent[MaxDirtyRects];
+  Surface = surface;
   for (int i = 0; i < count; ++i) {
-    const DirtyRect& r = rects[i];
-    ComposeFrame(Frame.data(), r);
-    Blit(surface, r);
-    sent[i] = SDL_Rect{OffsetX + r.X0 * Scale, OffsetY + r.Y0 * Scale, (r.X1 - r.X0 + 1) * Scale,
-                       (r.Y1 - r.Y0 + 1) * Scale};
+    ComposeFrame(Frame.data(), rects[i]);
+    const WindowRect w = PictureRect(rects[i]);
+    PutScaled(Frame.data(), w, PutIntoSurface);
+    sent[i] = SDL_Rect{w.X, w.Y, w.W, w.H};
   }
+  Surface = nullptr;
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
   if (Pacing.NeedsFullRedraw) SDL_UpdateWindowSurface(Window);
   else SDL_UpdateWindowSurfaceRects(Window, sent, count);
@@ -187,9 +164,47 @@ int TranslateKey(SDL_Keycode key) {
   return 0;
 }
 
+// Once the window manager has framed the opening window: window and frame made to fit the
+// work area, if they do not (the frame counted off the area the size is chosen for).
+void FitFrame() {
+  int top = 0, left = 0, bottom = 0, right = 0;
+  if (SDL_GetWindowBordersSize(Window, &top, &left, &bottom, &right) != 0 || top + left + bottom + right == 0) return;
+  const int scale = OpeningScale;
+  OpeningScale = 0;
+  if (SDL_GetWindowFlags(Window) & SDL_WINDOW_FULLSCREEN_DESKTOP) return;
+  int w = 0, h = 0;
+  SDL_GetWindowSize(Window, &w, &h);
+  if (w + left + right <= OpeningArea.w && h + top + bottom <= OpeningArea.h) return;
+  OpeningSize(scale, OpeningArea.w - left - right, OpeningArea.h - top - bottom, w, h);
+  SDL_SetWindowSize(Window, w, h);
+  SDL_SetWindowPosition(Window, OpeningArea.x + left + (OpeningArea.w - left - right - w) / 2,
+                        OpeningArea.y + top + (OpeningArea.h - top - bottom - h) / 2);
+  // SDL takes the size at once, and reports no change when the window manager confirms it.
+  Layout();
+}
+
 void ToggleFullscreen() {
-  const bool full = (SDL_GetWindowFlags(Window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-  SDL_SetWindowFullscreen(Window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  OpeningScale = 0;
+  const bool full = OwnFullscreen || (SDL_GetWindowFlags(Window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+  if (!full) {
+    SDL_GetWindowPosition(Window, &Windowed.x, &Windowed.y);
+    SDL_GetWindowSize(Window, &Windowed.w, &Windowed.h);
+  }
+  SDL_Rect display;
+  if (!full && ConnectionFd >= 0 && !X11HasWindowManager() &&
+      SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(Window)), &display) == 0) {
+    OwnFullscreen = true;
+    SDL_SetWindowPosition(Window, display.x, display.y);
+    SDL_SetWindowSize(Window, display.w, display.h);
+  } else if (OwnFullscreen) {
+    OwnFullscreen = false;
+  } else {
+    SDL_SetWindowFullscreen(Window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  }
+  if (full && Windowed.w > 0) {
+    SDL_SetWindowSize(Window, Windowed.w, Windowed.h);
+    SDL_SetWindowPosition(Window, Windowed.x, Windowed.y);
+  }
   Layout();
 }
 
@@ -201,6 +216,7 @@ bool Translate(const SDL_Event& e, InputEvent& out) {
       out.Type = InputEvent::CloseRequest;
       return true;
     case SDL_WINDOWEVENT:
+      if (OpeningScale > 0) FitFrame();
       if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
         out.Type = InputEvent::CloseRequest;
         return true;
@@ -232,9 +248,8 @@ bool Translate(const SDL_Event& e, InputEvent& out) {
       return true;
     case SDL_MOUSEBUTTONDOWN: {
       if (e.button.button != SDL_BUTTON_LEFT) return false;
-      const int x = (e.button.x - OffsetX) / std::max(1, Scale);
-      const int y = (e.button.y - OffsetY) / std::max(1, Scale);
-      if (e.button.x < OffsetX || e.button.y < OffsetY || x >= ScreenWidth || y >= ScreenHeight) return false;
+      int x = 0, y = 0;
+      if (!WindowToScreen(e.button.x, e.button.y, x, y)) return false;
       out.Type = InputEvent::MouseDown;
       out.X = x;
       out.Y = y;
@@ -342,31 +357,41 @@ bool UseWindowDisplay(int scale, bool fullscreen, std::string& error) {
     SDL_Quit();
     return false;
   }
-  // The starting scale is the largest that fits the screen, up to the one asked for.
+  // The starting size: the largest whole-number scale that fits the work area, up to the one
+  // asked for, or a picture between 1 and 2 (window_frame's OpeningSize).
   SDL_Rect usable;
-  if (!fullscreen && SDL_GetDisplayUsableBounds(0, &usable) == 0) {
-    while (scale > 1 && (ScreenWidth * scale > usable.w || ScreenHeight * scale > usable.h)) --scale;
-  }
+  const bool knowsArea = SDL_GetDisplayUsableBounds(0, &usable) == 0;
+  int w = ScreenWidth * scale, h = ScreenHeight * scale;
+  if (knowsArea) OpeningSize(scale, usable.w, usable.h, w, h);
+  if (knowsArea) Windowed = SDL_Rect{usable.x + (usable.w - w) / 2, usable.y + (usable.h - h) / 2, w, h};
   Uint32 flags = SDL_WINDOW_RESIZABLE;
   if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  Window = SDL_CreateWindow(WindowTitle().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                            ScreenWidth * scale, ScreenHeight * scale, flags);
+  Window = SDL_CreateWindow(WindowTitle().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
   if (!Window) {
     error = "cannot open a window on " + DisplayName() + ": " + SDL_GetError();
     SDL_Quit();
     return false;
   }
   SDL_SetWindowMinimumSize(Window, ScreenWidth, ScreenHeight);
+  if (knowsArea && !fullscreen) {
+    OpeningScale = scale;
+    OpeningArea = usable;
+    FitFrame();
+  }
   SDL_StartTextInput();
   ConnectionFd = X11ConnectionFd(Window);
   OwnPresenter = ConnectionFd >= 0 && X11OpenPresenter();
+  if (fullscreen && ConnectionFd >= 0 && !X11HasWindowManager()) {
+    SDL_SetWindowFullscreen(Window, 0);  // asked of nobody: the program's own full screen instead
+    ToggleFullscreen();
+  }
   Layout();
   DisplayBackend backend;
   backend.WaitEvent = WindowWait;
   backend.Present = WindowPresent;
   backend.PollEvent = [](InputEvent& event) { return WindowWait(event, 0); };
   backend.ShowTitle = [](const std::string& title) { SDL_SetWindowTitle(Window, title.c_str()); };
-  backend.CurrentScale = [] { return Scale; };
+  backend.CurrentScale = [] { return CurrentPicture().Scale; };
   SetDisplayBackend(backend);
   return true;
 }

@@ -7,6 +7,7 @@
 // file.
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <xcb/xcb.h>
 
@@ -41,6 +42,32 @@ int X11ConnectionFd(SDL_Window* window) {
 // request was being written and those waiting on the connection, at the cost of one read
 // that does not block.
 bool X11EventsWaiting() { return Connection && XEventsQueued(Connection, QueuedAfterReading) > 0; }
+
+// The window named by the _NET_SUPPORTING_WM_CHECK property of w, or 0.
+::Window SupportingWindow(::Window w) {
+  const Atom check = XInternAtom(Connection, "_NET_SUPPORTING_WM_CHECK", True);
+  if (check == 0) return 0;
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  ::Window found = 0;
+  if (XGetWindowProperty(Connection, w, check, 0, 1, False, XA_WINDOW, &type, &format, &count, &after, &data) ==
+          Success &&
+      data && type == XA_WINDOW && format == 32 && count == 1)
+    found = *reinterpret_cast<::Window*>(data);
+  if (data) XFree(data);
+  return found;
+}
+
+// Whether a window manager that follows the desktop conventions runs: it names its own
+// window on the root window, and that window names itself (a property left behind by a
+// manager that ended names nothing that points back).
+bool X11HasWindowManager() {
+  if (!Connection) return true;
+  const ::Window w = SupportingWindow(DefaultRootWindow(Connection));
+  return w != 0 && SupportingWindow(w) == w;
+}
 
 // Takes over showing the frame when the window's pixels are 32-bit 0x00RRGGBB, the layout
 // the frame is composed in; false leaves it to SDL.

@@ -1,8 +1,8 @@
-// The desktop window on Windows: the composed 640 x 400 frame kept in a device-independent
-// bitmap and drawn with StretchDIBits at a whole number scale, centred, black around it.
-// Only the changed rectangles are composed, invalidated and painted. The frame holds the
-// graphics through their palette (which a dialog dims) and the toolkit's 16 fixed colours
-// over them, so the bitmap is 32-bit, the very pixels of a headless screenshot.
+// The desktop window on Windows: the composed 640 x 400 frame scaled to fill the window by
+// window_frame's scaler, centred, black around it, and drawn band by band with
+// SetDIBitsToDevice. Only the changed rectangles are composed, invalidated and painted. The
+// frame holds the graphics through their palette (which a dialog dims) and the toolkit's 16
+// fixed colours over them, so the pixels are 32-bit, those of a headless screenshot.
 //
 // windows.h defines CreateWindow and MessageBox as macros, which would rename the toolkit's
 // functions of those names: it stays in this file, which knows nothing of the toolkit (the
@@ -28,9 +28,7 @@ constexpr UINT CloseMessage = WM_APP + 1;  // a close request from the console (
 
 HWND Window = nullptr;
 std::vector<uint32_t> Frame(static_cast<size_t>(ScreenWidth) * ScreenHeight);  // 0x00RRGGBB
-BITMAPINFO FrameInfo{};
-int Scale = 1;
-int OffsetX = 0, OffsetY = 0;
+HDC PaintDc = nullptr;  // the device context being painted, for PutBand
 int ClientW = 0, ClientH = 0;
 FramePacing Pacing;
 std::deque<InputEvent> Pending;  // what the window procedure took from the messages
@@ -46,25 +44,21 @@ void Layout() {
   GetClientRect(Window, &r);
   ClientW = r.right - r.left;
   ClientH = r.bottom - r.top;
-  const PictureFit fit = FitPicture(ClientW, ClientH);
-  Scale = fit.Scale;
-  OffsetX = fit.OffsetX;
-  OffsetY = fit.OffsetY;
+  LayoutPicture(ClientW, ClientH);
   Pacing.NeedsFullRedraw = true;
 }
 
-// Draws the part of the picture that lies in the client rectangle r.
-void PaintPicture(HDC dc, const RECT& r) {
-  const int x0 = std::max<int>(r.left, OffsetX), y0 = std::max<int>(r.top, OffsetY);
-  const int x1 = std::min<int>(r.right, OffsetX + ScreenWidth * Scale);
-  const int y1 = std::min<int>(r.bottom, OffsetY + ScreenHeight * Scale);
-  if (x1 <= x0 || y1 <= y0) return;
-  // Whole source pixels that cover it.
-  const int sx0 = (x0 - OffsetX) / Scale, sy0 = (y0 - OffsetY) / Scale;
-  const int sx1 = (x1 - OffsetX + Scale - 1) / Scale, sy1 = (y1 - OffsetY + Scale - 1) / Scale;
-  // The source rows count from the bottom of the bitmap even though it is stored top-down.
-  StretchDIBits(dc, OffsetX + sx0 * Scale, OffsetY + sy0 * Scale, (sx1 - sx0) * Scale, (sy1 - sy0) * Scale, sx0,
-                ScreenHeight - sy1, sx1 - sx0, sy1 - sy0, Frame.data(), &FrameInfo, DIB_RGB_COLORS, SRCCOPY);
+// One band of scaled pixels onto the window, one to one.
+void PutBand(const uint32_t* pixels, int x, int y, int width, int height) {
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;  // top-down, as the band is stored
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  SetDIBitsToDevice(PaintDc, x, y, static_cast<DWORD>(width), static_cast<DWORD>(height), 0, 0, 0,
+                    static_cast<UINT>(height), pixels, &info, DIB_RGB_COLORS);
 }
 
 void Paint() {
@@ -85,16 +79,22 @@ void Paint() {
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(Window, &ps);
   if (rects.empty()) rects.push_back(ps.rcPaint);
-  SetStretchBltMode(dc, COLORONCOLOR);  // whole pixels copied, never blended
   const HBRUSH black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
-  const int right = OffsetX + ScreenWidth * Scale, bottom = OffsetY + ScreenHeight * Scale;
-  const RECT margins[4] = {{0, 0, ClientW, OffsetY},
+  const PictureFit& fit = CurrentPicture();
+  const int right = fit.OffsetX + fit.Width, bottom = fit.OffsetY + fit.Height;
+  const RECT margins[4] = {{0, 0, ClientW, fit.OffsetY},
                            {0, bottom, ClientW, ClientH},
-                           {0, OffsetY, OffsetX, bottom},
-                           {right, OffsetY, ClientW, bottom}};
+                           {0, fit.OffsetY, fit.OffsetX, bottom},
+                           {right, fit.OffsetY, ClientW, bottom}};
   for (const RECT& m : margins)
     if (m.right > m.left && m.bottom > m.top) FillRect(dc, &m, black);
-  for (const RECT& r : rects) PaintPicture(dc, r);
+  PaintDc = dc;
+  for (const RECT& r : rects) {
+    const int x0 = std::max<int>(0, r.left), y0 = std::max<int>(0, r.top);
+    const int x1 = std::min<int>(ClientW, r.right), y1 = std::min<int>(ClientH, r.bottom);
+    if (x1 > x0 && y1 > y0) PutScaled(Frame.data(), WindowRect{x0, y0, x1 - x0, y1 - y0}, PutBand);
+  }
+  PaintDc = nullptr;
   EndPaint(Window, &ps);
 }
 
@@ -104,10 +104,9 @@ void WindowPresent() {
   const int count = TakeFrameRects(Pacing, now, rects);
   if (count == 0) return;
   for (int i = 0; i < count; ++i) {
-    const DirtyRect& r = rects[i];
-    ComposeFrame(Frame.data(), r);
-    const RECT scaled{OffsetX + r.X0 * Scale, OffsetY + r.Y0 * Scale, OffsetX + (r.X1 + 1) * Scale,
-                      OffsetY + (r.Y1 + 1) * Scale};
+    ComposeFrame(Frame.data(), rects[i]);
+    const WindowRect w = PictureRect(rects[i]);
+    const RECT scaled{w.X, w.Y, w.X + w.W, w.Y + w.H};
     InvalidateRect(Window, Pacing.NeedsFullRedraw ? nullptr : &scaled, FALSE);
   }
   UpdateWindow(Window);  // paints now, only what was invalidated
@@ -206,9 +205,8 @@ void TypedCharacter(wchar_t c) {
 
 void MouseDown(LPARAM lParam) {
   const int cx = static_cast<short>(LOWORD(lParam)), cy = static_cast<short>(HIWORD(lParam));
-  if (cx < OffsetX || cy < OffsetY) return;
-  const int x = (cx - OffsetX) / Scale, y = (cy - OffsetY) / Scale;
-  if (x >= ScreenWidth || y >= ScreenHeight) return;
+  int x = 0, y = 0;
+  if (!WindowToScreen(cx, cy, x, y)) return;
   InputEvent e;
   e.Type = InputEvent::MouseDown;
   e.X = x;
@@ -355,25 +353,19 @@ bool UseWindowDisplay(int scale, bool fullscreen, std::string& error) {
     error = "cannot open a window: RegisterClassEx failed with error " + std::to_string(GetLastError());
     return false;
   }
-  FrameInfo.bmiHeader.biSize = sizeof FrameInfo.bmiHeader;
-  FrameInfo.bmiHeader.biWidth = ScreenWidth;
-  FrameInfo.bmiHeader.biHeight = -ScreenHeight;  // top-down, as the frame is stored
-  FrameInfo.bmiHeader.biPlanes = 1;
-  FrameInfo.bmiHeader.biBitCount = 32;
-  FrameInfo.bmiHeader.biCompression = BI_RGB;
-
   const DWORD style = WS_OVERLAPPEDWINDOW;
-  RECT r{0, 0, ScreenWidth * scale, ScreenHeight * scale};
-  AdjustWindowRectEx(&r, style, FALSE, 0);
-  // The starting scale is the largest whose window fits the work area, up to the one asked for.
+  // The starting size: the largest whole-number scale whose window fits the work area, up to
+  // the one asked for, or a picture between 1 and 2 (window_frame's OpeningSize).
+  int w = ScreenWidth * scale, h = ScreenHeight * scale;
   RECT work{};
-  if (!fullscreen && SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0)) {
-    while (scale > 1 && (r.right - r.left > work.right - work.left || r.bottom - r.top > work.bottom - work.top)) {
-      --scale;
-      r = RECT{0, 0, ScreenWidth * scale, ScreenHeight * scale};
-      AdjustWindowRectEx(&r, style, FALSE, 0);
-    }
+  if (SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0)) {
+    RECT frame{0, 0, 0, 0};  // the window's frame around an empty client area
+    AdjustWindowRectEx(&frame, style, FALSE, 0);
+    OpeningSize(scale, (work.right - work.left) - (frame.right - frame.left),
+                (work.bottom - work.top) - (frame.bottom - frame.top), w, h);
   }
+  RECT r{0, 0, w, h};
+  AdjustWindowRectEx(&r, style, FALSE, 0);
   Window = CreateWindowExW(0, ClassName, Utf8ToUtf16(WindowTitle()).c_str(), style, CW_USEDEFAULT, CW_USEDEFAULT, r.right - r.left,
                            r.bottom - r.top, nullptr, nullptr, instance, nullptr);
   if (!Window) {
@@ -389,7 +381,7 @@ bool UseWindowDisplay(int scale, bool fullscreen, std::string& error) {
   backend.Present = WindowPresent;
   backend.PollEvent = [](InputEvent& event) { return WindowWait(event, 0); };
   backend.ShowTitle = [](const std::string& title) { SetWindowTextW(Window, Utf8ToUtf16(title).c_str()); };
-  backend.CurrentScale = [] { return Scale; };
+  backend.CurrentScale = [] { return CurrentPicture().Scale; };
   SetDisplayBackend(backend);
   return true;
 }

@@ -1,0 +1,172 @@
+#!/usr/bin/env bash
+# The picture fills any screen: full screen under a window manager (openbox) at the common
+# classroom sizes fills the limiting side within a pixel with most pixels the screen's own
+# colours, and at twice and four times the screen it is the headless screenshot scaled by 2
+# and 4, pixel for pixel. F11 twice, with or without a window manager, gives back the same
+# window, and a click at a fractional scale presses the button under it.
+# Usage: window_fit_xvfb.sh MOMIRO   (exits 77, skipped, without Xvfb, openbox, xdotool,
+# xwininfo or ImageMagick)
+set -euo pipefail
+momiro=$(realpath "$1")
+for tool in Xvfb openbox xdotool xwininfo import compare convert; do
+  command -v "$tool" >/dev/null || { echo "skipped: no $tool"; exit 77; }
+done
+
+work=$(mktemp -d)
+source "$(dirname "$0")/../tools/window_session.sh"
+wm_pid=
+trap '[ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null; close_window_session' EXIT
+
+# The references, headless: the start-up screen, and the screen after せつめい was clicked.
+mkdir "$work/headless" "$work/window"
+printf 'start\nscreenshot %s/reference.png\nclick Momiro.Setumei\nscreenshot %s/explained.png\n' "$work" "$work" \
+  >"$work/headless/refs.script"
+(cd "$work/headless" && "$momiro" --script refs.script >/dev/null 2>&1)
+# The colours of the screen, as ImageMagick's histogram names them.
+convert "$work/reference.png" -format %c histogram:info:- | sed -E 's/.*(#[0-9A-F]{6}).*/\1/' | sort -u \
+  >"$work/palette"
+
+# The graph area and the panel's buttons ("geometry name"): they do not change with the readings.
+regions=("300x330+96+20 graph" "136x100+504+290 buttons")
+
+status=0
+fail() { echo "FAIL: $*"; status=1; }
+
+# The Windows program under wine takes its monitor's size from the display wine's server
+# started on (tools/windows.sh: 1400 x 900), whatever screen its window is on: full screen
+# on a larger one is wine's monitor, not the screen, so those sizes are the native program's.
+native=1
+[ "$(head -c 4 "$momiro" | od -An -c | tr -d ' ')" = "177ELF" ] || native=
+fits_wine() { local w=${1%x*} h=${1#*x}; [ -n "$native" ] || { [ "$w" -le 1400 ] && [ "$h" -le 900 ]; }; }
+
+# A private Xvfb of the given size, with openbox on it or none ("bare").
+session() {
+  local size=$1 wm=$2
+  [ -n "$app_pid" ] && { kill "$app_pid" 2>/dev/null; wait "$app_pid" 2>/dev/null || true; app_pid=; }
+  [ -n "$wm_pid" ] && { kill "$wm_pid" 2>/dev/null; wait "$wm_pid" 2>/dev/null || true; wm_pid=; }
+  [ -n "$xvfb_pid" ] && { kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null || true; xvfb_pid=; }
+  rm -f "$work/display"
+  start_xvfb "${size}x24"
+  if [ "$wm" = openbox ]; then
+    openbox >"$work/openbox.log" 2>&1 &
+    wm_pid=$!
+    for _ in $(seq 50); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break; sleep 0.1; done
+    sleep 0.5  # its set-up done after it names itself
+  fi
+}
+
+# The picture's place in a screen of w x h, as the program fits it: the limiting side
+# filled, the other rounded to the nearest pixel, centred ($pw, $ph, $px, $py).
+fit() {
+  local w=$1 h=$2
+  if [ $((w * 400)) -le $((h * 640)) ]; then pw=$w; ph=$(( (w * 400 + 320) / 640 ))
+  else ph=$h; pw=$(( (h * 640 + 200) / 400 )); fi
+  px=$(( (w - pw) / 2 )); py=$(( (h - ph) / 2 ))
+}
+
+# Full screen at each size (openbox): the window covers the screen; what is not black is the
+# picture's rectangle (within a pixel); at least 80 % of its pixels are the screen's colours.
+for size in 1024x768 1366x768 1920x1080; do
+  fits_wine "$size" || { echo "full screen at $size: not under wine"; continue; }
+  session "$size" openbox
+  start_in_window "$momiro" "$work/window" --demo --fullscreen
+  sleep 1.5
+  w=${size%x*}; h=${size#*x}
+  fit "$w" "$h"
+  eval "$(xdotool getwindowgeometry --shell "$win")"
+  [ "$WIDTH" = "$w" ] && [ "$HEIGHT" = "$h" ] || fail "full screen at $size: window $WIDTH x $HEIGHT"
+  import -window root "$work/full.png"
+  box=$(convert "$work/full.png" -bordercolor black -border 1 -trim -format '%w %h %X %Y' info:)
+  read -r bw bh bx by <<<"$box"
+  bx=$((bx - 1)); by=$((by - 1))
+  within() { [ $(( $1 - $2 )) -le 1 ] && [ $(( $2 - $1 )) -le 1 ]; }
+  within "$bw" "$pw" && within "$bh" "$ph" && within "$bx" "$px" && within "$by" "$py" ||
+    fail "full screen at $size: the picture is ${bw}x${bh}+${bx}+${by}, expected ${pw}x${ph}+${px}+${py}"
+  exact=$(convert "$work/full.png" -crop "${pw}x${ph}+${px}+${py}" +repage -format %c histogram:info:- |
+    sed -E 's/^ *([0-9]+):.*(#[0-9A-F]{6}).*/\2 \1/' | awk 'NR == FNR {p[$1] = 1; next} ($1 in p) {n += $2} END {print n + 0}' "$work/palette" -)
+  share=$(( 100 * exact / (pw * ph) ))
+  echo "full screen at $size: picture ${pw}x${ph}+${px}+${py}, ${share} % of its pixels the screen's colours"
+  [ "$share" -ge 80 ] || fail "full screen at $size: only $share % of the pixels are the screen's colours"
+done
+
+# At twice and four times the screen: the headless screenshot, each pixel a whole block.
+for case in "1280x800 2" "2560x1600 4"; do
+  size=${case% *}; s=${case#* }
+  fits_wine "$size" || { echo "full screen at $size: not under wine"; continue; }
+  session "$size" openbox
+  start_in_window "$momiro" "$work/window" --demo --fullscreen
+  sleep 1.5
+  import -window root "$work/full.png"
+  for region in "${regions[@]}"; do
+    geometry=${region% *}; name=${region#* }
+    read -r gw gh gx gy <<<"$(tr 'x+' '  ' <<<"$geometry")"
+    convert "$work/reference.png" -crop "$geometry" +repage -scale "$((100 * s))%" "$work/ref-$name.png"
+    convert "$work/full.png" -crop "$((gw * s))x$((gh * s))+$((gx * s))+$((gy * s))" +repage "$work/got-$name.png"
+    diff=$(compare -metric AE "$work/ref-$name.png" "$work/got-$name.png" null: 2>&1 || true)
+    echo "full screen at $size (scale $s), $name: $diff pixels differ"
+    [ "$diff" = "0" ] || fail "full screen at $size: $name differs from the screenshot scaled by $s"
+  done
+done
+
+# The window at 1366 x 768, where not even scale 2 fits: as large as fits with its frame, the
+# picture filling its height.
+session 1366x768 openbox
+start_in_window "$momiro" "$work/window" --demo
+sleep 1.5
+window_layout
+# The client's place as the X server has it (xdotool counts the frame in twice).
+read -r X Y <<<"$(xwininfo -id "$win" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF} END {print x, y}')"
+echo "the window on 1366 x 768: ${WIDTH}x${HEIGHT}+${X}+${Y}, the picture ${pw}x${ph}"
+[ $((Y + HEIGHT)) -le 768 ] && [ $((X + WIDTH)) -le 1366 ] && [ "$HEIGHT" -gt 700 ] && [ "$ph" = "$HEIGHT" ] ||
+  fail "the window on 1366 x 768 is ${WIDTH}x${HEIGHT}+${X}+${Y}"
+
+# F11 twice, without a window manager and with one: the window it left, place and size
+# (xwininfo), and the whole screen in between.
+geometry() { xwininfo -id "$win" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF} /Width:/ {w=$NF} /Height:/ {h=$NF} END {print w "x" h "+" x "+" y}'; }
+for wm in bare openbox; do
+  session 1400x900 "$wm"
+  start_in_window "$momiro" "$work/window" --demo
+  sleep 1
+  before=$(geometry)
+  xdotool mousemove --sync 700 450
+  xdotool windowfocus --sync "$win" 2>/dev/null || true
+  xdotool key F11
+  sleep 1
+  full=$(geometry)
+  xdotool key F11
+  sleep 1
+  after=$(geometry)
+  echo "F11 twice ($wm): $before, then $full, then $after"
+  [ "$full" = "1400x900+0+0" ] || fail "F11 ($wm) gave $full, not the whole screen"
+  [ "$after" = "$before" ] || fail "F11 twice ($wm) gave $after, not the window $before"
+done
+
+# A click at a fractional scale (full screen at 1366 x 768, the picture 1229 x 768): the
+# middle of せつめい, pixel (572, 168) of the screen, mapped to the screen's pixels, opens
+# the explanation. F12's picture of the screen then shows what the headless run shows.
+session 1366x768 openbox
+start_in_window "$momiro" "$work/window" --demo --fullscreen
+sleep 1.5
+window_layout
+click_screen 572 168
+sleep 0.5
+xdotool key F12
+picture=
+for _ in $(seq 50); do
+  picture=$(ls "$work/window/kiroku/"*.png 2>/dev/null | head -1) && [ -n "$picture" ] && break
+  sleep 0.1
+done
+if [ -z "$picture" ]; then
+  fail "F12 saved no picture after the click"
+else
+  sleep 0.3
+  for region in "${regions[@]}"; do
+    geometry=${region% *}; name=${region#* }
+    convert "$work/explained.png" -crop "$geometry" +repage "$work/ref-$name.png"
+    convert "$picture" -crop "$geometry" +repage "$work/got-$name.png"
+    diff=$(compare -metric AE "$work/ref-$name.png" "$work/got-$name.png" null: 2>&1 || true)
+    echo "clicked せつめい at 1229 x 768, $name: $diff pixels differ from the explanation shown headless"
+    [ "$diff" = "0" ] || fail "the click at a fractional scale: $name is not the explanation's"
+  done
+fi
+exit $status
