@@ -19,13 +19,6 @@ Toolkit Forms;
 
 namespace {
 
-// The toolkit draws its windows into the platform's text plane whenever a frame is composed.
-const bool DrawerRegistered = (SetTextPlaneDrawer({DrawTextPlane, TouchPlane}), true);
-
-}  // namespace
-
-namespace {
-
 // [SECTION] Tab order, focus and option groups
 bool FocusableKind(ControlKind kind) {
   return kind == ControlKind::CommandButton || kind == ControlKind::TextBox ||
@@ -261,6 +254,9 @@ void TouchCells(const CellRect& r) {
 
 
 void CreateWindow(const WindowDef& def) {
+  // The toolkit draws its windows into the platform's text plane whenever a frame is
+  // composed; nothing of it is drawn before its first window.
+  SetTextPlaneDrawer({DrawTextPlane, TouchPlane});
   const ControlId window = static_cast<ControlId>(Forms.Controls.size());
   Control w;
   w.IsWindow = true;

@@ -219,8 +219,8 @@ void CreateMainWindow() {
   CreateWindow(MomiroWindow);
   BindSamplingControls();
   BindCommandKeys();
-  // From now on the event loop runs: a wait for the box lends it the thread.
-  SetLinkWaitHooks({MsUntilServeNeeded, ServeWhileHandlerWaits});
+  // From now on the event loop waits for the box's replies.
+  WatchTheLine();
   Bind("", Event::Load, LoadHandler);
   Bind("", Event::Close, QuitClick);  // the control box asks as the quit button does
   Bind("Start", Event::Click, StartClick);

@@ -16,6 +16,7 @@
 #include "display/gauges.h"
 #include "display/graph.h"
 #include "forms/forms.h"
+#include "platform/os/serial.h"
 #include "ui/intervals.h"
 #include "ui/keeping.h"
 
@@ -70,6 +71,14 @@ void ClearNeverShown(ControlId display, bool shown) {
 
 }  // namespace
 
+void WatchTheLine() {
+  SetLoopWatch({[] {
+                  const SerialWaitable port = SerialWaitSource();
+                  return WaitOn{port.Fd, port.Event, false};
+                },
+                TakeStrayBytesKeepingLink});
+}
+
 void BindSamplingControls() {
   TempShown = PressShown = false;
   C.Text1 = Ctl("Momiro", "Text1");
@@ -99,8 +108,25 @@ void ShowPressure(float p) {
 // A reading that did not come leaves the reading, the display and the instrument as they
 // were: the box being slow for a moment must not show as a jump to the table's first entry.
 // A display that has never shown a reading shows nothing rather than its initial text.
+namespace {
+
+// The reading's exchange: the command goes out here, and the loop waits for the reply.
+int Reading(int channel) {
+  int reading = StartReadingKeepingLink(channel);
+  if (reading != ReadingPending) return reading;
+  static int result;
+  result = ReadingPending;
+  AwaitInLoop({ReadingDeadlineMs(), [](int64_t waitMs) {
+                 result = LookForReadingKeepingLink(waitMs);
+                 return result != ReadingPending;
+               }});
+  return result;
+}
+
+}  // namespace
+
 bool ReadTemperatureTick() {
-  const int reading = ReadChannelKeepingLink(1);
+  const int reading = Reading(1);
   if (reading < 0) {
     ClearNeverShown(C.Text1, TempShown);
     RefreshWindowTitle();  // the box may be gone
@@ -116,7 +142,7 @@ bool ReadTemperatureTick() {
 }
 
 bool ReadPressureTick() {
-  const int reading = ReadChannelKeepingLink(2);
+  const int reading = Reading(2);
   if (reading < 0) {
     ClearNeverShown(C.Text3, PressShown);
     RefreshWindowTitle();

@@ -24,3 +24,5 @@ void PauseSampling();
 void ResumeSampling();
 // Looks up the main window's controls the ticks use; called when the window is created.
 void BindSamplingControls();
+// Has the event loop wait on the serial port along with the input.
+void WatchTheLine();

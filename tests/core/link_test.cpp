@@ -411,31 +411,26 @@ TEST_F(SensorLink, AReplyWithMoreBytesIsNoReading) {
   EXPECT_EQ(ReadChannel(1), 40);
 }
 
-// While it waits for a reply the link lends the thread: the hooks are served at least as
-// often as they ask, and a reading asked for meanwhile is refused without a command.
-int64_t ServedAt[64];
-int Served = 0;
-int ReadInServe = 0;
-TEST_F(SensorLink, AWaitLendsTheThreadAndRefusesAReadingMeanwhile) {
+// A reading is an exchange the caller completes: the command goes out, the link never
+// waits on its own, and a reading asked for while it is under way is refused unsent.
+TEST_F(SensorLink, AnExchangeUnderWayRefusesAnotherReadingAndEndsAtItsDeadline) {
   OpenSensorLink();
   Box("timed on");
   Box("silent on");
-  Served = 0;
-  SetLinkWaitHooks({[]() -> int64_t { return 40; },
-                    [] {
-                      if (Served < 64) ServedAt[Served++] = NowMs();
-                      ReadInServe = ReadChannel(2);
-                    }});
   TakeWireLog();
   const int64_t start = NowMs();
-  EXPECT_EQ(ReadChannel(1), -1);
-  SetLinkWaitHooks({});
+  ASSERT_EQ(StartReading(1), ReadingPending);
+  EXPECT_TRUE(ReadingUnderWay());
+  EXPECT_EQ(ReadingDeadlineMs(), start + ReplyWaitMs);
+  EXPECT_EQ(StartReading(2), -1);
+  EXPECT_EQ(LookForReading(40), ReadingPending);
+  EXPECT_EQ(NowMs() - start, 40);
+  int reading = ReadingPending;
+  while (reading == ReadingPending) reading = LookForReading(40);
+  EXPECT_EQ(reading, -1);
   EXPECT_EQ(NowMs() - start, ReplyWaitMs);
+  EXPECT_FALSE(ReadingUnderWay());
   EXPECT_EQ(TakeWireLog(), ">F2") << "nothing sent while the temperature waited";
-  EXPECT_EQ(ReadInServe, -1);
-  ASSERT_GE(Served, ReplyWaitMs / 40);
-  EXPECT_EQ(ServedAt[0] - start, 40);
-  for (int i = 1; i < Served; ++i) EXPECT_LE(ServedAt[i] - ServedAt[i - 1], 40);
 }
 
 }  // namespace
