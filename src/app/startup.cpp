@@ -45,6 +45,7 @@ bool FontCoversOwnTexts(std::string& error) {
 }
 
 void Startup() {
+  StartToolkit();
   State = ProgramState{};
   LoadBuiltinTables();
   LoadSettings();

@@ -117,7 +117,7 @@ constexpr int64_t QuietAfterStrayMs = ReplyWaitMs;
 constexpr int64_t QuietAfterMissedMs = 1000;
 // A byte this long after a reply that did not come is taken for noise, not for that reply:
 // a late box costs at most this much quiet.
-constexpr int64_t LatestLateReplyMs = 60000;
+constexpr int64_t LatestLateReplyMs = 10000;
 constexpr int64_t RestMs = 1000;
 // How long the other channel's turn is kept for it after a quiet: longer than the slower
 // reading timer (300 ms in minute mode).
@@ -207,9 +207,9 @@ int FinishReading(int err, const uint8_t* bytes, int got) {
     return -1;
   }
   ch.NextCommandMs = 0;
-  // A line that answers in time again forgets how late it was once every late reply it
-  // owed has been accounted for or is too old to come.
-  if (OldestMissed(NowMs()) < 0) Link.LatestLatenessMs = 0;
+  // A line that answers in time again, after the quiet, owes no late replies any more.
+  Link.MissedCount = 0;
+  Link.LatestLatenessMs = 0;
   return bytes[0];
 }
 

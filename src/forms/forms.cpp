@@ -254,9 +254,6 @@ void TouchCells(const CellRect& r) {
 
 
 void CreateWindow(const WindowDef& def) {
-  // The toolkit draws its windows into the platform's text plane whenever a frame is
-  // composed; nothing of it is drawn before its first window.
-  SetTextPlaneDrawer({DrawTextPlane, TouchPlane});
   const ControlId window = static_cast<ControlId>(Forms.Controls.size());
   Control w;
   w.IsWindow = true;
@@ -467,7 +464,11 @@ bool ClickOn(std::string_view windowDotControl, InputEvent& event) {
   return true;
 }
 
+// The toolkit draws its windows into the platform's text plane whenever a frame is composed.
+void StartToolkit() { SetTextPlaneDrawer({DrawTextPlane, TouchPlane}); }
+
 void ResetForms() {
+  StartToolkit();
   Forms.Controls.clear();
   ++Forms.Generation;
   Forms.Shown.clear();

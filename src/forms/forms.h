@@ -167,3 +167,5 @@ bool ControlCentre(ControlId id, int& x, int& y);   // pixel at the middle of th
 bool ClickOn(std::string_view windowDotControl, InputEvent& event);
 std::string DialogDescription();  // "none", or "TITLE | TEXT" of the open message/input box
 void ResetForms();                // drops every window, timer and the text screen (tests)
+// Hangs the toolkit's drawing on the text plane: start-up calls it (and ResetForms).
+void StartToolkit();

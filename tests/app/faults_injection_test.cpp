@@ -37,9 +37,11 @@ constexpr int64_t Minute = 60 * Second;
 // is thrown away when it comes within this time of its command, ...
 constexpr int64_t LateReplyGuardMs = 2 * ReplyWaitMs;
 // ... a channel whose replies do not come rests up to a second between commands, and the
-// line must be quiet for a while after a fault: the readings come again within this time
-// after it ends.
-constexpr int64_t RecoveryMs = 1000 + 2 * ReplyWaitMs;
+// line must be quiet after a fault: a second after a reply that did not come, and longer
+// than a late byte seen since, counted from the oldest reply still owed (at most ten
+// seconds before it), then the other channel's turn: the readings come again within this
+// time after it ends.
+constexpr int64_t RecoveryMs = ReplyWaitMs + 10 * 1000 + 1000 + 400 + 300;
 
 // ---------------------------------------------------------------------------------------
 // A step that does not end within this many seconds of real time ends the test program:

@@ -289,7 +289,7 @@ TEST_F(SensorLink, AMissingReadingIsMinusOne) {
   Box("unplug");
   EXPECT_EQ(ReadChannel(2), -1);
   Box("plug");
-  AdvanceVirtualClock(2 * ReplyWaitMs);  // the line quiet after the reply that did not come
+  AdvanceVirtualClock(ReplyWaitMs + 1000);  // the line quiet a second after the reply that did not come
   EXPECT_GE(ReadChannel(2), 0);
   SerialClose();
   EXPECT_EQ(ReadChannel(1), -1);
@@ -338,7 +338,7 @@ class LineFaults : public SensorLink {
 
 // Whatever the box does, a reading is the byte of its own channel or none: a late reply, a
 // reply with bytes around it, a stream of bytes never pass as a reading, and never as the
-// other channel's. A line that gives no readings is asked about once a second per channel.
+// other channel's. A line that gives no readings is asked at most once a second per channel.
 TEST_F(LineFaults, NoReadingIsEverAnotherBytesAndAFaultyLineIsAskedLess) {
   const struct {
     const char* On;
@@ -353,6 +353,7 @@ TEST_F(LineFaults, NoReadingIsEverAnotherBytesAndAFaultyLineIsAskedLess) {
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.On);
+    ResetLinkTiming();  // each fault on a line that behaved before it
     Box(r.On);
     const Asked a = AskFor(10000);
     EXPECT_EQ(Count(a.Temp, 200) + Count(a.Press, 40), 0) << "a byte of the other channel";
@@ -369,12 +370,14 @@ TEST_F(LineFaults, NoReadingIsEverAnotherBytesAndAFaultyLineIsAskedLess) {
     if (r.SendsNothing) {
       EXPECT_EQ(a.TempSent + a.PressSent, 0);
     } else if (!r.Readings) {
-      EXPECT_GE(a.TempSent, 5) << "a channel that does not answer is still asked";
-      EXPECT_GE(a.PressSent, 5);
+      // In turn, each after the line has been quiet a second, or longer than it was late.
+      EXPECT_GE(a.TempSent, 3) << "a channel that does not answer is still asked";
+      EXPECT_GE(a.PressSent, 3);
     }
     Box(r.Off);
-    // Once the box answers again, so do both channels, within a second and a half.
-    const Asked after = AskFor(1500);
+    // Once the box answers again, so do both channels, within two and a half seconds (a
+    // second of quiet after the latest reply that did not come or the latest late byte).
+    const Asked after = AskFor(2500);
     EXPECT_EQ(after.Temp.back(), 40);
     EXPECT_EQ(after.Press.back(), 200);
     AskFor(1000);  // what was still on its way is gone
@@ -393,6 +396,8 @@ TEST_F(SensorLink, ALateReplyIsNotTakenForTheNextReading) {
   AdvanceVirtualClock(400);  // the temperature byte arrives, too late
   EXPECT_EQ(ReadChannel(2), -1) << "the line was not quiet";
   AdvanceVirtualClock(ReplyWaitMs);
+  EXPECT_EQ(ReadChannel(2), -1) << "the line stays quiet a second after a late byte";
+  AdvanceVirtualClock(1000 - ReplyWaitMs);
   EXPECT_EQ(ReadChannel(2), 200);
   EXPECT_EQ(TakeWireLog().find("<28"), std::string::npos) << "the late byte was read";
 }
