@@ -101,12 +101,14 @@ namespace {
 // - before a command the line must have been quiet: a byte that comes then is the late
 //   reply to an earlier command, or noise, and after one the line must stay quiet for
 //   QuietAfterStrayMs before the next command goes out;
-// - a reply that does not come within its wait may still come later, at any lateness. No
-//   command goes out until the line has stayed quiet, after the end of that wait and after
-//   every byte that came since, for longer than the latest late reply seen, and at least
-//   QuietAfterMissedMs: a late reply is then seen as a stray byte, never read as the answer
-//   to the next command, and a box that is always late gives no readings at all. A late
-//   byte is counted from the oldest command whose reply did not come and is not yet
+// - a reply that does not come within its wait may still come later, at any lateness, and
+//   one byte cannot say which command it answers. So no command goes out until that reply
+//   has come (as a byte outside any exchange) or LateReplyAwaitedMs have passed, and then
+//   only once the line has stayed quiet, after the end of the wait and after every byte
+//   that came since, for longer than the latest late reply seen, and at least
+//   QuietAfterMissedMs. A late reply is then always seen as a stray byte, never read as the
+//   answer to the next command, and a box that is always late gives no readings at all. A
+//   late byte is counted from the oldest command whose reply did not come and is not yet
 //   accounted for: replies come in the order of their commands;
 // - a reply is one byte: one that comes with more is no reading;
 // - a channel whose reading did not come rests until RestMs after its command, and is asked
@@ -115,9 +117,10 @@ namespace {
 // A reply within its wait keeps the full rate: none of this is paid by a line that behaves.
 constexpr int64_t QuietAfterStrayMs = ReplyWaitMs;
 constexpr int64_t QuietAfterMissedMs = 1000;
-// A byte this long after a reply that did not come is taken for noise, not for that reply:
-// a late box costs at most this much quiet.
-constexpr int64_t LatestLateReplyMs = 10000;
+// How long a reply that did not come is awaited before the line is asked again: a box up to
+// this much late never has a reply read as another's. A byte later than this after every
+// reply owed is taken for noise.
+constexpr int64_t LateReplyAwaitedMs = 10000;
 constexpr int64_t RestMs = 1000;
 // How long the other channel's turn is kept for it after a quiet: longer than the slower
 // reading timer (300 ms in minute mode).
@@ -137,6 +140,7 @@ struct LinkTiming {
   int64_t DeadlineMs = 0;
   int64_t QuietUntilMs = 0;   // no command before then
   int Turn = 0;               // the channel whose turn it is after a quiet (0: either)
+  int64_t FreeSinceMs = -1;   // when the line was first found free for the other channel
   // When the commands of replies that did not come went out, oldest first (a ring).
   int64_t MissedSentMs[MissedKept] = {};
   int MissedFirst = 0, MissedCount = 0;
@@ -163,7 +167,7 @@ void RememberMissed(int64_t sentMs) {
 
 // The oldest command still waiting for a late reply, or -1; those too long ago are dropped.
 int64_t OldestMissed(int64_t now) {
-  while (Link.MissedCount > 0 && now - Link.MissedSentMs[Link.MissedFirst] > LatestLateReplyMs) {
+  while (Link.MissedCount > 0 && now - Link.MissedSentMs[Link.MissedFirst] > LateReplyAwaitedMs) {
     Link.MissedFirst = (Link.MissedFirst + 1) % MissedKept;
     --Link.MissedCount;
   }
@@ -197,6 +201,7 @@ int FinishReading(int err, const uint8_t* bytes, int got) {
     // the command's time and the wait.
     Link.QuietUntilMs = std::max(Link.QuietUntilMs, Link.DeadlineMs + QuietAfterMissed());
     Link.Turn = 3 - Link.Channel;
+    Link.FreeSinceMs = -1;
     Rest(ch, Link.SentMs);
     return -1;
   }
@@ -228,11 +233,14 @@ int StartReading(int channel) {
   if (const int dropped = SerialDiscardInput(); dropped > 0) SawStrayBytes(dropped);
   const int64_t now = NowMs();
   if (now < Link.QuietUntilMs || now < ch.NextCommandMs) return -1;
+  if (OldestMissed(now) >= 0) return -1;  // a late reply may still come
   if (Link.Turn != 0 && Link.Turn != channel) {
+    if (Link.FreeSinceMs < 0) Link.FreeSinceMs = now;
     const Channel& other = Link.Channels[Link.Turn];
-    if (now < Link.QuietUntilMs + TurnKeptMs && now >= other.NextCommandMs) return -1;
+    if (now < Link.FreeSinceMs + TurnKeptMs && now >= other.NextCommandMs) return -1;
   }
   Link.Turn = 0;
+  Link.FreeSinceMs = -1;
   if (const int err = SerialSend(ReadCommand(channel)); err != 0) {
     // Clear-to-send down held the command a second without lending the time: the whole
     // port rests a second after it, so the program gets every other second to itself.

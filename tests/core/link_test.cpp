@@ -289,7 +289,7 @@ TEST_F(SensorLink, AMissingReadingIsMinusOne) {
   Box("unplug");
   EXPECT_EQ(ReadChannel(2), -1);
   Box("plug");
-  AdvanceVirtualClock(ReplyWaitMs + 1000);  // the line quiet a second after the reply that did not come
+  AdvanceVirtualClock(ReplyWaitMs + 10000);  // the late reply that did not come is no longer awaited
   EXPECT_GE(ReadChannel(2), 0);
   SerialClose();
   EXPECT_EQ(ReadChannel(1), -1);
@@ -370,14 +370,13 @@ TEST_F(LineFaults, NoReadingIsEverAnotherBytesAndAFaultyLineIsAskedLess) {
     if (r.SendsNothing) {
       EXPECT_EQ(a.TempSent + a.PressSent, 0);
     } else if (!r.Readings) {
-      // In turn, each after the line has been quiet a second, or longer than it was late.
-      EXPECT_GE(a.TempSent, 3) << "a channel that does not answer is still asked";
-      EXPECT_GE(a.PressSent, 3);
+      // In turn, each once its late reply has come or ten seconds have passed.
+      EXPECT_GE(a.TempSent + a.PressSent, 1) << "a channel that does not answer is still asked";
     }
     Box(r.Off);
-    // Once the box answers again, so do both channels, within two and a half seconds (a
-    // second of quiet after the latest reply that did not come or the latest late byte).
-    const Asked after = AskFor(2500);
+    // Once the box answers again, so do both channels, within twelve seconds (ten for a late
+    // reply the line may still owe, a second of quiet, the other channel's turn).
+    const Asked after = AskFor(12000);
     EXPECT_EQ(after.Temp.back(), 40);
     EXPECT_EQ(after.Press.back(), 200);
     AskFor(1000);  // what was still on its way is gone
