@@ -148,6 +148,7 @@ struct LinkTiming {
   struct Channel Channels[3];
 };
 LinkTiming Link;
+bool LoopTakesStrayBytes = false;  // the port's own, not the exchange's: kept by a reset
 
 void Rest(Channel& ch, int64_t sentMs) { ch.NextCommandMs = sentMs + RestMs; }
 
@@ -222,6 +223,8 @@ int FinishReading(int err, const uint8_t* bytes, int got) {
 
 void ResetLinkTiming() { Link = LinkTiming{}; }
 
+void SetStrayBytesTakenByLoop(bool taken) { LoopTakesStrayBytes = taken; }
+
 void TakeStrayBytes() {
   if (Link.Busy) return;
   if (const int dropped = SerialDiscardInput(); dropped > 0) SawStrayBytes(dropped);
@@ -230,7 +233,8 @@ void TakeStrayBytes() {
 int StartReading(int channel) {
   if (Link.Busy || channel < 1 || channel > 2) return -1;
   Channel& ch = Link.Channels[channel];
-  if (const int dropped = SerialDiscardInput(); dropped > 0) SawStrayBytes(dropped);
+  if (!LoopTakesStrayBytes)
+    if (const int dropped = SerialDiscardInput(); dropped > 0) SawStrayBytes(dropped);
   const int64_t now = NowMs();
   if (now < Link.QuietUntilMs || now < ch.NextCommandMs) return -1;
   if (OldestMissed(now) >= 0) return -1;  // a late reply may still come

@@ -41,6 +41,9 @@ int LookForReading(int64_t waitMs);
 // The port had bytes while no exchange was under way: a late reply, or noise. They are
 // dropped, and the line must stay quiet before the next command.
 void TakeStrayBytes();
+// The event loop waits on the port between the exchanges and calls TakeStrayBytes when
+// bytes come: the link then need not look at the line before each command itself.
+void SetStrayBytesTakenByLoop(bool taken);
 // StartReading and its whole wait here (the tests, and the tools without an event loop).
 int ReadChannel(int channel);
 // Forgets the quiet times and the resting channels (a fresh start of the program).

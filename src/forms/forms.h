@@ -151,8 +151,9 @@ void AwaitInLoop(const LoopAwait& await);
 int64_t MsUntilServeNeeded();
 void ServeWhileHandlerWaits();
 // What the loop watches along with the input: Source gives what to wait on now (none: the
-// source waits itself in Look), Readable is called when it became readable while no wait
-// was under way (bytes that no command asked for).
+// source waits itself in Look), and is asked only where the window can wait on it (a real
+// clock, a backend with WaitEventOr); Readable is called when it became readable while no
+// wait was under way (bytes that no command asked for).
 struct LoopWatch {
   WaitOn (*Source)() = nullptr;
   void (*Readable)() = nullptr;

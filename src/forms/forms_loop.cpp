@@ -124,15 +124,15 @@ int64_t MsUntilNextTimer() {
 
 LoopWatch Watch;
 
-WaitOn WatchedSource() {
-  WaitOn on = Watch.Source ? Watch.Source() : WaitOn{};
+// What the window waits on along with its input; asked only of a window that can.
+WaitOn WatchedSource(const DisplayBackend& backend) {
+  if (!Watch.Source || !backend.WaitEventOr || UsingVirtualClock()) return {};
+  WaitOn on = Watch.Source();
   on.Readable = false;
   return on;
 }
 
-bool Waitable(const WaitOn& on, const DisplayBackend& backend) {
-  return (on.Fd >= 0 || on.Event) && backend.WaitEventOr && !UsingVirtualClock();
-}
+bool Waitable(const WaitOn& on) { return on.Fd >= 0 || on.Event; }
 
 void RunLoopStep() {
   FireDueTimers();
@@ -149,7 +149,7 @@ void RunLoopStep() {
     return;
   }
   InputEvent event;
-  if (WaitOn on = WatchedSource(); Waitable(on, backend)) {
+  if (WaitOn on = WatchedSource(backend); Waitable(on)) {
     // The port is waited on with the input: bytes that come between the exchanges wake the
     // loop, so the link needs no look at the line before each command.
     if (backend.WaitEventOr(event, MsUntilNextTimer(), on)) DeliverInput(event);
@@ -225,7 +225,7 @@ void AwaitInLoop(const LoopAwait& await) {
     // A timer due now is served first.
     if (MsUntilServeNeeded() <= 0) ServeWhileHandlerWaits();
     const DisplayBackend& backend = CurrentDisplayBackend();
-    if (WaitOn on = WatchedSource(); Waitable(on, backend)) {
+    if (WaitOn on = WatchedSource(backend); Waitable(on)) {
       const int64_t timers = MsUntilOtherTimer();
       InputEvent event;
       if (backend.WaitEventOr(event, timers < 0 ? left : std::min(timers, left), on)) {

@@ -72,7 +72,11 @@ void ClearNeverShown(ControlId display, bool shown) {
 }  // namespace
 
 void WatchTheLine() {
+  SetStrayBytesTakenByLoop(false);
   SetLoopWatch({[] {
+                  // Asked only by a loop that waits on the port: it sees what comes between
+                  // the exchanges.
+                  SetStrayBytesTakenByLoop(true);
                   const SerialWaitable port = SerialWaitSource();
                   return WaitOn{port.Fd, port.Event, false};
                 },

@@ -117,6 +117,14 @@ int SerialDiscardInput() {
   // found by the next call. The bytes thrown away are not logged: the wire log shows what
   // the program sent and read.
   CountOnTheClock counted;
+  if (Backend->ReceiveSome) {
+    // One read of the machine's port for all of it; a port found gone is noted as by a
+    // receive.
+    uint8_t bytes[DiscardLimit];
+    int got = 0;
+    if (Backend->ReceiveSome(bytes, DiscardLimit, got, 0) == ErrBadFileName) DeviceGone = true;
+    return got;
+  }
   for (int i = 0; i < DiscardLimit; ++i) {
     uint8_t got = 0;
     if (Backend->Receive(got, 0) != 0) return i;
