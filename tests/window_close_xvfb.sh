@@ -38,9 +38,10 @@ start_box() {
   [ -n "$device" ] || { echo "FAIL window_close_xvfb: momiro-box named no device"; exit 1; }
 }
 
-# Closes the window of a recording in the mode Zikan=$1 on an Xvfb of depth $2 (16: the
-# window's pixels go through SDL's surface, 24: straight to the X server) after $3 seconds
-# of recording; the program must have ended within $4 ms of the request.
+# Closes the window of a recording with Zikan=$1 (60: a sample a minute, 0: ten a second) on
+# an Xvfb of depth $2 (16: the window's pixels go through SDL's surface, 24: straight to the
+# X server) after $3 seconds of recording; the program must have ended within $4 ms of the
+# request.
 close_while_silent() {
   local zikan=$1 depth=$2 seconds=$3 limit=$4 label="Zikan=$1, depth $2, after $3 s"
   start_xvfb "1400x900x$depth"
@@ -89,7 +90,7 @@ PY
 
 start_box --silent
 close_while_silent 0 24 2 1000
-close_while_silent 1 24 2 1000
+close_while_silent 60 24 2 1000
 close_while_silent 0 16 2 1000
 kill "$box_pid" 2>/dev/null; wait "$box_pid" 2>/dev/null || true
 # A box that answers, a long tenth-second recording with its log.

@@ -214,9 +214,11 @@ int TermiosReceiveSome(uint8_t* bytes, int cap, int& got, int waitMs) {
     // Readable but nothing to read: the other end hung up, and no byte will ever come.
     if (n == 0 && polledReadable) return ErrBadFileName;
     const int64_t left = deadline - RealMs();
-    if (left <= 0) return ErrDeviceTimeout;
+    // Out of time: one look without waiting still tells a line that hung up (the loop
+    // that saw the port "readable" asks with no wait) from one that is only quiet.
+    if (left <= 0 && polledReadable) return ErrDeviceTimeout;
     pollfd p{Fd, POLLIN, 0};
-    const int ready = poll(&p, 1, static_cast<int>(left));
+    const int ready = poll(&p, 1, static_cast<int>(std::max<int64_t>(left, 0)));
     if (ready == 0) return ErrDeviceTimeout;
     if (ready > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) && !(p.revents & POLLIN))
       return ErrBadFileName;
