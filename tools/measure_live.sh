@@ -12,14 +12,15 @@
 # windows of WINDOW_S seconds after WARMUP_S seconds; it prints each share of one core, the
 # ratio to its floor, and the program's peak memory.
 # Usage: tools/measure_live.sh [MOMIRO] [WARMUP_S] [WINDOW_S] [WINDOWS]
-#   (momiro-box and line-floor are taken from MOMIRO's build folder)
+#   (momiro-box and line-floor are taken from MOMIRO's build folder, or from $TOOLS_DIR: the
+#   Linux build's for the Windows program, build-win/momiro-wine)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 momiro=$(realpath "${1:-build/momiro}")
 warmup=${2:-10}
 window=${3:-25}
 windows=${4:-3}
-bin=$(dirname "$momiro")
+bin=${TOOLS_DIR:-$(dirname "$momiro")}
 box=$bin/momiro-box
 floor=$bin/line-floor
 [ -x "$box" ] && [ -x "$floor" ] || { echo "need $box and $floor (cmake --build $bin)"; exit 2; }

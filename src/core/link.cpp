@@ -257,7 +257,7 @@ int StartReading(int channel) {
   Link.SentMs = now;
   Link.DeadlineMs = NowMs() + ReplyWaitMs;
   // A port the loop cannot wait on (the simulated box) may have the reply at once.
-  if (SerialWaitSource().Fd < 0 && SerialWaitSource().Event == nullptr) {
+  if (const SerialWaitable port = SerialWaitSource(); port.Fd < 0 && port.Event == nullptr) {
     uint8_t bytes[ReplyBufferBytes];
     int got = 0;
     if (SerialReceiveSome(bytes, ReplyBufferBytes, got, 0) == 0 && got > 0) return FinishReading(0, bytes, got);
