@@ -348,7 +348,9 @@ TEST_F(LineFaults, NoReadingIsEverAnotherBytesAndAFaultyLineIsAskedLess) {
   } rows[] = {
       {"slow 60", "slow 0", true, false},          {"slow 250", "slow 0", true, false},
       {"slow 251", "slow 0", false, false},        {"slow 300", "slow 0", false, false},
-      {"slow 500", "slow 0", false, false},        {"silent on", "silent off", false, false},
+      {"slow 500", "slow 0", false, false},        {"slow 1300", "slow 0", false, false},
+      {"slow 2600", "slow 0", false, false},       {"slow 5000", "slow 0", false, false},
+      {"silent on", "silent off", false, false},
       {"garbage on", "garbage off", false, false}, {"flood on", "flood off", false, true},
   };
   for (const auto& r : rows) {
