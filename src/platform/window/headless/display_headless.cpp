@@ -26,8 +26,9 @@ bool HeadlessWait(InputEvent& event, int64_t timeoutMs) {
   return true;
 }
 
-// The port's descriptor (POSIX) is waited on in the same sleep; a signal still ends the
-// program within 50 ms.
+// The port's descriptor (POSIX) is waited on in the same sleep. A signal interrupts the
+// poll (it is never restarted), so the sleep needs no short slices: a signal that comes
+// just before it is seen within a second.
 bool HeadlessWaitOr(InputEvent& event, int64_t timeoutMs, WaitOn& also) {
 #ifdef _WIN32
   (void)also;
@@ -38,7 +39,7 @@ bool HeadlessWaitOr(InputEvent& event, int64_t timeoutMs, WaitOn& also) {
   while (!SignalCloseRequested()) {
     const auto now = std::chrono::steady_clock::now();
     if (now >= until) return false;
-    const auto slice = std::min<std::chrono::steady_clock::duration>(until - now, std::chrono::milliseconds(50));
+    const auto slice = std::min<std::chrono::steady_clock::duration>(until - now, std::chrono::milliseconds(1000));
     pollfd p{also.Fd, POLLIN, 0};
     if (poll(&p, 1, static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(slice).count())) > 0) {
       also.Readable = true;
