@@ -222,10 +222,11 @@ void AwaitInLoop(const LoopAwait& await) {
       if (await.Look(0)) return;
       continue;
     }
-    // A timer due now is served first.
-    if (MsUntilServeNeeded() <= 0) ServeWhileHandlerWaits();
     const DisplayBackend& backend = CurrentDisplayBackend();
     if (WaitOn on = WatchedSource(backend); Waitable(on)) {
+      // The input is looked at by the wait itself.
+      FireDueTimers();
+      if (backend.Present) backend.Present();
       const int64_t timers = MsUntilOtherTimer();
       InputEvent event;
       if (backend.WaitEventOr(event, timers < 0 ? left : std::min(timers, left), on)) {
@@ -233,10 +234,10 @@ void AwaitInLoop(const LoopAwait& await) {
         else HeldInput.push_back(event);
       }
       if (on.Readable && await.Look(0)) return;
-      FireDueTimers();
-      if (backend.Present) backend.Present();
       continue;
     }
+    // A timer due now is served first.
+    if (MsUntilServeNeeded() <= 0) ServeWhileHandlerWaits();
     // A slice is at least 1 ms, so that a clock that does not count the line's waits shows
     // itself (Look then waits the rest at once).
     if (await.Look(std::clamp<int64_t>(MsUntilServeNeeded(), 1, left))) return;
