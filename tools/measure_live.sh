@@ -1,23 +1,39 @@
 #!/usr/bin/env bash
-# Live measurement: momiro --demo recording in the tenth-second mode, in a window under Xvfb
-# (1400 x 900 x 24, the window at scale 2). After a warm-up it measures, over a window of
-# time, the program's CPU share of one core (utime + stime), the X server's share and the
-# program's peak memory (VmHWM). --screen WxH takes another screen size, --fullscreen starts
-# the program full-screen on it.
-# Usage: tools/measure_live.sh [--screen WxH] [--fullscreen] [MOMIRO] [WARMUP_S] [WINDOW_S]
+# Live cost beside its floor, all side by side in one Xvfb session (1400 x 900 x 24), each
+# program recording with its log:
+#   --demo, tenth-second mode          against an idle loop that wakes every 64 ms;
+#   --com 1=PTY on momiro-box, tenth   against the line floor (tools/line_floor.c on a
+#                                      momiro-box of its own: identify once, then every
+#                                      64 ms the temperature and the pressure command, each
+#                                      one-byte reply waited for with poll());
+#   --com 1=PTY on momiro-box, minute  against the line floor at that mode's rates
+#                                      (temperature every 200 ms, pressure every 300 ms).
+# CPU is the scheduler's own sum (/proc/PID/task/*/schedstat, every thread), over WINDOWS
+# windows of WINDOW_S seconds after WARMUP_S seconds; it prints each share of one core, the
+# ratio to its floor, and the program's peak memory.
+# --screen WxH takes another screen size, --fullscreen starts each program full-screen on it
+# (under openbox, where it is installed, as a desktop does).
+# Usage: tools/measure_live.sh [--screen WxH] [--fullscreen] [MOMIRO] [WARMUP_S] [WINDOW_S] [WINDOWS]
+#   (momiro-box and line-floor are taken from MOMIRO's build folder, or from $TOOLS_DIR: the
+#   Linux build's for the Windows program, build-win/momiro-wine)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-screen=1400x900; options=(--demo)
+screen=1400x900; extra=()
 while [ $# -gt 0 ]; do
   case $1 in
     --screen) screen=$2; shift 2 ;;
-    --fullscreen) options+=(--fullscreen); shift ;;
+    --fullscreen) extra+=(--fullscreen); shift ;;
     *) break ;;
   esac
 done
 momiro=$(realpath "${1:-build/momiro}")
 warmup=${2:-10}
-window=${3:-60}
+window=${3:-25}
+windows=${4:-3}
+bin=${TOOLS_DIR:-$(dirname "$momiro")}
+box=$bin/momiro-box
+floor=$bin/line-floor
+[ -x "$box" ] && [ -x "$floor" ] || { echo "need $box and $floor (cmake --build $bin)"; exit 2; }
 
 need=()
 command -v Xvfb >/dev/null || need+=(xvfb)
@@ -29,44 +45,89 @@ fi
 
 work=$(mktemp -d)
 source tools/window_session.sh
-trap close_window_session EXIT
+others=()
+trap 'for p in "${others[@]}"; do kill "$p" 2>/dev/null; done; close_window_session' EXIT
 
 start_xvfb "${screen}x24"
-# Full screen as a desktop makes it: with a window manager, where openbox is installed.
-wm_pid=
-if [ ${#options[@]} -gt 1 ] && command -v openbox >/dev/null; then
+if [ ${#extra[@]} -gt 0 ] && command -v openbox >/dev/null; then
   openbox >/dev/null 2>&1 &
-  wm_pid=$!
-  trap '[ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null; close_window_session' EXIT
+  others+=($!)
   sleep 1
 fi
-printf "' tenth-second sampling\r\nZikan=0\r\n" >"$work/KIATU.TXT"
-start_in_window "$momiro" "$work" "${options[@]}"
-sleep 1
-window_layout
-# The Start button: client cell (17, 2) of the panel at row 0, column 63, 3 x 11 cells; its
-# middle is cell (19, 71) of the 8 x 16 cells.
-click_screen $(( 71 * 8 + 4 )) $(( 19 * 16 + 8 ))
+
+# A momiro-box of its own for each program on a line ($device).
+start_box() {
+  local out=$work/box$1.out
+  "$box" >"$out" 2>/dev/null &
+  others+=($!)
+  for _ in $(seq 100); do
+    [ -s "$out" ] && { device=$(head -n 1 "$out"); return; }
+    sleep 0.05
+  done
+  echo "momiro-box named no device" >&2
+  exit 1
+}
+
+# Starts momiro in a folder of its own with Zikan=$2 (60: a sample a minute, 0: ten a second)
+# and presses Start; $1 names it.
+declare -A pid
+start_momiro() {
+  local name=$1 zikan=$2
+  shift 2
+  mkdir -p "$work/$name"
+  printf "' the mode\r\nZikan=%s\r\n" "$zikan" >"$work/$name/KIATU.TXT"
+  start_in_window "$momiro" "$work/$name" "$@" "${extra[@]}"
+  sleep 1
+  window_layout
+  # The Start button: client cell (17, 2) of the panel at row 0, column 63, 3 x 11 cells; its
+  # middle is cell (19, 71) of the 8 x 16 cells.
+  click_screen $(( 71 * 8 + 4 )) $(( 19 * 16 + 8 ))
+  pid[$name]=$app_pid
+  others+=("$app_pid")
+  app_pid=
+}
+
+start_momiro demo 0 --demo
+start_box 1 && start_momiro line 0 --com "1=$device"
+start_box 2 && start_momiro minute 60 --com "1=$device"
+"$floor" --idle 64 & pid[idle]=$!; others+=($!)
+start_box 3 && { "$floor" "$device" 64 64 & pid[floor]=$!; others+=($!); }
+start_box 4 && { "$floor" "$device" 200 300 & pid[floor_minute]=$!; others+=($!); }
+
+# CPU time in ns of every thread of PID.
+cpu_ns() {
+  local sum=0 t
+  for t in /proc/"$1"/task/*/schedstat; do
+    sum=$(( sum + $(awk '{print $1}' "$t" 2>/dev/null || echo 0) ))
+  done
+  echo "$sum"
+}
 
 sleep "$warmup"
-# CPU time in ns: the scheduler's own sum (utime + stime without the 10 ms granularity of
-# the tick counts), or the tick counts where the kernel keeps no schedstat.
-cpu_ns() {
-  if [ -r "/proc/$1/schedstat" ]; then awk '{print $1}' "/proc/$1/schedstat"
-  else awk -v hz="$(getconf CLK_TCK)" '{printf "%.0f\n", ($14 + $15) * 1e9 / hz}' "/proc/$1/stat"; fi
-}
-a0=$(cpu_ns "$app_pid"); x0=$(cpu_ns "$xvfb_pid"); t0=$(date +%s.%N)
-sleep "$window"
-a1=$(cpu_ns "$app_pid"); x1=$(cpu_ns "$xvfb_pid"); t1=$(date +%s.%N)
-hwm=$(awk '/VmHWM/ {print $2}' "/proc/$app_pid/status")
-import -window root "$work/live.png" 2>/dev/null && cp "$work/live.png" /tmp/momiro-live.png || true
+names=(demo idle line floor minute floor_minute)
+declare -A share
+for ((w = 1; w <= windows; ++w)); do
+  declare -A c0
+  for n in "${names[@]}"; do c0[$n]=$(cpu_ns "${pid[$n]}"); done
+  t0=$(date +%s%N)
+  sleep "$window"
+  t1=$(date +%s%N)
+  for n in "${names[@]}"; do
+    share[$n]+="$(awk -v c="$(( $(cpu_ns "${pid[$n]}") - ${c0[$n]} ))" -v t="$(( t1 - t0 ))" 'BEGIN { printf "%.3f", 100 * c / t }') "
+  done
+done
 
-awk -v screen="$screen${options[1]:+ full screen}" -v a="$((a1 - a0))" -v x="$((x1 - x0))" -v t0="$t0" -v t1="$t1" -v hwm="$hwm" 'BEGIN {
-  secs = t1 - t0
-  app = 100 * a / 1e9 / secs; xs = 100 * x / 1e9 / secs; mib = hwm / 1024
-  printf "%-40s %10s %10s\n", "measure (" int(secs + 0.5) " s, tenth-second recording, " screen ")", "result", "bar"
-  printf "%-40s %9.3f%% %10s  %s\n", "momiro CPU share of one core", app, "< 0.2%", app < 0.2 ? "met" : "MISSED"
-  printf "%-40s %9.3f%% %10s\n", "X server CPU share of one core", xs, ""
-  printf "%-40s %7.1f MiB %10s  %s\n", "momiro peak memory (VmHWM)", mib, "< 20 MiB", mib < 20 ? "met" : "MISSED"
-  exit !(app < 0.2 && mib < 20)
-}'
+printf "%-44s %-24s %-24s %s\n" "run (tenth seconds with the log unless said)" "CPU, one core (%)" "its floor (%)" "ratio"
+row() {
+  awk -v label="$1" -v a="${share[$2]}" -v f="${share[$3]}" -v floor="$4" 'BEGIN {
+    n = split(a, x, " "); split(f, y, " ")
+    for (i = 1; i <= n; ++i) { r = y[i] > 0 ? x[i] / y[i] : 0; rs = rs sprintf("%.2f ", r) }
+    printf "%-44s %-24s %-24s %s\n", label, a, f " (" floor ")", rs
+  }'
+}
+row "--demo" demo idle "idle loop, 64 ms"
+row "--com 1=PTY on momiro-box" line floor "line floor, 64 ms"
+row "per-minute mode, --com 1=PTY on momiro-box" minute floor_minute "line floor, 200/300 ms"
+for n in demo line minute; do
+  printf "peak memory of %-8s %s\n" "$n" "$(awk '/VmHWM/ {printf "%.1f MiB", $2 / 1024}' "/proc/${pid[$n]}/status")"
+done

@@ -184,8 +184,8 @@ int main(int argc, char** argv) {
     for (ssize_t i = 0; i < n; ++i) {
       reply.clear();
       SimBoxReceive(buffer[i], BoxMs(start), reply);
-      const bool reading = buffer[i] == 0xF2 || buffer[i] == 0xF3;
-      if (buffer[i] == 0xFF && Flood) flooding = true;
+      const bool reading = IsReadCommand(buffer[i]);
+      if (buffer[i] == IdentifyCommand && Flood) flooding = true;
       if (reading && flooding) continue;  // the flood is all it sends
       if (reading && LateMs > 0) later.push_back({BoxMs(start) + LateMs, reply});
       else if (!WriteAll(master, reply)) Ending = 1;

@@ -52,7 +52,7 @@ void OpenPortAskingForAnother() {
     if (State.Port > 4) State.Port = 4;
     GuardedFailure(SerialOpen(State.Port));
     // The first zero byte also tests the port; to a port that did not open it fails with 52.
-    GuardedFailure(SerialSend(0x00));
+    GuardedFailure(SerialSend(OpeningZero));
     if (!PortUnusable(State.LastError)) return;
     TellWhyThePortFailed(State.Port, State.LastError);
     if (!AskForPort) return;  // nobody to ask: the box stays not connected
@@ -85,9 +85,8 @@ void OpenSensorLink() {
     RemoveErrorGuard();
     throw;
   }
-  GuardedFailure(SerialSend(0x00));
-  GuardedFailure(SerialSend(0x00));
-  GuardedFailure(SerialSend(0xFF));
+  for (int i = 1; i < OpeningZeros; ++i) GuardedFailure(SerialSend(OpeningZero));
+  GuardedFailure(SerialSend(IdentifyCommand));
   if (BoxIdentified()) State.NotConnected = 0;
   // What is left of a wrong identification is no late reply: it does not make the line
   // count as noisy for the first reading.
@@ -102,98 +101,196 @@ namespace {
 // - before a command the line must have been quiet: a byte that comes then is the late
 //   reply to an earlier command, or noise, and after one the line must stay quiet for
 //   QuietAfterStrayMs before the next command goes out;
-// - a reply that does not come within its wait may still come later, so no command goes
-//   out until QuietAfterTimeoutMs after the end of that wait: a box up to that much later
-//   than the wait has its reply thrown away, never read as the answer to the next command;
+// - a reply that does not come within its wait may still come later, at any lateness, and
+//   one byte cannot say which command it answers. So no command goes out until that reply
+//   has come (as a byte outside any exchange) or LateReplyAwaitedMs have passed, and then
+//   only once the line has stayed quiet, after the end of the wait and after every byte
+//   that came since, for longer than the latest late reply seen, and at least
+//   QuietAfterMissedMs. A late reply is then always seen as a stray byte, never read as the
+//   answer to the next command, and a box that is always late gives no readings at all. A
+//   late byte is counted from the oldest command whose reply did not come and is not yet
+//   accounted for: replies come in the order of their commands;
 // - a reply is one byte: one that comes with more is no reading;
 // - a channel whose reading did not come rests until RestMs after its command, and is asked
-//   at its timer's rate again once it answers. With both channels silent each is asked
-//   once a second, in turn (the quiet time lets the other one in between).
+//   at its timer's rate again once it answers; once the line has been quiet after it, the
+//   other channel has the first turn, so with both silent they are asked in turn.
+// A reply within its wait keeps the full rate: none of this is paid by a line that behaves.
 constexpr int64_t QuietAfterStrayMs = ReplyWaitMs;
-constexpr int64_t QuietAfterTimeoutMs = ReplyWaitMs;
+constexpr int64_t QuietAfterMissedMs = 1000;
+// How long a reply that did not come is awaited before the line is asked again: a box up to
+// this much late never has a reply read as another's. A byte later than this after every
+// reply owed is taken for noise.
+constexpr int64_t LateReplyAwaitedMs = 10000;
 constexpr int64_t RestMs = 1000;
-// A second byte of a reply follows the first within two byte times at 9600 bits/s.
-constexpr int ExtraByteWaitMs = 3;
+// How long the other channel's turn is kept for it after a quiet: longer than the slower
+// reading timer (300 ms in minute mode).
+constexpr int64_t TurnKeptMs = 400;
+// Enough for a reply and what comes with it in one read: more than one byte is no reading.
+constexpr int ReplyBufferBytes = 64;
+// The commands whose replies did not come, remembered for the late bytes that may follow.
+constexpr int MissedKept = 64;
 
 struct Channel {
   int64_t NextCommandMs = 0;  // rests until then
 };
 struct LinkTiming {
   bool Busy = false;          // an exchange waits for its reply
+  int Channel = 0;            // of the exchange under way
+  int64_t SentMs = 0;
+  int64_t DeadlineMs = 0;
   int64_t QuietUntilMs = 0;   // no command before then
-  Channel Channels[3];
+  int Turn = 0;               // the channel whose turn it is after a quiet (0: either)
+  int64_t FreeSinceMs = -1;   // when the line was first found free for the other channel
+  // When the commands of replies that did not come went out, oldest first (a ring).
+  int64_t MissedSentMs[MissedKept] = {};
+  int MissedFirst = 0, MissedCount = 0;
+  int64_t LatestLatenessMs = 0;  // of the latest late reply seen, from its command
+  struct Channel Channels[3];
 };
 LinkTiming Link;
-LinkWaitHooks Hooks;
-
-struct BusyMark {
-  BusyMark() { Link.Busy = true; }
-  ~BusyMark() { Link.Busy = false; }  // also when a close request unwinds the wait
-};
+bool LoopTakesStrayBytes = false;  // the port's own, not the exchange's: kept by a reset
 
 void Rest(Channel& ch, int64_t sentMs) { ch.NextCommandMs = sentMs + RestMs; }
 
 void KeepQuiet(int64_t ms) { Link.QuietUntilMs = std::max(Link.QuietUntilMs, NowMs() + ms); }
 
-// Waits for the reply byte, in slices, with the hooks served between them. When a slice
-// took no time on the program's clock (a virtual clock that does not count the line's
-// waits), the rest of the wait is waited at once, as without hooks.
-int AwaitReply(uint8_t& byte) {
-  // A reply that is already there (the simulated box's, at once) needs no slices.
-  if (SerialReceiveWithin(byte, 0) == 0) return 0;
-  const int64_t deadline = NowMs() + ReplyWaitMs;
-  const bool hooked = Hooks.UntilNeeded && Hooks.Serve;
-  for (;;) {
-    const int64_t now = NowMs();
-    const int64_t left = deadline - now;
-    if (left <= 0) return ErrDeviceTimeout;
-    // A timer due now is served first. A slice is at least 1 ms, so that a clock that does
-    // not count the line's waits shows itself.
-    if (hooked && Hooks.UntilNeeded() <= 0) Hooks.Serve();
-    const int64_t slice = hooked ? std::clamp<int64_t>(Hooks.UntilNeeded(), 1, left) : left;
-    const int err = SerialReceiveWithin(byte, static_cast<int>(slice));
-    if (err != ErrDeviceTimeout) return err;
-    if (NowMs() == now) return slice < left ? SerialReceiveWithin(byte, static_cast<int>(left)) : err;
-    if (hooked) Hooks.Serve();
+// The quiet a reply that did not come asks for: longer than any late reply seen.
+int64_t QuietAfterMissed() { return std::max(QuietAfterMissedMs, Link.LatestLatenessMs + 1); }
+
+void RememberMissed(int64_t sentMs) {
+  if (Link.MissedCount == MissedKept) {
+    Link.MissedFirst = (Link.MissedFirst + 1) % MissedKept;
+    --Link.MissedCount;
   }
+  Link.MissedSentMs[(Link.MissedFirst + Link.MissedCount) % MissedKept] = sentMs;
+  ++Link.MissedCount;
+}
+
+// The oldest command still waiting for a late reply, or -1; those too long ago are dropped.
+int64_t OldestMissed(int64_t now) {
+  while (Link.MissedCount > 0 && now - Link.MissedSentMs[Link.MissedFirst] > LateReplyAwaitedMs) {
+    Link.MissedFirst = (Link.MissedFirst + 1) % MissedKept;
+    --Link.MissedCount;
+  }
+  return Link.MissedCount > 0 ? Link.MissedSentMs[Link.MissedFirst] : -1;
+}
+
+// count bytes came that no command of now asked for. After replies that did not come they
+// may be those replies: each accounts for the oldest, its lateness is remembered, and the
+// line must stay quiet for longer than it.
+void SawStrayBytes(int count) {
+  const int64_t now = NowMs();
+  bool late = false;
+  for (int i = 0; i < count; ++i) {
+    const int64_t sent = OldestMissed(now);
+    if (sent < 0) break;
+    late = true;
+    Link.LatestLatenessMs = std::max(Link.LatestLatenessMs, now - sent);
+    Link.MissedFirst = (Link.MissedFirst + 1) % MissedKept;
+    --Link.MissedCount;
+  }
+  KeepQuiet(late || OldestMissed(now) >= 0 ? QuietAfterMissed() : QuietAfterStrayMs);
+}
+
+// Ends the exchange under way with what came (got bytes; err when none).
+int FinishReading(int err, const uint8_t* bytes, int got) {
+  Link.Busy = false;
+  Channel& ch = Link.Channels[Link.Channel];
+  if (err != 0 || got == 0) {
+    RememberMissed(Link.SentMs);
+    // From the end of the wait; where the line's waits take no time on the clock that is
+    // the command's time and the wait.
+    Link.QuietUntilMs = std::max(Link.QuietUntilMs, Link.DeadlineMs + QuietAfterMissed());
+    Link.Turn = 3 - Link.Channel;
+    Link.FreeSinceMs = -1;
+    Rest(ch, Link.SentMs);
+    return -1;
+  }
+  if (got > 1) {
+    if (got == ReplyBufferBytes) SerialDiscardInput();
+    SawStrayBytes(got);
+    Rest(ch, Link.SentMs);
+    return -1;
+  }
+  ch.NextCommandMs = 0;
+  // A line that answers in time again, after the quiet, owes no late replies any more.
+  Link.MissedCount = 0;
+  Link.LatestLatenessMs = 0;
+  return bytes[0];
 }
 
 }  // namespace
 
-void SetLinkWaitHooks(const LinkWaitHooks& hooks) { Hooks = hooks; }
-
 void ResetLinkTiming() { Link = LinkTiming{}; }
 
-int ReadChannel(int channel) {
-  // A timer served while another exchange waits finds the line taken.
+void SetStrayBytesTakenByLoop(bool taken) { LoopTakesStrayBytes = taken; }
+
+void TakeStrayBytes() {
+  if (Link.Busy) return;
+  if (const int dropped = SerialDiscardInput(); dropped > 0) SawStrayBytes(dropped);
+}
+
+int StartReading(int channel) {
   if (Link.Busy || channel < 1 || channel > 2) return -1;
   Channel& ch = Link.Channels[channel];
-  if (SerialDiscardInput() > 0) KeepQuiet(QuietAfterStrayMs);
+  if (!LoopTakesStrayBytes)
+    if (const int dropped = SerialDiscardInput(); dropped > 0) SawStrayBytes(dropped);
   const int64_t now = NowMs();
   if (now < Link.QuietUntilMs || now < ch.NextCommandMs) return -1;
-  BusyMark busy;
-  if (const int err = SerialSend(static_cast<uint8_t>(0xF1 + channel)); err != 0) {
+  if (OldestMissed(now) >= 0) return -1;  // a late reply may still come
+  if (Link.Turn != 0 && Link.Turn != channel) {
+    if (Link.FreeSinceMs < 0) Link.FreeSinceMs = now;
+    const Channel& other = Link.Channels[Link.Turn];
+    if (now < Link.FreeSinceMs + TurnKeptMs && now >= other.NextCommandMs) return -1;
+  }
+  Link.Turn = 0;
+  Link.FreeSinceMs = -1;
+  if (const int err = SerialSend(ReadCommand(channel)); err != 0) {
     // Clear-to-send down held the command a second without lending the time: the whole
     // port rests a second after it, so the program gets every other second to itself.
     if (err == ErrDeviceTimeout)
       for (Channel& c : Link.Channels) c.NextCommandMs = NowMs() + RestMs;
     return -1;
   }
-  uint8_t byte = 0;
-  if (AwaitReply(byte) != 0) {
-    Rest(ch, now);
-    // From the command: where the line's waits take no time on the clock the wait ended
-    // when it began.
-    Link.QuietUntilMs = std::max(Link.QuietUntilMs, now + ReplyWaitMs + QuietAfterTimeoutMs);
-    return -1;
+  Link.Busy = true;
+  Link.Channel = channel;
+  Link.SentMs = now;
+  Link.DeadlineMs = NowMs() + ReplyWaitMs;
+  // A port the loop cannot wait on (the simulated box) may have the reply at once.
+  if (const SerialWaitable port = SerialWaitSource(); port.Fd < 0 && port.Event == nullptr) {
+    uint8_t bytes[ReplyBufferBytes];
+    int got = 0;
+    if (SerialReceiveSome(bytes, ReplyBufferBytes, got, 0) == 0 && got > 0) return FinishReading(0, bytes, got);
+    Link.DeadlineMs = NowMs() + ReplyWaitMs;
   }
-  uint8_t extra = 0;
-  if (SerialReceiveWithin(extra, ExtraByteWaitMs) == 0) {
-    SerialDiscardInput();
-    KeepQuiet(QuietAfterStrayMs);
-    Rest(ch, now);
-    return -1;
+  return ReadingPending;
+}
+
+bool ReadingUnderWay() { return Link.Busy; }
+
+int64_t ReadingDeadlineMs() { return Link.DeadlineMs; }
+
+int LookForReading(int64_t waitMs) {
+  if (!Link.Busy) return -1;
+  const int64_t now = NowMs();
+  const int64_t left = Link.DeadlineMs - now;
+  if (left <= 0) return FinishReading(ErrDeviceTimeout, nullptr, 0);
+  const int64_t wait = std::min(std::max<int64_t>(waitMs, 0), left);
+  uint8_t bytes[ReplyBufferBytes];
+  int got = 0;
+  int err = SerialReceiveSome(bytes, ReplyBufferBytes, got, static_cast<int>(wait));
+  if (err != ErrDeviceTimeout) return FinishReading(err, bytes, got);
+  // A wait that took no time on the program's clock (a virtual clock that does not count
+  // the line's waits) shows that the slices would never end: the rest is waited at once.
+  if (wait > 0 && NowMs() == now) {
+    if (wait < left) err = SerialReceiveSome(bytes, ReplyBufferBytes, got, static_cast<int>(left));
+    return FinishReading(err, bytes, got);
   }
-  ch.NextCommandMs = 0;
-  return byte;
+  return ReadingPending;
+}
+
+int ReadChannel(int channel) {
+  int reading = StartReading(channel);
+  while (reading == ReadingPending) reading = LookForReading(ReplyWaitMs);
+  return reading;
 }

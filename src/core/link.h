@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-// The six-byte identification text the box sends and the system expects.
-constexpr char IdentificationText[] = "MOMIRO";
+#include "core/protocol.h"
+
 // Reads the reply to the identify command up to the first byte that is wrong or missing;
 // under the error guard a failed receive is stored in LastError.
 bool BoxIdentified();
@@ -20,19 +20,32 @@ void SetPortPrompt(PortPrompt prompt);
 // Opens COM<Port>, asking for another port number while it cannot be opened, and identifies
 // the box. NotConnected is 0 afterwards when the box identified itself, -1 otherwise.
 void OpenSensorLink();
-// Sends 0xF1 + channel and returns the reading byte 0..255, or -1 when no reading came: the
-// reply did not come within its wait, came with more bytes than the one a reading is, or the
-// command was not sent because the line was not quiet, another exchange was under way, or
-// the channel is resting after replies that did not come (see link.cpp).
+// A reading is an exchange: StartReading sends the command of the channel and the event
+// loop completes it (LookForReading) once the port has a byte or the reply's wait is over;
+// the link itself never waits for the loop. The result is the reading byte 0..255, or -1
+// when no reading came: the reply did not come within its wait, came with more bytes than
+// the one a reading is, or the command was not sent because the line was not quiet, another
+// exchange was under way, or the channel is resting after replies that did not come (see
+// link.cpp).
+constexpr int ReadingPending = -2;
+// The reading, -1, or ReadingPending when the command went out and its reply is on its way
+// (a reply that is there at once, the simulated box's, is taken at once).
+int StartReading(int channel);
+bool ReadingUnderWay();
+int64_t ReadingDeadlineMs();  // when the reply's wait ends (on NowMs's clock)
+// Takes the reply when it has come, waiting for it at most waitMs here (0: only look; the
+// loop that waited on the port's descriptor looks without waiting). Where the line's waits
+// take no time on the clock (the simulated box on the virtual clock) the rest of the wait is
+// waited at once. ReadingPending while the reply is still on its way and its wait not over.
+int LookForReading(int64_t waitMs);
+// The port had bytes while no exchange was under way: a late reply, or noise. They are
+// dropped, and the line must stay quiet before the next command.
+void TakeStrayBytes();
+// The event loop waits on the port between the exchanges and calls TakeStrayBytes when
+// bytes come: the link then need not look at the line before each command itself.
+void SetStrayBytesTakenByLoop(bool taken);
+// StartReading and its whole wait here (the tests, and the tools without an event loop).
 int ReadChannel(int channel);
-// While ReadChannel waits for its reply it lends the program's thread: it waits at most
-// UntilNeeded() ms at a time and calls Serve between (the event loop's timers and input).
-// Without them set it simply waits.
-struct LinkWaitHooks {
-  int64_t (*UntilNeeded)() = nullptr;
-  void (*Serve)() = nullptr;
-};
-void SetLinkWaitHooks(const LinkWaitHooks& hooks);
 // Forgets the quiet times and the resting channels (a fresh start of the program).
 void ResetLinkTiming();
 // Texts of the port-number dialog (UTF-8).

@@ -5,6 +5,7 @@
 
 #include "core/link.h"
 #include "core/ondo.h"
+#include "core/protocol.h"
 #include "platform/os/clock.h"
 #include "platform/os/serial.h"
 
@@ -32,7 +33,8 @@ bool Reopen() {
   L.NextTryMs = NowMs() + ReopenEveryMs;
   if (SerialOpen(State.Port) != 0) return false;
   bool sent = true;
-  for (uint8_t byte : {0x00, 0x00, 0x00, 0xFF}) sent = sent && SerialSend(byte) == 0;
+  for (int i = 0; i < OpeningZeros; ++i) sent = sent && SerialSend(OpeningZero) == 0;
+  sent = sent && SerialSend(IdentifyCommand) == 0;
   const bool identified = sent && BoxIdentified();
   if (!sent || SerialDeviceGone()) {
     SerialClose();
@@ -47,10 +49,31 @@ bool Reopen() {
 
 }  // namespace
 
-int ReadChannelKeepingLink(int channel) {
+namespace {
+
+int Watched(int reading) {
+  if (reading == -1 && SerialDeviceGone()) LoseLink();
+  return reading;
+}
+
+}  // namespace
+
+int StartReadingKeepingLink(int channel) {
   if (L.Lost && !Reopen()) return -1;
-  const int reading = ReadChannel(channel);
-  if (reading < 0 && SerialDeviceGone()) LoseLink();
+  return Watched(StartReading(channel));
+}
+
+int LookForReadingKeepingLink(int64_t waitMs) { return Watched(LookForReading(waitMs)); }
+
+void TakeStrayBytesKeepingLink() {
+  if (L.Lost) return;
+  TakeStrayBytes();
+  if (SerialDeviceGone()) LoseLink();
+}
+
+int ReadChannelKeepingLink(int channel) {
+  int reading = StartReadingKeepingLink(channel);
+  while (reading == ReadingPending) reading = LookForReadingKeepingLink(ReplyWaitMs);
   return reading;
 }
 

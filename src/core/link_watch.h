@@ -9,8 +9,14 @@
 // alone: nothing is repeated for it.
 #pragma once
 
-// ReadChannel, watching the device: -1 without touching the line while the device is gone.
-int ReadChannelKeepingLink(int channel);
+#include <cstdint>
+
+// The link's exchange (link.h), watching the device: -1 without touching the line while the
+// device is gone; a receive that finds it gone closes the port.
+int StartReadingKeepingLink(int channel);
+int LookForReadingKeepingLink(int64_t waitMs);
+void TakeStrayBytesKeepingLink();
+int ReadChannelKeepingLink(int channel);  // the exchange with its whole wait here
 // True from the moment the device was found gone until it is open again.
 bool LinkLost();
 // Changes whenever LinkLost changes.

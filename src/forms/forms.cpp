@@ -19,13 +19,6 @@ Toolkit Forms;
 
 namespace {
 
-// The toolkit draws its windows into the platform's text plane whenever a frame is composed.
-const bool DrawerRegistered = (SetTextPlaneDrawer({DrawTextPlane, TouchPlane}), true);
-
-}  // namespace
-
-namespace {
-
 // [SECTION] Tab order, focus and option groups
 bool FocusableKind(ControlKind kind) {
   return kind == ControlKind::CommandButton || kind == ControlKind::TextBox ||
@@ -471,9 +464,13 @@ bool ClickOn(std::string_view windowDotControl, InputEvent& event) {
   return true;
 }
 
+// The toolkit draws its windows into the platform's text plane whenever a frame is composed.
+void StartToolkit() { SetTextPlaneDrawer({DrawTextPlane, TouchPlane}); }
+
 void ResetForms() {
   Forms = Toolkit{};
   ResetTextPlane();
+  StartToolkit();
   TouchPlane();
   MarkDirty(0, 0, ScreenWidth - 1, ScreenHeight - 1);
 }

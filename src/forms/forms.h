@@ -29,7 +29,7 @@ enum ControlFlag : unsigned {
   FlagHidden = 2,        // created with Visible off
   FlagSingleBorder = 4,  // text box drawn with a single-line border
   FlagMultiLine = 8,     // text box wraps its text over several lines
-  // A timer whose handler itself waits (ServeWhileHandlerWaits): while another handler
+  // A timer whose handler leaves a wait to the loop (AwaitInLoop): while another handler
   // waits it is not fired but stays due, and fires as soon as that handler returns.
   FlagTimerWaits = 16,
 };
@@ -132,13 +132,33 @@ void DeliverInput(const InputEvent& event);
 void FireDueTimers();
 // ms until the next enabled timer falls due; -1 when none runs.
 int64_t MsUntilNextTimer();
-// For a handler that waits for something outside the program (a reply on the serial line):
-// it may wait MsUntilServeNeeded() ms at a time, and calls ServeWhileHandlerWaits between,
-// which fires the other timers that fell due, presents, and looks at the input once without
-// waiting. A close request is handled there (it unwinds the handler); other input is held
-// and delivered by the loop once the handler has returned.
+// Waiting for something outside the program (a reply on the serial line) belongs to the
+// loop. A timer's handler that has started such a thing (a command sent) hands the wait to
+// AwaitInLoop, which returns once Look says it has ended. Meanwhile the handler's timer stays
+// busy and the other timers flagged FlagTimerWaits are held; the other timers fire at their
+// times, the window is presented, a close request is acted on (other input is held until the
+// handler returns), and the loop waits on the watched source along with the input.
+struct LoopAwait {
+  int64_t DeadlineMs = 0;  // the wait ends by then (on NowMs's clock)
+  // Looks whether it has ended, waiting at most waitMs itself (0: the loop has waited on the
+  // source, or the deadline has passed); true once it has ended.
+  bool (*Look)(int64_t waitMs) = nullptr;
+};
+void AwaitInLoop(const LoopAwait& await);
+// The steps of such a wait where the source waits itself: it waits at most
+// MsUntilServeNeeded() ms at a time, and ServeWhileHandlerWaits between fires the other
+// timers that fell due, presents, and looks at the input once without waiting.
 int64_t MsUntilServeNeeded();
 void ServeWhileHandlerWaits();
+// What the loop watches along with the input: Source gives what to wait on now (none: the
+// source waits itself in Look), and is asked only where the window can wait on it (a real
+// clock, a backend with WaitEventOr); Readable is called when it became readable while no
+// wait was under way (bytes that no command asked for).
+struct LoopWatch {
+  WaitOn (*Source)() = nullptr;
+  void (*Readable)() = nullptr;
+};
+void SetLoopWatch(const LoopWatch& watch);
 
 // For scripts and tests.
 bool ControlOnScreen(ControlId id);                 // its window and it are visible
@@ -148,3 +168,5 @@ bool ControlCentre(ControlId id, int& x, int& y);   // pixel at the middle of th
 bool ClickOn(std::string_view windowDotControl, InputEvent& event);
 std::string DialogDescription();  // "none", or "TITLE | TEXT" of the open message/input box
 void ResetForms();                // drops every window, timer and the text screen (ResetProgram, tests)
+// Hangs the toolkit's drawing on the text plane: start-up calls it (and ResetForms).
+void StartToolkit();

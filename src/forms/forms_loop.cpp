@@ -116,6 +116,18 @@ int64_t MsUntilNextTimer() {
   return std::max<int64_t>(0, wake - now);
 }
 
+LoopWatch Watch;
+
+// What the window waits on along with its input; asked only of a window that can.
+WaitOn WatchedSource(const DisplayBackend& backend) {
+  if (!Watch.Source || !backend.WaitEventOr || UsingVirtualClock()) return {};
+  WaitOn on = Watch.Source();
+  on.Readable = false;
+  return on;
+}
+
+bool Waitable(const WaitOn& on) { return on.Fd >= 0 || on.Event; }
+
 void RunLoopStep() {
   FireDueTimers();
   const DisplayBackend& backend = CurrentDisplayBackend();
@@ -131,6 +143,13 @@ void RunLoopStep() {
     return;
   }
   InputEvent event;
+  if (WaitOn on = WatchedSource(backend); Waitable(on)) {
+    // The port is waited on with the input: bytes that come between the exchanges wake the
+    // loop, so the link needs no look at the line before each command.
+    if (backend.WaitEventOr(event, MsUntilNextTimer(), on)) DeliverInput(event);
+    else if (on.Readable && Watch.Readable) Watch.Readable();
+    return;
+  }
   if (backend.WaitEvent(event, MsUntilNextTimer())) DeliverInput(event);
 }
 
@@ -163,6 +182,61 @@ void ServeWhileHandlerWaits() {
   if (!backend.PollEvent(event)) return;
   if (event.Type == InputEvent::CloseRequest) DeliverInput(event);
   else Forms.HeldInput.push_back(event);
+}
+
+void SetLoopWatch(const LoopWatch& watch) { Watch = watch; }
+
+// ms until the next timer that may fire during a wait (an overdue one: 0), or -1.
+int64_t MsUntilOtherTimer() {
+  const int64_t now = NowMs();
+  int64_t next = -1;
+  for (ControlId id : TimerIds()) {
+    const Control& c = Forms.Controls[id];
+    if (TimerRuns(c) && !c.Busy && (c.Flags & FlagTimerWaits) == 0) {
+      const int64_t in = std::max<int64_t>(0, c.Due - now);
+      next = next < 0 ? in : std::min(next, in);
+    }
+  }
+  return next;
+}
+
+// The wait a handler leaves to the loop. Where the window can wait on the source with its
+// input, one wait covers the timers, the input and the port: the loop wakes when the byte
+// has come, a timer is due or the user did something. Elsewhere (the simulated box, the
+// virtual clock, a backend that cannot) the source waits in slices as short as the timers
+// and the input ask, the loop serving them between.
+void AwaitInLoop(const LoopAwait& await) {
+  ++Serving;
+  struct Done {
+    ~Done() { --Serving; }
+  } done;
+  for (;;) {
+    const int64_t left = await.DeadlineMs - NowMs();
+    if (left <= 0) {
+      if (await.Look(0)) return;
+      continue;
+    }
+    const DisplayBackend& backend = CurrentDisplayBackend();
+    if (WaitOn on = WatchedSource(backend); Waitable(on)) {
+      // The input is looked at by the wait itself.
+      FireDueTimers();
+      if (backend.Present) backend.Present();
+      const int64_t timers = MsUntilOtherTimer();
+      InputEvent event;
+      if (backend.WaitEventOr(event, timers < 0 ? left : std::min(timers, left), on)) {
+        if (event.Type == InputEvent::CloseRequest) DeliverInput(event);
+        else HeldInput.push_back(event);
+      }
+      if (on.Readable && await.Look(0)) return;
+      continue;
+    }
+    // A timer due now is served first.
+    if (MsUntilServeNeeded() <= 0) ServeWhileHandlerWaits();
+    // A slice is at least 1 ms, so that a clock that does not count the line's waits shows
+    // itself (Look then waits the rest at once).
+    if (await.Look(std::clamp<int64_t>(MsUntilServeNeeded(), 1, left))) return;
+    ServeWhileHandlerWaits();
+  }
 }
 
 void RunEventLoop() {

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <thread>
 
+#include "core/protocol.h"
 #include "core/tables.h"
 #include "platform/os/clock.h"
 #include "platform/os/serial.h"
@@ -231,9 +232,19 @@ int SimReceive(uint8_t& byte, int waitMs) {
   return 0;
 }
 
+// The first byte as SimReceive takes it, then those that come with it (within two byte
+// times of it), as one read of a real port takes a whole reply.
+int SimReceiveSome(uint8_t* bytes, int cap, int& got, int waitMs) {
+  got = 0;
+  if (const int err = SimReceive(bytes[0], waitMs); err != 0) return err;
+  got = 1;
+  while (got < cap && SimReceive(bytes[got], ByteTimesMs) == 0) ++got;
+  return 0;
+}
+
 void SimClose() { Line.clear(); }
 
-const SerialBackend SimBoxBackend = {SimOpen, SimSend, SimReceive, SimClose};
+const SerialBackend SimBoxBackend = {SimOpen, SimSend, SimReceive, SimClose, SimReceiveSome, nullptr};
 
 }  // namespace
 
@@ -314,14 +325,14 @@ void SimBoxReceive(uint8_t byte, int64_t timeMs, std::vector<uint8_t>& reply) {
     Box.ScenarioStarted = true;
     Box.ScenarioStartMs = timeMs;
   }
-  if (byte == 0xFF) {
+  if (byte == IdentifyCommand) {
     if (Box.Id == IdMode::None) return;
     if (Box.Garbage) AddGarbage(reply);
     const char* text = Box.Id == IdMode::Good ? IdentificationText : BadIdentification;
     for (int i = 0; text[i] != 0; ++i) reply.push_back(static_cast<uint8_t>(text[i]));
-  } else if (byte == 0xF2 || byte == 0xF3) {
+  } else if (IsReadCommand(byte)) {
     if (Box.Silent) return;
     if (Box.Garbage) AddGarbage(reply);
-    reply.push_back(Reading(byte - 0xF1, timeMs));
+    reply.push_back(Reading(ChannelOfCommand(byte), timeMs));
   }
 }

@@ -80,7 +80,9 @@ void RefreshWindowTitle() {
   const std::string error = RecordingLogError();
   if (!error.empty()) title += " - 記録ファイルに書き込めません (" + error + ")";
   else if (State.Measuring && !RecordingLogPath().empty()) title += " - " + NativePath(RecordingLogPath());
-  if (LinkLost()) title += std::string(" - ") + LinkLostText;
+  // A box that did not identify itself is no more connected than one that is gone, at
+  // start-up and after the port came back alike.
+  if (LinkLost() || State.NotConnected != 0) title += std::string(" - ") + LinkLostText;
   if (!Notice.empty()) title += " - " + Notice;
   SetWindowTitle(title);
 }

@@ -262,8 +262,8 @@ void CreateMainWindow() {
   if (!ticks.empty()) W.Missing += (W.Missing.empty() ? "" : " ") + ticks;
   if (!W.Missing.empty()) WriteErrorLine("momiro: the main window lacks " + W.Missing);
   BindCommandKeys();
-  // From now on the event loop runs: a wait for the box lends it the thread.
-  SetLinkWaitHooks({MsUntilServeNeeded, ServeWhileHandlerWaits});
+  // From now on the event loop waits for the box's replies.
+  WatchTheLine();
   Bind(W.Window, Event::Load, LoadHandler);
   Bind(W.Window, Event::Close, QuitClick);  // the control box asks as the quit button does
   Bind(W.Start, Event::Click, StartClick);

@@ -18,6 +18,7 @@
 #include "forms/forms.h"
 #include "ui/controls.h"
 #include "platform/screen/textplane.h"
+#include "platform/os/serial.h"
 #include "ui/intervals.h"
 #include "ui/keeping.h"
 
@@ -84,6 +85,18 @@ void ClearNeverShown(ControlId display, bool shown) {
 
 }  // namespace
 
+void WatchTheLine() {
+  SetStrayBytesTakenByLoop(false);
+  SetLoopWatch({[] {
+                  // Asked only by a loop that waits on the port: it sees what comes between
+                  // the exchanges.
+                  SetStrayBytesTakenByLoop(true);
+                  const SerialWaitable port = SerialWaitSource();
+                  return WaitOn{port.Fd, port.Event, false};
+                },
+                TakeStrayBytesKeepingLink});
+}
+
 std::string BindSamplingControls() {
   T = SamplingTicks{};
   return LookUpControls("Momiro", MainControlNames, T.C);
@@ -106,8 +119,25 @@ void ShowPressure(float p) {
 // A reading that did not come leaves the reading, the display and the instrument as they
 // were: the box being slow for a moment must not show as a jump to the table's first entry.
 // A display that has never shown a reading shows nothing rather than its initial text.
+namespace {
+
+// The reading's exchange: the command goes out here, and the loop waits for the reply.
+int Reading(int channel) {
+  int reading = StartReadingKeepingLink(channel);
+  if (reading != ReadingPending) return reading;
+  static int result;
+  result = ReadingPending;
+  AwaitInLoop({ReadingDeadlineMs(), [](int64_t waitMs) {
+                 result = LookForReadingKeepingLink(waitMs);
+                 return result != ReadingPending;
+               }});
+  return result;
+}
+
+}  // namespace
+
 bool ReadTemperatureTick() {
-  const int reading = LinkDeferred ? -1 : ReadChannelKeepingLink(1);
+  const int reading = LinkDeferred ? -1 : Reading(1);
   if (reading < 0) {
     ClearNeverShown(T.C.Text1, T.TempShown);
     RefreshWindowTitle();  // the box may be gone
@@ -123,7 +153,7 @@ bool ReadTemperatureTick() {
 }
 
 bool ReadPressureTick() {
-  const int reading = LinkDeferred ? -1 : ReadChannelKeepingLink(2);
+  const int reading = LinkDeferred ? -1 : Reading(2);
   if (reading < 0) {
     ClearNeverShown(T.C.Text3, T.PressShown);
     RefreshWindowTitle();

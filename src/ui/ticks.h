@@ -35,3 +35,5 @@ void ResumeSampling();
 // Looks up the main window's controls the ticks use; called when the window is created.
 // Returns the names missing ("" when none).
 std::string BindSamplingControls();
+// Has the event loop wait on the serial port along with the input.
+void WatchTheLine();

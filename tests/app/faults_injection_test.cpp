@@ -37,9 +37,11 @@ constexpr int64_t Minute = 60 * Second;
 // is thrown away when it comes within this time of its command, ...
 constexpr int64_t LateReplyGuardMs = 2 * ReplyWaitMs;
 // ... a channel whose replies do not come rests up to a second between commands, and the
-// line must be quiet for a while after a fault: the readings come again within this time
-// after it ends.
-constexpr int64_t RecoveryMs = 1000 + 2 * ReplyWaitMs;
+// line must be quiet after a fault: a second after a reply that did not come, and longer
+// than a late byte seen since, counted from the oldest reply still owed (at most ten
+// seconds before it), then the other channel's turn: the readings come again within this
+// time after it ends.
+constexpr int64_t RecoveryMs = ReplyWaitMs + 10 * 1000 + 1000 + 400 + 300;
 
 // ---------------------------------------------------------------------------------------
 // A step that does not end within this many seconds of real time ends the test program:
@@ -467,16 +469,27 @@ class Faults : public UiTest {
         EXPECT_EQ(State.PressReading, f->PressByte);
       }
     }
-    EXPECT_TRUE(DisplayMatchesReadings()) << Text("Momiro", "Text1", Prop::Text) << " for reading "
-                                          << State.TempReading << ", " << Text("Momiro", "Text3", Prop::Text)
-                                          << " for " << State.PressReading;
+    // A display shows its reading through the table of the moment it came; one that has not
+    // come since the stretch began (the line may still owe a late reply for ten seconds
+    // after a fault) shows what it showed then, whatever table was chosen meanwhile.
+    const bool tempCame = tempSeen.size() > 1, pressCame = pressSeen.size() > 1;
+    const bool tempKept = !tempCame && Text("Momiro", "Text1", Prop::Text) == s.Text1;
+    const bool pressKept = !pressCame && Text("Momiro", "Text3", Prop::Text) == s.Text3;
+    EXPECT_TRUE(DisplayMatchesReadings() || ((tempKept || Text("Momiro", "Text1", Prop::Text) ==
+                                              NumberToText(State.ActiveTempTable[State.TempReading & 255])) &&
+                                             (pressKept || Text("Momiro", "Text3", Prop::Text) ==
+                                              NumberToText(State.ActivePressTable[State.PressReading & 255]))))
+        << Text("Momiro", "Text1", Prop::Text) << " for reading " << State.TempReading << ", "
+        << Text("Momiro", "Text3", Prop::Text) << " for " << State.PressReading;
 
     // Every sample stored in the stretch is a value the display showed in it.
     for (int i = s.Stored; i < stored; ++i) {
-      const bool tempShown = std::any_of(tempSeen.begin(), tempSeen.end(),
-                                         [&](int16_t r) { return TempSampleOf(r) == State.TempSamples[i]; });
-      const bool pressShown = std::any_of(pressSeen.begin(), pressSeen.end(),
-                                          [&](int16_t r) { return PressSampleOf(r) == State.PressSamples[i]; });
+      const bool tempShown =
+          std::any_of(tempSeen.begin(), tempSeen.end(), [&](int16_t r) { return TempSampleOf(r) == State.TempSamples[i]; }) ||
+          static_cast<float>(TextToNumber(s.Text1)) * 100.0f == State.TempSamples[i];
+      const bool pressShown =
+          std::any_of(pressSeen.begin(), pressSeen.end(), [&](int16_t r) { return PressSampleOf(r) == State.PressSamples[i]; }) ||
+          static_cast<float>(TextToNumber(s.Text3)) * 10.0f == State.PressSamples[i];
       EXPECT_TRUE(tempShown && pressShown) << "sample " << i << " " << State.TempSamples[i] << "/"
                                            << State.PressSamples[i] << " was never shown";
       if (!tempShown || !pressShown) break;

@@ -290,7 +290,7 @@ TEST_F(SensorLink, AMissingReadingIsMinusOne) {
   Box("unplug");
   EXPECT_EQ(ReadChannel(2), -1);
   Box("plug");
-  AdvanceVirtualClock(2 * ReplyWaitMs);  // the line quiet after the reply that did not come
+  AdvanceVirtualClock(ReplyWaitMs + 10000);  // the late reply that did not come is no longer awaited
   EXPECT_GE(ReadChannel(2), 0);
   SerialClose();
   EXPECT_EQ(ReadChannel(1), -1);
@@ -339,7 +339,7 @@ class LineFaults : public SensorLink {
 
 // Whatever the box does, a reading is the byte of its own channel or none: a late reply, a
 // reply with bytes around it, a stream of bytes never pass as a reading, and never as the
-// other channel's. A line that gives no readings is asked about once a second per channel.
+// other channel's. A line that gives no readings is asked at most once a second per channel.
 TEST_F(LineFaults, NoReadingIsEverAnotherBytesAndAFaultyLineIsAskedLess) {
   const struct {
     const char* On;
@@ -349,11 +349,14 @@ TEST_F(LineFaults, NoReadingIsEverAnotherBytesAndAFaultyLineIsAskedLess) {
   } rows[] = {
       {"slow 60", "slow 0", true, false},          {"slow 250", "slow 0", true, false},
       {"slow 251", "slow 0", false, false},        {"slow 300", "slow 0", false, false},
-      {"slow 500", "slow 0", false, false},        {"silent on", "silent off", false, false},
+      {"slow 500", "slow 0", false, false},        {"slow 1300", "slow 0", false, false},
+      {"slow 2600", "slow 0", false, false},       {"slow 5000", "slow 0", false, false},
+      {"silent on", "silent off", false, false},
       {"garbage on", "garbage off", false, false}, {"flood on", "flood off", false, true},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.On);
+    ResetLinkTiming();  // each fault on a line that behaved before it
     Box(r.On);
     const Asked a = AskFor(10000);
     EXPECT_EQ(Count(a.Temp, 200) + Count(a.Press, 40), 0) << "a byte of the other channel";
@@ -370,12 +373,13 @@ TEST_F(LineFaults, NoReadingIsEverAnotherBytesAndAFaultyLineIsAskedLess) {
     if (r.SendsNothing) {
       EXPECT_EQ(a.TempSent + a.PressSent, 0);
     } else if (!r.Readings) {
-      EXPECT_GE(a.TempSent, 5) << "a channel that does not answer is still asked";
-      EXPECT_GE(a.PressSent, 5);
+      // In turn, each once its late reply has come or ten seconds have passed.
+      EXPECT_GE(a.TempSent + a.PressSent, 1) << "a channel that does not answer is still asked";
     }
     Box(r.Off);
-    // Once the box answers again, so do both channels, within a second and a half.
-    const Asked after = AskFor(1500);
+    // Once the box answers again, so do both channels, within twelve seconds (ten for a late
+    // reply the line may still owe, a second of quiet, the other channel's turn).
+    const Asked after = AskFor(12000);
     EXPECT_EQ(after.Temp.back(), 40);
     EXPECT_EQ(after.Press.back(), 200);
     AskFor(1000);  // what was still on its way is gone
@@ -394,6 +398,8 @@ TEST_F(SensorLink, ALateReplyIsNotTakenForTheNextReading) {
   AdvanceVirtualClock(400);  // the temperature byte arrives, too late
   EXPECT_EQ(ReadChannel(2), -1) << "the line was not quiet";
   AdvanceVirtualClock(ReplyWaitMs);
+  EXPECT_EQ(ReadChannel(2), -1) << "the line stays quiet a second after a late byte";
+  AdvanceVirtualClock(1000 - ReplyWaitMs);
   EXPECT_EQ(ReadChannel(2), 200);
   EXPECT_EQ(TakeWireLog().find("<28"), std::string::npos) << "the late byte was read";
 }
@@ -412,31 +418,26 @@ TEST_F(SensorLink, AReplyWithMoreBytesIsNoReading) {
   EXPECT_EQ(ReadChannel(1), 40);
 }
 
-// While it waits for a reply the link lends the thread: the hooks are served at least as
-// often as they ask, and a reading asked for meanwhile is refused without a command.
-int64_t ServedAt[64];
-int Served = 0;
-int ReadInServe = 0;
-TEST_F(SensorLink, AWaitLendsTheThreadAndRefusesAReadingMeanwhile) {
+// A reading is an exchange the caller completes: the command goes out, the link never
+// waits on its own, and a reading asked for while it is under way is refused unsent.
+TEST_F(SensorLink, AnExchangeUnderWayRefusesAnotherReadingAndEndsAtItsDeadline) {
   OpenSensorLink();
   Box("timed on");
   Box("silent on");
-  Served = 0;
-  SetLinkWaitHooks({[]() -> int64_t { return 40; },
-                    [] {
-                      if (Served < 64) ServedAt[Served++] = NowMs();
-                      ReadInServe = ReadChannel(2);
-                    }});
   TakeWireLog();
   const int64_t start = NowMs();
-  EXPECT_EQ(ReadChannel(1), -1);
-  SetLinkWaitHooks({});
+  ASSERT_EQ(StartReading(1), ReadingPending);
+  EXPECT_TRUE(ReadingUnderWay());
+  EXPECT_EQ(ReadingDeadlineMs(), start + ReplyWaitMs);
+  EXPECT_EQ(StartReading(2), -1);
+  EXPECT_EQ(LookForReading(40), ReadingPending);
+  EXPECT_EQ(NowMs() - start, 40);
+  int reading = ReadingPending;
+  while (reading == ReadingPending) reading = LookForReading(40);
+  EXPECT_EQ(reading, -1);
   EXPECT_EQ(NowMs() - start, ReplyWaitMs);
+  EXPECT_FALSE(ReadingUnderWay());
   EXPECT_EQ(TakeWireLog(), ">F2") << "nothing sent while the temperature waited";
-  EXPECT_EQ(ReadInServe, -1);
-  ASSERT_GE(Served, ReplyWaitMs / 40);
-  EXPECT_EQ(ServedAt[0] - start, 40);
-  for (int i = 1; i < Served; ++i) EXPECT_LE(ServedAt[i] - ServedAt[i - 1], 40);
 }
 
 }  // namespace

@@ -208,8 +208,8 @@ TEST_F(TimerTest, TheLoopPresentsBeforeEveryWait) {
 
 }  // namespace
 
-// A handler that waits for something outside (the sensor link's reply) lends its time: the
-// other timers fire on their grid meanwhile, a timer whose handler waits too is held and
+// A handler that leaves a wait for something outside (the sensor link's reply) to the loop:
+// the other timers fire on their grid meanwhile, a timer whose handler waits too is held and
 // fires once right after, input that came is delivered once the handler has returned, and a
 // close request ends the program inside the wait.
 namespace serving {
@@ -235,14 +235,16 @@ bool Poll(InputEvent& event) {
   return false;
 }
 
-// A quarter second of waiting, in the slices the toolkit asks for.
+// A quarter second of waiting left to the loop, for a source that waits itself (as the
+// simulated box's timed waits do): each look takes the time it is given.
+int64_t WaitEnd = 0;
 void WaitingHandler(ControlId self) {
   Record(self);
-  for (const int64_t end = NowMs() + 250; NowMs() < end;) {
-    if (MsUntilServeNeeded() == 0) ServeWhileHandlerWaits();
-    AdvanceVirtualClock(std::clamp<int64_t>(MsUntilServeNeeded(), 1, end - NowMs()));
-    ServeWhileHandlerWaits();
-  }
+  WaitEnd = NowMs() + 250;
+  AwaitInLoop({WaitEnd, [](int64_t waitMs) {
+                 if (NowMs() < WaitEnd) AdvanceVirtualClock(std::min(waitMs, WaitEnd - NowMs()));
+                 return NowMs() >= WaitEnd;
+               }});
   Fires.push_back({"end of the wait", NowMs()});
 }
 

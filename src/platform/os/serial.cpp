@@ -1,5 +1,6 @@
 #include "platform/os/serial.h"
 
+#include <algorithm>
 #include <chrono>
 #include <vector>
 
@@ -86,12 +87,44 @@ int SerialReceiveWithin(uint8_t& byte, int waitMs) {
   return 0;
 }
 
+int SerialReceiveSome(uint8_t* bytes, int cap, int& got, int waitMs) {
+  got = 0;
+  if (!PortOpen) return ErrBadFileName;
+  if (cap <= 0) return 0;
+  CountOnTheClock counted;
+  int err = 0;
+  if (Backend->ReceiveSome) {
+    err = Backend->ReceiveSome(bytes, cap, got, waitMs < 0 ? 0 : waitMs);
+  } else {
+    err = Backend->Receive(bytes[0], waitMs < 0 ? 0 : waitMs);
+    if (err == 0) got = 1;
+    while (err == 0 && got < cap && Backend->Receive(bytes[got], 0) == 0) ++got;
+  }
+  if (err == ErrBadFileName) DeviceGone = true;
+  if (got > 0) err = 0;
+  for (int i = 0; i < std::min(got, 2); ++i) LogByte(bytes[i], true);
+  return err;
+}
+
+SerialWaitable SerialWaitSource() {
+  if (!PortOpen || !Backend->WaitSource) return {};
+  return Backend->WaitSource();
+}
+
 int SerialDiscardInput() {
   if (!PortOpen) return 0;
   // Bounded, so a box that floods the line cannot hold the program here: what is left is
   // found by the next call. The bytes thrown away are not logged: the wire log shows what
   // the program sent and read.
   CountOnTheClock counted;
+  if (Backend->ReceiveSome) {
+    // One read of the machine's port for all of it; a port found gone is noted as by a
+    // receive.
+    uint8_t bytes[DiscardLimit];
+    int got = 0;
+    if (Backend->ReceiveSome(bytes, DiscardLimit, got, 0) == ErrBadFileName) DeviceGone = true;
+    return got;
+  }
   for (int i = 0; i < DiscardLimit; ++i) {
     uint8_t got = 0;
     if (Backend->Receive(got, 0) != 0) return i;

@@ -35,6 +35,19 @@ int SerialReceive(uint8_t& byte);     // waits at most ReplyWaitMs; 0 or an erro
 // The same with a wait of its own (0: only a byte that has come), so a caller can wait for
 // a reply in slices and do other work between them.
 int SerialReceiveWithin(uint8_t& byte, int waitMs);
+// Takes the bytes that have come, up to cap, waiting at most waitMs for the first (0: only
+// what has come); got is how many. One read of the machine's port, however many came: a
+// reply and whatever followed it are looked at together. Only the first two bytes taken are
+// logged (a reply, and the extra byte that makes it no reading).
+int SerialReceiveSome(uint8_t* bytes, int cap, int& got, int waitMs);
+// What the event loop waits on for the open port's bytes along with its input: a POSIX
+// descriptor, or the Windows event of a read under way; none for the simulated box, whose
+// waits are its own (SerialReceiveSome).
+struct SerialWaitable {
+  int Fd = -1;
+  void* Event = nullptr;
+};
+SerialWaitable SerialWaitSource();
 void SerialClose();
 bool SerialIsOpen();
 // The open port's device is no longer there (a send or receive failed with 52: a USB adapter
@@ -68,6 +81,9 @@ struct SerialBackend {
   int (*Send)(uint8_t byte);                  // 0 or an error number
   int (*Receive)(uint8_t& byte, int waitMs);  // waits at most waitMs (0: only what has come)
   void (*Close)();
+  // Up to cap bytes in one go, waiting at most waitMs for the first; unset: Receive byte by byte.
+  int (*ReceiveSome)(uint8_t* bytes, int cap, int& got, int waitMs) = nullptr;
+  SerialWaitable (*WaitSource)() = nullptr;  // unset: none
 };
 // Puts another backend on the port (the simulated box does, sim/simbox.h), closing the port.
 void UseSerialBackend(const SerialBackend& backend);

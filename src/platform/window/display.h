@@ -36,6 +36,15 @@ struct InputEvent {
   int X = 0, Y = 0;     // MouseDown: pixel of the 640 x 400 screen
 };
 
+// Something outside the window the event loop waits on along with the input: the serial
+// port's descriptor (POSIX) or the event of its read under way (Windows). Readable is set by
+// the wait that saw it readable (or hung up).
+struct WaitOn {
+  int Fd = -1;
+  void* Event = nullptr;
+  bool Readable = false;
+};
+
 // The display backend: where input comes from and where frames go. One is chosen at
 // start-up; the forms toolkit's event loop uses it.
 struct DisplayBackend {
@@ -49,6 +58,9 @@ struct DisplayBackend {
   // while a handler waits (the toolkit's ServeWhileHandlerWaits). Unset: no input is looked
   // at then; a scripted backend leaves it so, since its input is the program's waiting.
   bool (*PollEvent)(InputEvent& event) = nullptr;
+  // WaitEvent that also returns (false, also.Readable set) as soon as also is readable. Unset:
+  // the backend cannot wait on anything but its input, and the loop lets the port wait itself.
+  bool (*WaitEventOr)(InputEvent& event, int64_t timeoutMs, WaitOn& also) = nullptr;
   // Shows the title on the window (nullptr: a backend without one).
   void (*ShowTitle)(const std::string& title) = nullptr;
   // The whole-number scale the window shows the screen at now (nullptr: no window).

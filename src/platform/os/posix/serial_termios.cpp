@@ -78,19 +78,36 @@ std::vector<std::string> DevEntries() {
 }
 
 // A device without modem lines (a pseudo-terminal, many USB adapters) cannot report
-// clear-to-send and counts as always clear.
+// clear-to-send and counts as always clear; once it has refused, it is not asked again.
+// The line is asked before a send at most once a second, and at once after a send failed:
+// the original waited for clear-to-send before every byte, but a box that drops it is
+// switched off, which shows within a second, and asking at every exchange was a third of
+// the program's system calls.
+struct ModemLines {
+  bool Refused = false;
+  int64_t NextAskMs = 0;
+};
+ModemLines Lines;
+constexpr int AskClearToSendEveryMs = 1000;
+
 bool ClearToSend() {
+  if (Lines.Refused) return true;
   int lines = 0;
-  if (ioctl(Fd, TIOCMGET, &lines) != 0) return true;
+  if (ioctl(Fd, TIOCMGET, &lines) != 0) {
+    Lines.Refused = true;
+    return true;
+  }
   return (lines & TIOCM_CTS) != 0;
 }
 
 int WaitClearToSend() {
+  if (Lines.Refused || RealMs() < Lines.NextAskMs) return 0;
   const int64_t deadline = RealMs() + ClearToSendWaitMs;
   while (!ClearToSend()) {
     if (RealMs() >= deadline) return ErrDeviceTimeout;
     std::this_thread::sleep_for(std::chrono::milliseconds(ClearToSendPollMs));
   }
+  Lines.NextAskMs = RealMs() + AskClearToSendEveryMs;
   return 0;
 }
 
@@ -158,6 +175,7 @@ int TermiosOpen(int port) {
   int lines = TIOCM_RTS | TIOCM_DTR;
   ioctl(fd, TIOCMBIS, &lines);  // fails harmlessly on a device without modem lines
   Fd = fd;
+  Lines = ModemLines{};
   return 0;
 }
 
@@ -170,7 +188,10 @@ int TermiosSend(uint8_t byte) {
   for (;;) {
     const ssize_t n = write(Fd, &byte, 1);
     if (n == 1) return 0;
-    if (n < 0 && errno != EAGAIN && errno != EINTR) return ErrorFromErrno(errno);
+    if (n < 0 && errno != EAGAIN && errno != EINTR) {
+      Lines.NextAskMs = 0;  // the next send asks the modem lines first
+      return ErrorFromErrno(errno);
+    }
     const int64_t left = deadline - RealMs();
     if (left <= 0) return ErrDeviceTimeout;
     pollfd p{Fd, POLLOUT, 0};
@@ -178,24 +199,36 @@ int TermiosSend(uint8_t byte) {
   }
 }
 
-int TermiosReceive(uint8_t& byte, int waitMs) {
+// One read for whatever has come; a poll only when nothing has.
+int TermiosReceiveSome(uint8_t* bytes, int cap, int& got, int waitMs) {
+  got = 0;
   const int64_t deadline = RealMs() + waitMs;
   bool polledReadable = false;
   for (;;) {
-    const ssize_t n = read(Fd, &byte, 1);
-    if (n == 1) return 0;
+    const ssize_t n = read(Fd, bytes, static_cast<size_t>(cap));
+    if (n > 0) {
+      got = static_cast<int>(n);
+      return 0;
+    }
     if (n < 0 && errno != EAGAIN && errno != EINTR) return ErrorFromErrno(errno);
     // Readable but nothing to read: the other end hung up, and no byte will ever come.
     if (n == 0 && polledReadable) return ErrBadFileName;
     const int64_t left = deadline - RealMs();
-    if (left <= 0) return ErrDeviceTimeout;
+    // Out of time: one look without waiting still tells a line that hung up (the loop
+    // that saw the port "readable" asks with no wait) from one that is only quiet.
+    if (left <= 0 && polledReadable) return ErrDeviceTimeout;
     pollfd p{Fd, POLLIN, 0};
-    const int ready = poll(&p, 1, static_cast<int>(left));
+    const int ready = poll(&p, 1, static_cast<int>(std::max<int64_t>(left, 0)));
     if (ready == 0) return ErrDeviceTimeout;
     if (ready > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) && !(p.revents & POLLIN))
       return ErrBadFileName;
     polledReadable = ready > 0 && (p.revents & POLLIN);
   }
+}
+
+int TermiosReceive(uint8_t& byte, int waitMs) {
+  int got = 0;
+  return TermiosReceiveSome(&byte, 1, got, waitMs);
 }
 
 void TermiosClose() {
@@ -207,7 +240,8 @@ void TermiosClose() {
 
 }  // namespace
 
-const SerialBackend DeviceBackend = {TermiosOpen, TermiosSend, TermiosReceive, TermiosClose};
+const SerialBackend DeviceBackend = {TermiosOpen, TermiosSend, TermiosReceive, TermiosClose,
+                                     TermiosReceiveSome, [] { return SerialWaitable{Fd, nullptr}; }};
 
 void SetDeviceMapping(const std::map<int, std::string>& mapping) { Mapping = mapping; }
 

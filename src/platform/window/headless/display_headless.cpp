@@ -1,3 +1,8 @@
+#ifndef _WIN32
+#include <poll.h>
+#endif
+
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -21,6 +26,32 @@ bool HeadlessWait(InputEvent& event, int64_t timeoutMs) {
   return true;
 }
 
+// The port's descriptor (POSIX) is waited on in the same sleep. A signal interrupts the
+// poll (it is never restarted), so the sleep needs no short slices: a signal that comes
+// just before it is seen within a second.
+bool HeadlessWaitOr(InputEvent& event, int64_t timeoutMs, WaitOn& also) {
+#ifdef _WIN32
+  (void)also;
+  return HeadlessWait(event, timeoutMs);
+#else
+  const auto until = std::chrono::steady_clock::now() +
+                     std::chrono::milliseconds(timeoutMs < 0 ? 3600000 : timeoutMs);
+  while (!SignalCloseRequested()) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= until) return false;
+    const auto slice = std::min<std::chrono::steady_clock::duration>(until - now, std::chrono::milliseconds(1000));
+    pollfd p{also.Fd, POLLIN, 0};
+    if (poll(&p, 1, static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(slice).count())) > 0) {
+      also.Readable = true;
+      return false;
+    }
+  }
+  event = InputEvent{};
+  event.Type = InputEvent::CloseRequest;
+  return true;
+#endif
+}
+
 void HeadlessPresent() { TakeDirtyRect(); }
 
 }  // namespace
@@ -30,5 +61,6 @@ void UseHeadlessDisplay() {
   backend.WaitEvent = HeadlessWait;
   backend.Present = HeadlessPresent;
   backend.PollEvent = [](InputEvent& event) { return HeadlessWait(event, 0); };
+  backend.WaitEventOr = HeadlessWaitOr;
   SetDisplayBackend(backend);
 }

@@ -265,9 +265,18 @@ bool Translate(const SDL_Event& e, InputEvent& out) {
 // made the waiting cost more than the measuring: a recording wakes up 25 times a second.
 // True when the connection has something, or a signal came (SDL turns SIGINT and SIGTERM
 // into a quit event when it is next asked).
+// Also is the serial port, waited on in the same poll: a reply wakes the loop at once.
+WaitOn* Also = nullptr;
+
 bool WaitForConnection(int64_t timeoutMs) {
-  pollfd p{ConnectionFd, POLLIN, 0};
-  return poll(&p, 1, timeoutMs < 0 ? -1 : static_cast<int>(std::min<int64_t>(timeoutMs, 1 << 30))) != 0;
+  pollfd p[2] = {{ConnectionFd, POLLIN, 0}, {Also ? Also->Fd : -1, POLLIN, 0}};
+  const int ready = poll(p, Also ? 2 : 1, timeoutMs < 0 ? -1 : static_cast<int>(std::min<int64_t>(timeoutMs, 1 << 30)));
+  if (Also && p[1].revents != 0) {
+    Also->Readable = true;
+    // The port's byte ends the wait; the connection is looked at next time.
+    if (p[0].revents == 0) return false;
+  }
+  return ready != 0;
 }
 
 bool WindowWait(InputEvent& event, int64_t timeoutMs) {
@@ -299,10 +308,12 @@ bool WindowWait(InputEvent& event, int64_t timeoutMs) {
           if (looked || !WaitForConnection(0)) return false;
           looked = true;
           MayHaveEvents = true;
+          if (Also && Also->Readable) return false;
           continue;
         }
         if (!WaitForConnection(left)) return false;
         MayHaveEvents = true;
+        if (Also && Also->Readable) return false;
         continue;
       }
     } else if (timeoutMs < 0) {
@@ -390,6 +401,15 @@ bool UseWindowDisplay(int scale, bool fullscreen, std::string& error) {
   backend.WaitEvent = WindowWait;
   backend.Present = WindowPresent;
   backend.PollEvent = [](InputEvent& event) { return WindowWait(event, 0); };
+  if (ConnectionFd >= 0) {
+    backend.WaitEventOr = [](InputEvent& event, int64_t timeoutMs, WaitOn& also) {
+      Also = also.Fd >= 0 ? &also : nullptr;
+      struct Done {
+        ~Done() { Also = nullptr; }
+      } done;
+      return WindowWait(event, timeoutMs);
+    };
+  }
   backend.ShowTitle = [](const std::string& title) { SDL_SetWindowTitle(Window, title.c_str()); };
   backend.CurrentScale = [] { return CurrentPicture().Scale; };
   SetDisplayBackend(backend);
