@@ -139,6 +139,13 @@ bool WindowToScreen(int wx, int wy, int& x, int& y) {
 
 namespace {
 
+// Frame row y (pixels x0..x1 at least) out of the whole frame, or made by the source.
+[[gnu::noinline]] const uint32_t* FrameRowOf(int y, int x0, int x1) {
+  if (S.Frame) return S.Frame + static_cast<size_t>(y) * ScreenWidth;
+  S.Source(S.Row, y, x0, x1);
+  return S.Row;
+}
+
 // Frame row y scaled across the window columns cols[0 .. w), in one of the two buffers.
 const uint32_t* ScaledAcross(int y, const Tap* cols, int w, bool whole) {
   for (int k = 0; k < 2; ++k)
@@ -146,10 +153,8 @@ const uint32_t* ScaledAcross(int y, const Tap* cols, int w, bool whole) {
   // The buffer not holding the row just before: rows are asked for downwards.
   const int k = S.AcrossRow[0] == y - 1 ? 1 : 0;
   S.AcrossRow[k] = y;
-  uint32_t* out = S.Across[k].get();
-  const uint32_t* src = S.Row;
-  if (S.Frame) src = S.Frame + static_cast<size_t>(y) * ScreenWidth;
-  else S.Source(S.Row, y, cols[0].Source, cols[w - 1].Next);
+  uint32_t* __restrict out = S.Across[k].get();
+  const uint32_t* __restrict src = FrameRowOf(y, cols[0].Source, cols[w - 1].Next);
   if (whole) {
     for (int i = 0; i < w; ++i) out[i] = src[cols[i].Source];
   } else {
