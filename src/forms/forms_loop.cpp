@@ -206,9 +206,9 @@ int64_t MsUntilOtherTimer() {
 // virtual clock, a backend that cannot) the source waits in slices as short as the timers
 // and the input ask, the loop serving them between.
 void AwaitInLoop(const LoopAwait& await) {
-  ++Serving;
+  ++Forms.Serving;
   struct Done {
-    ~Done() { --Serving; }
+    ~Done() { --Forms.Serving; }
   } done;
   for (;;) {
     const int64_t left = await.DeadlineMs - NowMs();
@@ -225,7 +225,7 @@ void AwaitInLoop(const LoopAwait& await) {
       InputEvent event;
       if (backend.WaitEventOr(event, timers < 0 ? left : std::min(timers, left), on)) {
         if (event.Type == InputEvent::CloseRequest) DeliverInput(event);
-        else HeldInput.push_back(event);
+        else Forms.HeldInput.push_back(event);
       }
       if (on.Readable && await.Look(0)) return;
       continue;
