@@ -93,10 +93,16 @@ void SetTimer(ControlId timer, int ms) {
 
 }  // namespace
 
-void ApplyReadingIntervals() {
+void SetReadingIntervals() {
   const TimerIntervals& intervals = IntervalsFor(State.Zikan);
-  SetTimer(W.Timer1, intervals.TempReadMs);
-  SetTimer(W.Timer4, intervals.PressReadMs);
+  SetProperty(W.Timer1, Prop::Interval, intervals.TempReadMs);
+  SetProperty(W.Timer4, Prop::Interval, intervals.PressReadMs);
+}
+
+void ApplyReadingIntervals() {
+  SetReadingIntervals();
+  SetProperty(W.Timer1, Prop::Enabled, -1);
+  SetProperty(W.Timer4, Prop::Enabled, -1);
 }
 
 namespace {
