@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
-#include <iostream>
 
 #include "core/ondo.h"
 #include "core/recording_log.h"
 #include "platform/os/appendfile.h"
+#include "platform/os/errors.h"
 
 namespace {
 
@@ -128,7 +128,7 @@ std::vector<std::string> UnendedLogs() {
     const std::string marker = folder + "/" + name;
     const std::string csv = folder + "/" + name.substr(1, name.size() - 6) + ".csv";
     if (const FileKind kind = KindAt(marker); kind != FileKind::Regular) {
-      std::cerr << "momiro: " << marker << ": " << KindName(kind) << ", not a marker; left alone\n";
+      WriteErrorLine("momiro: " + marker + ": " + KindName(kind) + ", not a marker; left alone");
       continue;
     }
     if (KindAt(csv) == FileKind::Missing) {
