@@ -72,5 +72,5 @@ void Startup() {
   else ConnectSensorLink();
   CreateMainWindow();
   CreateSettingsWindow();
-  ShowWindow("Momiro");
+  ShowMainWindow();
 }

@@ -415,6 +415,12 @@ std::string GetText(ControlId id, Prop prop) {
   return Forms.Controls[id].Caption;
 }
 
+void ShowWindow(ControlId window) {
+  if (ValidControl(window) && Forms.Controls[window].IsWindow) ShowWindowById(window);
+}
+void HideWindow(ControlId window) {
+  if (ValidControl(window) && Forms.Controls[window].IsWindow) HideWindowById(window);
+}
 void ShowWindow(std::string_view window) { ShowWindowById(WindowNamed(window)); }
 void HideWindow(std::string_view window) { HideWindowById(WindowNamed(window)); }
 

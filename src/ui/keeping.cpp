@@ -22,7 +22,7 @@
 #include "platform/window/display.h"
 #include "platform/screen/compose.h"
 #include "platform/screen/picture.h"
-#include "ui/intervals.h"
+#include "ui/controls.h"
 #include "ui/ondokei.h"
 #include "ui/ticks.h"
 
@@ -52,7 +52,18 @@ struct PictureWrite {
 
 constexpr int KeepingEveryTicks = 4;
 
+// The main window's controls a loaded recording sets, looked up when the window is created.
+struct KeepingControls {
+  ControlId Label3 = -1, Timer2 = -1, DataReset = -1;
+};
+constexpr NamedControl<KeepingControls> KeepingControlNames[] = {
+    {"Label3", &KeepingControls::Label3},
+    {"Timer2", &KeepingControls::Timer2},
+    {"DataReset", &KeepingControls::DataReset},
+};
+
 struct Keeping {
+  KeepingControls C;
   TitleParts Shown;
   std::string Notice;
   int NoticeGeneration = 0;
@@ -62,8 +73,6 @@ struct Keeping {
   std::unique_ptr<PictureWrite> Picture;  // the picture being written, until its notice is shown
 };
 Keeping K;
-
-ControlId M(const char* control) { return Ctl("Momiro", control); }
 
 // Slots of the samples a loaded recording fills.
 int LoadedCount(const LoadedLog& log) { return static_cast<int>(std::min<size_t>(log.Times.size(), SampleSlots)); }
@@ -137,7 +146,7 @@ void ShowLoadedRecording(const LoadedLog& log) {
   // The elapsed line the last sampling tick wrote; a single per-minute sample was stored by
   // the start, which writes none.
   if (MinuteMode() && n == 1) SetModeCaption();
-  else SetProperty(M("Label3"), Prop::Caption, ElapsedText(static_cast<float>(last), State.Zikan));
+  else SetProperty(K.C.Label3, Prop::Caption, ElapsedText(static_cast<float>(last), State.Zikan));
   if (AutoTempScale()) {
     // The load fitted the scales to the readings alone; now there is data to fit them to.
     const float limits[4] = {State.Max, State.Min, State.Max2, State.Min2};
@@ -149,13 +158,18 @@ void ShowLoadedRecording(const LoadedLog& log) {
   State.DrawnMin = State.Min;
   State.DrawnMax2 = State.Max2;
   State.DrawnMin2 = State.Min2;
-  SetProperty(M("Timer2"), Prop::Enabled, 0);
-  SetProperty(M("DataReset"), Prop::Visible, -1);
+  SetProperty(K.C.Timer2, Prop::Enabled, 0);
+  SetProperty(K.C.DataReset, Prop::Visible, -1);
   DrawOverview();
   RefreshWindowTitle();
 }
 
 void SetPictureScale(int scale) { K.PictureScale = scale; }
+
+std::string BindKeepingControls() {
+  K.C = {};
+  return LookUpControls("Momiro", KeepingControlNames, K.C);
+}
 
 void ResetKeeping() {
   const int scale = K.PictureScale;  // an option of the command line, not the run's state

@@ -8,6 +8,7 @@
 extern const WindowDef MomiroWindow;
 // Creates the window from its control table and binds its handlers.
 void CreateMainWindow();
+void ShowMainWindow();  // the first time, its Load event starts the program's work
 constexpr const char* StartCaption = "スタート";
 constexpr const char* StopCaption = "ストップ";
 bool MeasurementRuns();   // Start reads "ストップ": a recording runs, maybe paused by a dialog
