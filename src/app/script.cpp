@@ -287,6 +287,19 @@ bool ParseKey(std::string_view name, InputEvent& ev) {
 std::string ReadPrint(std::string_view rest, ScriptLine& line) {
   using W = ScriptLine::PrintWhat;
   const std::string_view what = Word(rest);
+  // The prints that take nothing after their word.
+  static constexpr struct {
+    std::string_view Word;
+    W What;
+  } plain[] = {{"focus", W::Focus}, {"dialog", W::Dialog}, {"textscreen", W::TextScreen},
+               {"wire", W::Wire},   {"clock", W::Clock},   {"title", W::Title},
+               {"logs", W::Logs},   {"frame", W::Frame},   {"awake", W::Awake}};
+  for (const auto& p : plain) {
+    if (what == p.Word) {
+      line.Print = p.What;
+      return {};
+    }
+  }
   if (what == "state") {
     line.Print = W::State;
     line.Text = std::string(rest);
@@ -298,18 +311,6 @@ std::string ReadPrint(std::string_view rest, ScriptLine& line) {
     line.Print = W::Palette;
     if (std::string e = IntArgument(Word(rest), "the palette entry", line.X); !e.empty()) return e;
     if (line.X < 0 || line.X > 15) return "palette entries are 0 to 15";
-  } else if (what == "focus") {
-    line.Print = W::Focus;
-  } else if (what == "dialog") {
-    line.Print = W::Dialog;
-  } else if (what == "textscreen") {
-    line.Print = W::TextScreen;
-  } else if (what == "wire") {
-    line.Print = W::Wire;
-  } else if (what == "clock") {
-    line.Print = W::Clock;
-  } else if (what == "title") {
-    line.Print = W::Title;
   } else if (what == "log") {
     // print log [NAME] [last N]
     line.Print = W::Log;
@@ -328,12 +329,6 @@ std::string ReadPrint(std::string_view rest, ScriptLine& line) {
     }
     if (!rest.empty()) return "print log takes [NAME] [last N]";
     return {};
-  } else if (what == "logs") {
-    line.Print = W::Logs;
-  } else if (what == "frame") {
-    line.Print = W::Frame;
-  } else if (what == "awake") {
-    line.Print = W::Awake;
   } else if (!what.empty() && rest.empty()) {
     // WINDOW.CONTROL.PROPERTY or WINDOW.PROPERTY
     const size_t last = what.rfind('.');

@@ -126,28 +126,28 @@ bool WindowShown(ControlId window) {
   return std::find(Forms.Shown.begin(), Forms.Shown.end(), window) != Forms.Shown.end();
 }
 
-bool VisibleInWindow(ControlId id) {
+namespace {
+
+// The flag is set on the control and on every frame around it, up to its window.
+bool SetUpToWindow(ControlId id, bool Control::*flag) {
   for (ControlId at = id; at >= 0; at = Forms.Controls[at].Container) {
     const Control& c = Forms.Controls[at];
     if (c.IsWindow) break;
-    if (!c.Visible) return false;
+    if (!(c.*flag)) return false;
   }
   return true;
 }
+
+}  // namespace
+
+bool VisibleInWindow(ControlId id) { return SetUpToWindow(id, &Control::Visible); }
 
 bool EffectivelyVisible(ControlId id) {
   if (!ValidControl(id)) return false;
   return VisibleInWindow(id) && WindowShown(Forms.Controls[id].Window);
 }
 
-bool EffectivelyEnabled(ControlId id) {
-  for (ControlId at = id; at >= 0; at = Forms.Controls[at].Container) {
-    const Control& c = Forms.Controls[at];
-    if (c.IsWindow) break;
-    if (!c.Enabled) return false;
-  }
-  return true;
-}
+bool EffectivelyEnabled(ControlId id) { return SetUpToWindow(id, &Control::Enabled); }
 
 int EffectiveBackColor(ControlId id) {
   for (ControlId at = id; at >= 0;) {
