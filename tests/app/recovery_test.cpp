@@ -31,14 +31,14 @@ class Recovery : public UiTest {
     for (int i = 0; i < n; ++i)
       text += LogLine(MakeDateTime(2026, 5, 5, 9, minute + i, 0), i, 1, 21.5f, 1012.0f);
     std::ofstream(path, std::ios::binary) << text;
-    if (unended) std::ofstream(MarkerOf(path.string()), std::ios::binary) << RecordedSettingsText(CurrentRecordedSettings());
+    if (unended) std::ofstream(MarkerOf(path.generic_string()), std::ios::binary) << RecordedSettingsText(CurrentRecordedSettings());
     return path;
   }
   void BootWithLogs() {
     Boot();
-    ConfigureRecordingLog(true, (dir_ / "kiroku").string());
+    ConfigureRecordingLog(true, (dir_ / "kiroku").generic_string());
   }
-  static bool Marked(const fs::path& log) { return fs::exists(MarkerOf(log.string())); }
+  static bool Marked(const fs::path& log) { return fs::exists(MarkerOf(log.generic_string())); }
 };
 
 TEST_F(Recovery, TheQuestionNamesTheFileAndItsSamples) {
@@ -48,14 +48,14 @@ TEST_F(Recovery, TheQuestionNamesTheFileAndItsSamples) {
 
 TEST_F(Recovery, AFileToOpenThatIsNoRecordingIsSaidAndNothingWaits) {
   std::ofstream(dir_ / "notes.csv") << "a,b\r\n1,2\r\n";
-  EXPECT_NE(ReadRecordingToOpen((dir_ / "notes.csv").string()), "");
-  EXPECT_NE(ReadRecordingToOpen((dir_ / "missing.csv").string()), "");
+  EXPECT_NE(ReadRecordingToOpen((dir_ / "notes.csv").generic_string()), "");
+  EXPECT_NE(ReadRecordingToOpen((dir_ / "missing.csv").generic_string()), "");
   EXPECT_FALSE(RecordingToOpenWaits());
 }
 
 TEST_F(Recovery, AFileToOpenIsShownOnceWithoutAQuestion) {
   const fs::path log = WriteLog("20260505-090000", 0, 5, true);
-  ASSERT_EQ(ReadRecordingToOpen(log.string()), "");
+  ASSERT_EQ(ReadRecordingToOpen(log.generic_string()), "");
   EXPECT_TRUE(RecordingToOpenWaits());
   BootWithLogs();
   OpenOrOfferRecording();  // no answer queued: a question would fail the test
@@ -93,7 +93,7 @@ TEST_F(Recovery, AnUnendedLogThatCannotBeReadIsClosedWithoutAQuestion) {
   fs::create_directories(dir_ / "kiroku");
   const fs::path torn = dir_ / "kiroku" / "20260505-090000.csv";
   std::ofstream(torn, std::ios::binary) << "not a log at all\r\n";
-  std::ofstream(MarkerOf(torn.string()), std::ios::binary) << "";
+  std::ofstream(MarkerOf(torn.generic_string()), std::ios::binary) << "";
   BootWithLogs();
   OpenOrOfferRecording();
   EXPECT_TRUE(DialogsSeen().empty());
@@ -103,7 +103,7 @@ TEST_F(Recovery, AnUnendedLogThatCannotBeReadIsClosedWithoutAQuestion) {
 TEST_F(Recovery, NothingIsOfferedWithoutALog) {
   WriteLog("20260505-090000", 0, 3, true);
   Boot();
-  ConfigureRecordingLog(false, (dir_ / "kiroku").string());
+  ConfigureRecordingLog(false, (dir_ / "kiroku").generic_string());
   OpenOrOfferRecording();
   EXPECT_TRUE(DialogsSeen().empty());
 }

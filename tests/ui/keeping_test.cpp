@@ -117,7 +117,7 @@ TEST_F(Keeping, AnEmptyRecordingChangesNothing) {
 
 TEST_F(Keeping, PicturesTakeTheMomentsNameAndTheNextFreeOne) {
   Boot();
-  ConfigureRecordingLog(false, (dir_ / "kiroku").string());
+  ConfigureRecordingLog(false, (dir_ / "kiroku").generic_string());
   SetPictureScale(1);
   SaveScreenPicture();
   SaveScreenPicture();  // the same second
@@ -128,7 +128,7 @@ TEST_F(Keeping, PicturesTakeTheMomentsNameAndTheNextFreeOne) {
 
 TEST_F(Keeping, NoPictureUntilAScaleIsSetAndTheScaleOutlivesAReset) {
   Boot();
-  ConfigureRecordingLog(false, (dir_ / "kiroku").string());
+  ConfigureRecordingLog(false, (dir_ / "kiroku").generic_string());
   SaveScreenPicture();
   EXPECT_FALSE(std::filesystem::exists(dir_ / "kiroku"));
   SetPictureScale(1);
@@ -140,7 +140,7 @@ TEST_F(Keeping, NoPictureUntilAScaleIsSetAndTheScaleOutlivesAReset) {
 TEST_F(Keeping, APictureThatCannotBeWrittenIsSaidInTheTitle) {
   Boot();
   std::ofstream(dir_ / "taken") << "a file where the folder should be";
-  ConfigureRecordingLog(false, (dir_ / "taken").string());
+  ConfigureRecordingLog(false, (dir_ / "taken").generic_string());
   SetPictureScale(1);
   SaveScreenPicture();
   EXPECT_NE(WindowTitle().find("画像を保存できません"), std::string::npos) << WindowTitle();
