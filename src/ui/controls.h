@@ -22,7 +22,9 @@ std::string LookUpControls(const char* window, const NamedControl<Ids> (&names)[
   std::string missing;
   for (const NamedControl<Ids>& n : names) {
     ids.*n.Id = FindControl(window, n.Name);
-    if (ids.*n.Id < 0) missing += (missing.empty() ? "" : " ") + std::string(window) + (*n.Name ? "." : "") + n.Name;
+    if (ids.*n.Id >= 0) continue;
+    if (!missing.empty()) missing += ' ';
+    missing.append(window).append(*n.Name ? "." : "").append(n.Name);
   }
   return missing;
 }

@@ -41,6 +41,11 @@ run_script() {  # NAME SCRIPT-TEXT [OPTIONS...]
   printf '%s\n' "$text" >"$name.script"
   timeout 60 "$momiro" "$@" --script "$name.script" >"$name.out" 2>"$name.err"
   sed -i 's/\r$//' "$name.out" "$name.err"  # the Windows program's line ends
+  native_separators "$name.out" "$name.err"
+}
+# The Windows program shows paths with backslashes; the checks read them with slashes.
+native_separators() {
+  [ -n "$posix" ] || sed -i 's|\\|/|g' "$@"
 }
 
 # --- --open of what is no file, or too large for a CSV of a spreadsheet
@@ -137,6 +142,7 @@ for f in $logs; do
   head -c 3 "kiroku/$f" | od -An -tx1 | grep -q 'ef bb bf' || fail "$f has no byte-order mark"
   [ "$(grep -c ',22,' "kiroku/$f")" -ge 1 ] || fail "$f holds no sample: $(cat -v "kiroku/$f")"
 done
+native_separators out out2
 grep -q "kiroku/20260505-103700.csv" out out2 || fail "neither names the first name"
 grep -q "kiroku/20260505-103700-4.csv" out out2 || fail "neither moved on past the taken names"
 [ -z "$(ls -A kiroku | grep '\.open$')" ] || fail "a marker outlived its program's quit: $(ls -A kiroku)"

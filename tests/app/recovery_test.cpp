@@ -9,6 +9,7 @@
 #include "app/recovery.h"
 #include "core/ondo.h"
 #include "core/recording_log.h"
+#include "platform/os/paths.h"
 #include "ui/fixture.h"
 
 namespace {
@@ -43,7 +44,7 @@ class Recovery : public UiTest {
 
 TEST_F(Recovery, TheQuestionNamesTheFileAndItsSamples) {
   EXPECT_EQ(RecoveryQuestion("kiroku/20260505-090000.csv", 12),
-            "前回の記録が終わっていません。\rkiroku/20260505-090000.csv (12 件)\r読み込みますか？");
+            "前回の記録が終わっていません。\r" + NativePath("kiroku/20260505-090000.csv") + " (12 件)\r読み込みますか？");
 }
 
 TEST_F(Recovery, AFileToOpenThatIsNoRecordingIsSaidAndNothingWaits) {
