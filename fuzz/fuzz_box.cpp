@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,7 +20,6 @@ namespace {
 [[noreturn]] void Fail() { __builtin_trap(); }
 
 const char* const IdModes[] = {"id good", "id bad", "id none", "id good"};
-const char* const ScenarioNames[] = {"room", "cooling", "storm", "room"};
 
 }  // namespace
 
@@ -29,7 +29,8 @@ int FuzzBox(const uint8_t* data, size_t size) {
   const uint8_t switches = data[0];
   std::string error;
   if (!SimBoxCommand(IdModes[switches & 3], error)) Fail();
-  if (!SetSimBoxScenario(ScenarioNames[(switches >> 2) & 3])) Fail();
+  // Two bits choose the scenario, the fourth value the default once more.
+  if (!SetSimBoxScenario(SimBoxScenarios[((switches >> 2) & 3) % std::size(SimBoxScenarios)])) Fail();
   const bool silent = switches & 0x10;
   const bool garbage = switches & 0x20;
   if (!SimBoxCommand(silent ? "silent on" : "silent off", error)) Fail();

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Counts the mutable variables with static storage in each layer library: the objects that
-# `objdump -t` places in a writable data section (.data, .data.rel.local, .bss; not the
-# read-only .rodata and .data.rel.ro), file-scope and function-local statics alike, without
-# the compiler's own (guard variables, std::__ioinit of <iostream>, DW.ref.*). A source file
-# (a module) may hold one record; "outside" counts every further variable of a file.
+# `objdump -t` places in a writable data section (.data, .data.rel and .data.rel.local, which
+# hold those initialised with an address, .bss; not the read-only .rodata and .data.rel.ro),
+# file-scope and function-local statics alike, without the compiler's own (guard variables,
+# std::__ioinit of <iostream>, DW.ref.*) and the filter tables of stb_image_write, which it
+# never writes but does not declare const. A source file (a module) may hold one record;
+# "outside" counts every further variable of a file.
 # VERBOSE=1 lists the names by file.
 # Usage: tools/count_globals.sh [BUILD_DIR]   (default build/)
 set -euo pipefail
@@ -14,9 +16,10 @@ printf '%-28s %9s %8s\n' library variables outside
 for lib in "$build"/libmomiro_*.a; do
   rows=$(objdump -t -C "$lib" | awk '
     / file format / { sub(/:.*/, ""); object = $0; next }
-    $0 ~ / O (\.data|\.data\.rel\.local|\.bss)[ \t]/ {
+    $0 ~ / O (\.data|\.data\.rel|\.data\.rel\.local|\.bss)[ \t]/ {
       name = $0; sub(/.*\t[0-9a-f]+ /, "", name)
       if (name ~ /^(guard variable|std::__ioinit|\.hidden)/) next
+      if (name ~ /^stbiw__/) next  # stb_image_write'"'"'s filter tables: never written, only not const
       print object "  " name
     }' | sort -u || true)
   count=$(printf '%s' "$rows" | grep -c . || true)

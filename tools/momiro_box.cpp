@@ -31,17 +31,19 @@ volatile std::sig_atomic_t Ending = 0;
 
 void OnSignal(int) { Ending = 1; }
 
-const char Usage[] =
+std::string Usage() {
+  return std::string(
     "usage: momiro-box [--scenario NAME] [--id good|bad|none] [--silent] [--late MS] [--flood]\n"
     "                  [--help]\n"
     "Serves the simulated Momiro sensor box on a pseudo-terminal and prints its device path.\n"
-    "  --scenario NAME  readings follow room (default), cooling or storm\n"
+    "  --scenario NAME  readings follow ") + SimBoxScenarioList(" (default)") + "\n" +
     "  --id MODE        identification answered right (good), wrong from its third\n"
     "                   character (bad) or not at all (none)\n"
     "  --silent         identifies itself, then answers no reading\n"
     "  --late MS        each reading is sent MS ms after its command (the identification\n"
     "                   at once)\n"
     "  --flood          once identified, the box sends the byte 0x55 without end\n";
+}
 
 // Faults of a box, for trying the program's side of the line.
 int64_t LateMs = 0;
@@ -85,11 +87,11 @@ void ParseOptions(int argc, char** argv) {
     std::string value;
     const bool hasValue = i + 1 < argc;
     if (arg == "--help") {
-      std::fputs(Usage, stdout);
+      std::fputs(Usage().c_str(), stdout);
       std::exit(0);
     } else if (arg == "--scenario" || arg.rfind("--scenario=", 0) == 0) {
       value = arg == "--scenario" ? (hasValue ? argv[++i] : "") : arg.substr(11);
-      if (!SetSimBoxScenario(value)) BadOption("unknown scenario '" + value + "'");
+      if (!SetSimBoxScenario(value)) BadOption("unknown scenario '" + value + "' (" + SimBoxScenarioList() + ")");
     } else if (arg == "--late" || arg.rfind("--late=", 0) == 0) {
       value = arg == "--late" ? (hasValue ? argv[++i] : "") : arg.substr(7);
       char* end = nullptr;

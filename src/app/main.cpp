@@ -27,12 +27,14 @@
 
 namespace {
 
-const char* const Usage =
+std::string Usage() {
+  return std::string(
     "usage: momiro [--demo[=SCENARIO]] [--com N=PATH]... [--headless] [--script FILE]\n"
     "              [--scale N] [--fullscreen] [--open FILE] [--log-dir DIR] [--no-log]\n"
     "              [--help] [--version] [FILE]\n"
     "\n"
-    "  --demo[=SCENARIO]  use the simulated sensor box (room, cooling or storm; default room)\n"
+    "  --demo[=SCENARIO]  use the simulated sensor box (") + SimBoxScenarioList() + "; default " +
+    std::string(SimBoxScenarios[0]) + ")\n"
     "  --com N=PATH       serial port COMn is the device PATH (N is 1 to 4)\n"
     "  --headless         draw into memory only, no window\n"
     "  --script FILE      run a scenario script on the virtual clock, headless\n"
@@ -44,10 +46,11 @@ const char* const Usage =
     "  FILE               as --open FILE (a recording dropped on the program)\n"
     "\n"
     "Settings come from KIATU.TXT and the calibration files in the current directory.\n";
+}
 
 struct Options {
   bool Demo = false;
-  std::string Scenario = "room";
+  std::string Scenario{SimBoxScenarios[0]};
   std::map<int, std::string> Com;
   bool Headless = false;
   std::string Script;
@@ -98,7 +101,7 @@ Options ParseOptions(int argc, char** argv) {
     const std::string arg = argv[i];
     std::string value;
     if (arg == "--help" || arg == "-h") {
-      std::cout << Usage;
+      std::cout << Usage();
       std::exit(0);
     } else if (arg == "--version") {
       std::cout << "momiro " MOMIRO_VERSION "\n";
@@ -108,8 +111,8 @@ Options ParseOptions(int argc, char** argv) {
     } else if (arg.rfind("--demo=", 0) == 0) {
       o.Demo = true;
       o.Scenario = arg.substr(7);
-      if (o.Scenario != "room" && o.Scenario != "cooling" && o.Scenario != "storm")
-        BadOption("unknown scenario '" + o.Scenario + "' (room, cooling or storm)");
+      if (!SimBoxScenarioKnown(o.Scenario))
+        BadOption("unknown scenario '" + o.Scenario + "' (" + SimBoxScenarioList() + ")");
     } else if (arg == "--headless") {
       o.Headless = true;
     } else if (arg == "--fullscreen") {

@@ -48,19 +48,7 @@ struct ScriptError {
 // "crash": the program ends at once, without any of its end steps, as a power cut ends it.
 struct ScriptCrash {};
 
-struct Runner {
-  std::vector<std::string> Lines;
-  size_t Next = 0;         // index of the next line to take
-  // The clock time at which a "wait" ends. Measured on the clock, so it also ends when the
-  // handlers' own waits (a box whose waits are timed) took the time.
-  int64_t WaitUntil = 0;
-  bool RealTime = false;  // the wait is a "sleep": real time passes with the virtual
-  std::string Name;
-  std::ostream* Out = nullptr;
-};
-Runner R;
-
-// Kept across scripts (RunScript resets the runner, not these).
+// Kept across scripts (RunScript resets the rest of the runner, not these).
 struct Limits {
   int64_t WaitLeftMs = -1;  // virtual time the remaining waits may pass; -1 without bound
   int64_t MaxTotalWaitMs = -1;
@@ -70,16 +58,28 @@ struct Limits {
   // a fuzzer's script may take one at every line.
   std::vector<uint32_t> Frame;
 };
-Limits L;
+
+struct Runner {
+  std::vector<std::string> Lines;
+  size_t Next = 0;         // index of the next line to take
+  // The clock time at which a "wait" ends. Measured on the clock, so it also ends when the
+  // handlers' own waits (a box whose waits are timed) took the time.
+  int64_t WaitUntil = 0;
+  bool RealTime = false;  // the wait is a "sleep": real time passes with the virtual
+  std::string Name;
+  std::ostream* Out = nullptr;
+  // A script never asks the system to keep the PC awake: "print awake" shows what the
+  // program asked for last.
+  bool AskedAwake = false;
+  Limits Kept;
+};
+Runner R;
 
 void ComposeIntoFrame() {
-  L.Frame.resize(static_cast<size_t>(ScreenWidth) * ScreenHeight);
-  ComposeFrame(L.Frame.data(), DirtyRect{0, 0, ScreenWidth - 1, ScreenHeight - 1});
+  R.Kept.Frame.resize(static_cast<size_t>(ScreenWidth) * ScreenHeight);
+  ComposeFrame(R.Kept.Frame.data(), DirtyRect{0, 0, ScreenWidth - 1, ScreenHeight - 1});
 }
-// A script never asks the system to keep the PC awake: "print awake" shows what the program
-// asked for last.
-bool AskedAwake = false;
-void RecordKeepAwake(bool on) { AskedAwake = on; }
+void RecordKeepAwake(bool on) { R.AskedAwake = on; }
 
 // [SECTION] Words and numbers
 std::string_view Trim(std::string_view s) {
@@ -219,14 +219,14 @@ void RunPrint(const ScriptLine& line) {
       // FNV-1a of the composed frame: two equal lines are two equal screens.
       ComposeIntoFrame();
       uint64_t hash = 14695981039346656037ULL;
-      for (uint32_t pixel : L.Frame) hash = (hash ^ pixel) * 1099511628211ULL;
+      for (uint32_t pixel : R.Kept.Frame) hash = (hash ^ pixel) * 1099511628211ULL;
       char buffer[20];
       std::snprintf(buffer, sizeof buffer, "%016llX", static_cast<unsigned long long>(hash));
       PrintLine(buffer);
       break;
     }
     case W::Log: PrintLogFile(line.Text, line.X); break;
-    case W::Awake: PrintLine(AskedAwake ? "on" : "off"); break;
+    case W::Awake: PrintLine(R.AskedAwake ? "on" : "off"); break;
     case W::Logs: {
       const std::vector<std::string> names = FolderEntries(RecordingLogFolder());
       if (names.empty()) PrintLine("none");
@@ -287,6 +287,19 @@ bool ParseKey(std::string_view name, InputEvent& ev) {
 std::string ReadPrint(std::string_view rest, ScriptLine& line) {
   using W = ScriptLine::PrintWhat;
   const std::string_view what = Word(rest);
+  // The prints that take nothing after their word.
+  static constexpr struct {
+    std::string_view Word;
+    W What;
+  } plain[] = {{"focus", W::Focus}, {"dialog", W::Dialog}, {"textscreen", W::TextScreen},
+               {"wire", W::Wire},   {"clock", W::Clock},   {"title", W::Title},
+               {"logs", W::Logs},   {"frame", W::Frame},   {"awake", W::Awake}};
+  for (const auto& p : plain) {
+    if (what == p.Word) {
+      line.Print = p.What;
+      return {};
+    }
+  }
   if (what == "state") {
     line.Print = W::State;
     line.Text = std::string(rest);
@@ -298,18 +311,6 @@ std::string ReadPrint(std::string_view rest, ScriptLine& line) {
     line.Print = W::Palette;
     if (std::string e = IntArgument(Word(rest), "the palette entry", line.X); !e.empty()) return e;
     if (line.X < 0 || line.X > 15) return "palette entries are 0 to 15";
-  } else if (what == "focus") {
-    line.Print = W::Focus;
-  } else if (what == "dialog") {
-    line.Print = W::Dialog;
-  } else if (what == "textscreen") {
-    line.Print = W::TextScreen;
-  } else if (what == "wire") {
-    line.Print = W::Wire;
-  } else if (what == "clock") {
-    line.Print = W::Clock;
-  } else if (what == "title") {
-    line.Print = W::Title;
   } else if (what == "log") {
     // print log [NAME] [last N]
     line.Print = W::Log;
@@ -328,12 +329,6 @@ std::string ReadPrint(std::string_view rest, ScriptLine& line) {
     }
     if (!rest.empty()) return "print log takes [NAME] [last N]";
     return {};
-  } else if (what == "logs") {
-    line.Print = W::Logs;
-  } else if (what == "frame") {
-    line.Print = W::Frame;
-  } else if (what == "awake") {
-    line.Print = W::Awake;
   } else if (!what.empty() && rest.empty()) {
     // WINDOW.CONTROL.PROPERTY or WINDOW.PROPERTY
     const size_t last = what.rfind('.');
@@ -440,9 +435,9 @@ std::string ParseScriptLine(std::string_view text, ScriptLine& line) {
 // [SECTION] Running: the display backend that feeds the program
 // A wait of the script, cut to what is left of the bound on all waits together (when set).
 int64_t BoundedWaitMs(int64_t ms) {
-  if (L.WaitLeftMs < 0) return ms;
-  ms = std::min<int64_t>(ms, L.WaitLeftMs);
-  L.WaitLeftMs -= ms;
+  if (R.Kept.WaitLeftMs < 0) return ms;
+  ms = std::min<int64_t>(ms, R.Kept.WaitLeftMs);
+  R.Kept.WaitLeftMs -= ms;
   return ms;
 }
 
@@ -464,7 +459,7 @@ bool NextInput(InputEvent& ev) {
         case K::Blank: break;
         case K::Wait:
           // A sleep takes real time as well; bounded scripts (the fuzzer's) never sleep.
-          R.RealTime = line.Sleep && L.WaitLeftMs < 0;
+          R.RealTime = line.Sleep && R.Kept.WaitLeftMs < 0;
           R.WaitUntil = NowMs() + BoundedWaitMs(line.Ms);
           return false;
         case K::Click:
@@ -478,7 +473,7 @@ bool NextInput(InputEvent& ev) {
           return true;
         case K::Print: RunPrint(line); break;
         case K::Screenshot:
-          if (!L.WriteScreenshots) {
+          if (!R.Kept.WriteScreenshots) {
             ComposeIntoFrame();  // composed all the same
           } else if (!SaveScreenshot(line.Text)) {
             throw ScriptError{"cannot write " + line.Text};
@@ -503,7 +498,7 @@ bool ScriptWaitEvent(InputEvent& ev, int64_t timeoutMs) {
   for (;;) {
     if (const int64_t left = R.WaitUntil - NowMs(); left > 0) {
       const int64_t step = timeoutMs < 0 ? left : std::min<int64_t>(left, timeoutMs);
-      if (L.RealLine || R.RealTime) std::this_thread::sleep_for(std::chrono::milliseconds(step));
+      if (R.Kept.RealLine || R.RealTime) std::this_thread::sleep_for(std::chrono::milliseconds(step));
       AdvanceVirtualClock(step);
       return false;
     }
@@ -619,23 +614,24 @@ bool ReadScriptLine(std::string_view text, ScriptLine& out, std::string& error) 
   return false;
 }
 
-void SetScriptOnRealLine(bool on) { L.RealLine = on; }
+void SetScriptOnRealLine(bool on) { R.Kept.RealLine = on; }
 
 void SetScriptLimits(int64_t maxTotalWaitMs, bool writeScreenshots) {
-  L.MaxTotalWaitMs = maxTotalWaitMs < 0 ? -1 : maxTotalWaitMs;
-  L.WriteScreenshots = writeScreenshots;
+  R.Kept.MaxTotalWaitMs = maxTotalWaitMs < 0 ? -1 : maxTotalWaitMs;
+  R.Kept.WriteScreenshots = writeScreenshots;
 }
 
 int RunScript(const std::string& text, const std::string& name, std::ostream& out) {
+  Limits kept = std::move(R.Kept);
   R = Runner{};
-  L.WaitLeftMs = L.MaxTotalWaitMs;
+  R.Kept = std::move(kept);
+  R.Kept.WaitLeftMs = R.Kept.MaxTotalWaitMs;
   R.Name = name;
   R.Out = &out;
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);) R.Lines.push_back(line);
 
   SetKeepAwakeDouble(RecordKeepAwake);
-  AskedAwake = false;
   DisplayBackend backend;
   backend.WaitEvent = ScriptWaitEvent;
   backend.Present = ScriptPresent;

@@ -18,6 +18,7 @@
 #include "platform/screen/text.h"
 #include "platform/screen/textplane.h"
 #include "ui/fsettei.h"
+#include "ui/keeping.h"
 #include "ui/ondokei.h"
 #include "ui/ticks.h"
 
@@ -56,6 +57,7 @@ void ResetProgram() {
   SetGraphicsMode();
   ResetLinkTiming();
   ResetLinkWatch();
+  ResetKeeping();
 }
 
 void Startup() {
@@ -70,5 +72,5 @@ void Startup() {
   else ConnectSensorLink();
   CreateMainWindow();
   CreateSettingsWindow();
-  ShowWindow("Momiro");
+  ShowMainWindow();
 }

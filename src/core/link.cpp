@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
+#include <string>
 
 #include "core/numtext.h"
 #include "core/ondo.h"
@@ -19,7 +19,33 @@ std::string PortDialogPrompt(int port) {
 
 namespace {
 
-PortPrompt AskForPort = nullptr;
+// The commands whose replies did not come, remembered for the late bytes that may follow.
+constexpr int MissedKept = 64;
+
+struct Channel {
+  int64_t NextCommandMs = 0;  // rests until then
+};
+// What start-up sets once: kept by a reset.
+struct LinkSetup {
+  PortPrompt AskForPort = nullptr;
+  bool LoopTakesStrayBytes = false;  // the port's own, not the exchange's
+};
+struct LinkTiming {
+  LinkSetup Setup;
+  bool Busy = false;          // an exchange waits for its reply
+  int Channel = 0;            // of the exchange under way
+  int64_t SentMs = 0;
+  int64_t DeadlineMs = 0;
+  int64_t QuietUntilMs = 0;   // no command before then
+  int Turn = 0;               // the channel whose turn it is after a quiet (0: either)
+  int64_t FreeSinceMs = -1;   // when the line was first found free for the other channel
+  // When the commands of replies that did not come went out, oldest first (a ring).
+  int64_t MissedSentMs[MissedKept] = {};
+  int MissedFirst = 0, MissedCount = 0;
+  int64_t LatestLatenessMs = 0;  // of the latest late reply seen, from its command
+  struct Channel Channels[3];
+};
+LinkTiming Link;
 
 // The failures after which the user is asked for another port: the port is missing, not
 // ready, or its clear-to-send line stayed down.
@@ -27,22 +53,10 @@ bool PortUnusable(int err) {
   return err == ErrDeviceTimeout || err == ErrBadFileName || err == ErrDeviceUnavailable;
 }
 
-// What the error number means where the driver gave no words of its own.
-const char* ReasonOf(int err) {
-  switch (err) {
-    case ErrBadFileName: return "no such device";
-    case ErrDeviceUnavailable: return "busy or not permitted";
-    case ErrDeviceTimeout: return "clear-to-send stayed down for a second (is the box switched on?)";
-    default: return "it cannot be used";
-  }
-}
-
 // The prompt keeps the original's text; what is wrong goes to standard error, one line
 // before each prompt.
-void TellWhyThePortFailed(int port, int err) {
-  std::string reason = SerialFailureReason();
-  if (reason.empty()) reason = ReasonOf(err);
-  std::fprintf(stderr, "momiro: COM%d: %s\n", port, reason.c_str());
+void TellWhyThePortFailed(int port) {
+  WriteErrorLine("momiro: COM" + std::to_string(port) + ": " + LastFailure());
 }
 
 void OpenPortAskingForAnother() {
@@ -54,9 +68,9 @@ void OpenPortAskingForAnother() {
     // The first zero byte also tests the port; to a port that did not open it fails with 52.
     GuardedFailure(SerialSend(OpeningZero));
     if (!PortUnusable(State.LastError)) return;
-    TellWhyThePortFailed(State.Port, State.LastError);
-    if (!AskForPort) return;  // nobody to ask: the box stays not connected
-    const std::string answer = AskForPort(PortDialogPrompt(State.Port), PortDialogTitle);
+    TellWhyThePortFailed(State.Port);
+    if (!Link.Setup.AskForPort) return;  // nobody to ask: the box stays not connected
+    const std::string answer = Link.Setup.AskForPort(PortDialogPrompt(State.Port), PortDialogTitle);
     if (!answer.empty()) State.Port = RoundToInt(TextToNumber(answer));
   }
 }
@@ -72,7 +86,7 @@ bool BoxIdentified() {
   return true;
 }
 
-void SetPortPrompt(PortPrompt prompt) { AskForPort = prompt; }
+void SetPortPrompt(PortPrompt prompt) { Link.Setup.AskForPort = prompt; }
 
 void OpenSensorLink() {
   ResetLinkTiming();
@@ -127,28 +141,6 @@ constexpr int64_t RestMs = 1000;
 constexpr int64_t TurnKeptMs = 400;
 // Enough for a reply and what comes with it in one read: more than one byte is no reading.
 constexpr int ReplyBufferBytes = 64;
-// The commands whose replies did not come, remembered for the late bytes that may follow.
-constexpr int MissedKept = 64;
-
-struct Channel {
-  int64_t NextCommandMs = 0;  // rests until then
-};
-struct LinkTiming {
-  bool Busy = false;          // an exchange waits for its reply
-  int Channel = 0;            // of the exchange under way
-  int64_t SentMs = 0;
-  int64_t DeadlineMs = 0;
-  int64_t QuietUntilMs = 0;   // no command before then
-  int Turn = 0;               // the channel whose turn it is after a quiet (0: either)
-  int64_t FreeSinceMs = -1;   // when the line was first found free for the other channel
-  // When the commands of replies that did not come went out, oldest first (a ring).
-  int64_t MissedSentMs[MissedKept] = {};
-  int MissedFirst = 0, MissedCount = 0;
-  int64_t LatestLatenessMs = 0;  // of the latest late reply seen, from its command
-  struct Channel Channels[3];
-};
-LinkTiming Link;
-bool LoopTakesStrayBytes = false;  // the port's own, not the exchange's: kept by a reset
 
 void Rest(Channel& ch, int64_t sentMs) { ch.NextCommandMs = sentMs + RestMs; }
 
@@ -221,9 +213,13 @@ int FinishReading(int err, const uint8_t* bytes, int got) {
 
 }  // namespace
 
-void ResetLinkTiming() { Link = LinkTiming{}; }
+void ResetLinkTiming() {
+  const LinkSetup setup = Link.Setup;
+  Link = LinkTiming{};
+  Link.Setup = setup;
+}
 
-void SetStrayBytesTakenByLoop(bool taken) { LoopTakesStrayBytes = taken; }
+void SetStrayBytesTakenByLoop(bool taken) { Link.Setup.LoopTakesStrayBytes = taken; }
 
 void TakeStrayBytes() {
   if (Link.Busy) return;
@@ -233,7 +229,7 @@ void TakeStrayBytes() {
 int StartReading(int channel) {
   if (Link.Busy || channel < 1 || channel > 2) return -1;
   Channel& ch = Link.Channels[channel];
-  if (!LoopTakesStrayBytes)
+  if (!Link.Setup.LoopTakesStrayBytes)
     if (const int dropped = SerialDiscardInput(); dropped > 0) SawStrayBytes(dropped);
   const int64_t now = NowMs();
   if (now < Link.QuietUntilMs || now < ch.NextCommandMs) return -1;

@@ -1,12 +1,13 @@
 #include "core/link_watch.h"
 
 #include <cstdint>
-#include <iostream>
+#include <string>
 
 #include "core/link.h"
 #include "core/ondo.h"
 #include "core/protocol.h"
 #include "platform/os/clock.h"
+#include "platform/os/errors.h"
 #include "platform/os/serial.h"
 
 namespace {
@@ -23,7 +24,7 @@ void LoseLink() {
   L.Lost = true;
   L.NextTryMs = NowMs() + ReopenEveryMs;
   ++L.Generation;
-  std::cerr << "momiro: COM" << State.Port << " is gone; trying it again every second\n";
+  WriteErrorLine("momiro: COM" + std::to_string(State.Port) + " is gone; trying it again every second");
 }
 
 // The opening sequence of the start-up once more, without the port prompt: three zero
@@ -46,7 +47,7 @@ bool Reopen() {
   ResetLinkTiming();
   L.Lost = false;
   ++L.Generation;
-  std::cerr << "momiro: COM" << State.Port << " is back\n";
+  WriteErrorLine("momiro: COM" + std::to_string(State.Port) + " is back");
   return true;
 }
 

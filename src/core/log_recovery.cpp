@@ -3,22 +3,26 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
-#include <iostream>
 
 #include "core/ondo.h"
 #include "core/recording_log.h"
 #include "platform/os/appendfile.h"
+#include "platform/os/errors.h"
 
 namespace {
 
+// The singles of the record, each with its key in the marker and its field of ProgramState.
 struct SettingsKey {
   const char* Key;
   float RecordedSettings::* Field;
+  float ProgramState::* StateField;
 };
+using RS = RecordedSettings;
+using PS = ProgramState;
 constexpr SettingsKey FloatKeys[] = {
-    {"kion", &RecordedSettings::Kion},   {"zidou", &RecordedSettings::Zidou},   {"max", &RecordedSettings::Max},
-    {"min", &RecordedSettings::Min},     {"kiatu", &RecordedSettings::Kiatu},   {"zidou2", &RecordedSettings::Zidou2},
-    {"max2", &RecordedSettings::Max2},   {"min2", &RecordedSettings::Min2},
+    {"kion", &RS::Kion, &PS::Kion},       {"zidou", &RS::Zidou, &PS::Zidou},    {"max", &RS::Max, &PS::Max},
+    {"min", &RS::Min, &PS::Min},          {"kiatu", &RS::Kiatu, &PS::Kiatu},    {"zidou2", &RS::Zidou2, &PS::Zidou2},
+    {"max2", &RS::Max2, &PS::Max2},       {"min2", &RS::Min2, &PS::Min2},
 };
 constexpr const char* RecordFirstLine = "momiro-settings 1";
 
@@ -49,14 +53,7 @@ RecordedSettings CurrentRecordedSettings() {
   s.Present = true;
   s.AirTable = State.ActiveTempTable == State.AirTempTable && State.ActiveTempTable != State.LiquidTempTable;
   s.PressTable2 = State.ActivePressTable == State.PressTable2 && State.ActivePressTable != State.PressTable1;
-  s.Kion = State.Kion;
-  s.Zidou = State.Zidou;
-  s.Max = State.Max;
-  s.Min = State.Min;
-  s.Kiatu = State.Kiatu;
-  s.Zidou2 = State.Zidou2;
-  s.Max2 = State.Max2;
-  s.Min2 = State.Min2;
+  for (const SettingsKey& k : FloatKeys) s.*k.Field = State.*k.StateField;
   s.Zikan = State.Zikan;
   return s;
 }
@@ -110,14 +107,7 @@ void ApplyRecordedSettings(const RecordedSettings& s) {
   if (!s.Present) return;
   State.ActiveTempTable = s.AirTable ? State.AirTempTable : State.LiquidTempTable;
   State.ActivePressTable = s.PressTable2 ? State.PressTable2 : State.PressTable1;
-  State.Kion = s.Kion;
-  State.Zidou = s.Zidou;
-  State.Max = s.Max;
-  State.Min = s.Min;
-  State.Kiatu = s.Kiatu;
-  State.Zidou2 = s.Zidou2;
-  State.Max2 = s.Max2;
-  State.Min2 = s.Min2;
+  for (const SettingsKey& k : FloatKeys) State.*k.StateField = s.*k.Field;
 }
 
 std::vector<std::string> UnendedLogs() {
@@ -128,7 +118,7 @@ std::vector<std::string> UnendedLogs() {
     const std::string marker = folder + "/" + name;
     const std::string csv = folder + "/" + name.substr(1, name.size() - 6) + ".csv";
     if (const FileKind kind = KindAt(marker); kind != FileKind::Regular) {
-      std::cerr << "momiro: " << marker << ": " << KindName(kind) << ", not a marker; left alone\n";
+      WriteErrorLine("momiro: " + marker + ": " + KindName(kind) + ", not a marker; left alone");
       continue;
     }
     if (KindAt(csv) == FileKind::Missing) {

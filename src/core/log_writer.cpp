@@ -6,13 +6,13 @@
 #include <bit>
 #include <cmath>
 #include <cstdio>
-#include <iostream>
 
 #include "core/log_format.h"
 #include "core/numtext.h"
 #include "core/ondo.h"
 #include "platform/os/appendfile.h"
 #include "platform/os/clock.h"
+#include "platform/os/errors.h"
 #include "platform/os/paths.h"
 
 namespace {
@@ -26,7 +26,6 @@ struct ValueText {
   bool Known = false;
   std::string Text;
 };
-ValueText TempText, PressText;
 
 const std::string& Value(ValueText& memo, float v) {
   const uint32_t bits = std::bit_cast<uint32_t>(v);
@@ -61,6 +60,7 @@ struct Writer {
   // Every stored sample as it went into the log, so lines not written yet can follow later.
   std::vector<double> Times;
   std::vector<float> Temp, Press;
+  ValueText TempText, PressText;  // the last text of each column
 };
 Writer W;
 
@@ -75,7 +75,7 @@ std::string LineOf(int i) { return LogLine(W.Times[i], i, State.Zikan, W.Temp[i]
 
 void Failed(const std::string& what, const std::string& error) {
   const std::string message = NativePath(what) + ": " + error;
-  if (W.Error.empty()) std::cerr << "momiro: cannot write the recording log " << message << '\n';
+  if (W.Error.empty()) WriteErrorLine("momiro: cannot write the recording log " + message);
   if (W.Error != message) ++W.Generation;
   W.Error = message;
   CloseFile(W.File);
@@ -85,7 +85,7 @@ void Failed(const std::string& what, const std::string& error) {
 
 void Succeeded() {
   if (W.Error.empty()) return;
-  std::cerr << "momiro: the recording log " << NativePath(W.Path) << " is written again\n";
+  WriteErrorLine("momiro: the recording log " + NativePath(W.Path) + " is written again");
   W.Error.clear();
   ++W.Generation;
 }
@@ -100,7 +100,7 @@ bool CreateLogFile(std::string& error) {
     const std::string marker = MarkerOf(path);
     if (KindAt(marker) != FileKind::Missing) {
       if (KindAt(marker) == FileKind::Link)
-        std::cerr << "momiro: " << marker << ": " << LinkText << "; the log takes another name\n";
+        WriteErrorLine("momiro: " + marker + ": " + LinkText + "; the log takes another name");
       continue;
     }
     if (CreateLogFolderFile(W.File, path, error)) {
@@ -114,7 +114,7 @@ bool CreateLogFile(std::string& error) {
       return false;
     }
     if (KindAt(path) == FileKind::Link)
-      std::cerr << "momiro: " << path << ": " << LinkText << "; the log takes another name\n";
+      WriteErrorLine("momiro: " + path + ": " + LinkText + "; the log takes another name");
   }
   error = "no free name";
   return false;
@@ -211,7 +211,7 @@ std::string DateTimeStem(double dateTime) {
 
 std::string LogLine(double dateTime, int index, int zikan, float tempC, float pressHpa) {
   char buffer[64];
-  if (zikan == 1) {
+  if (MinuteMode(zikan)) {
     const CivilTime c = CivilOf(dateTime, 1);
     std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d,%d,", c.Year, c.Month, c.Day, c.Hour,
                   c.Minute, c.Second, index * 60);
@@ -221,9 +221,9 @@ std::string LogLine(double dateTime, int index, int zikan, float tempC, float pr
                   c.Day, c.Hour, c.Minute, c.Second, c.Fraction, index / 10, index % 10);
   }
   std::string line = buffer;
-  if (!std::isnan(tempC)) line += Value(TempText, tempC);  // an empty field: no reading shown
+  if (!std::isnan(tempC)) line += Value(W.TempText, tempC);  // an empty field: no reading shown
   line += ',';
-  if (!std::isnan(pressHpa)) line += Value(PressText, pressHpa);
+  if (!std::isnan(pressHpa)) line += Value(W.PressText, pressHpa);
   line += "\r\n";
   return line;
 }
@@ -256,7 +256,7 @@ void LogSample(int index, float tempC, float pressHpa) {
   if (!W.Owed) W.Pending += LineOf(index);
   if (W.GoodBytes >= 0 && !(W.Recorded == CurrentRecordedSettings())) W.MarkerOwed = true;
   // A failing log is tried again at every sample, as it was said it would be.
-  const bool due = State.Zikan == 1 || W.Owed || W.MarkerOwed || NowMs() - W.LastSyncMs >= SyncEveryMs;
+  const bool due = MinuteMode() || W.Owed || W.MarkerOwed || NowMs() - W.LastSyncMs >= SyncEveryMs;
   if (due) Flush();
 }
 
@@ -278,10 +278,10 @@ void CloseRecordingLog() {
   if (!W.Marker.empty() && W.GoodBytes >= 0) {
     if (!IsOpen(W.File)) OpenAppend(W.File, W.Path, -1, error);
     if (!IsOpen(W.File))
-      std::cerr << "momiro: the marker " << W.Marker << " stays (its log cannot be taken: " << error
-                << "); the next start-up offers the log\n";
+      WriteErrorLine("momiro: the marker " + W.Marker + " stays (its log cannot be taken: " + error +
+                     "); the next start-up offers the log");
     else if (!RemoveFile(W.Marker, &error))
-      std::cerr << "momiro: cannot remove the marker " << W.Marker << ": " << error << '\n';
+      WriteErrorLine("momiro: cannot remove the marker " + W.Marker + ": " + error);
   }
   const bool changed = !W.Path.empty() || !W.Error.empty();
   const int generation = W.Generation;

@@ -126,28 +126,28 @@ bool WindowShown(ControlId window) {
   return std::find(Forms.Shown.begin(), Forms.Shown.end(), window) != Forms.Shown.end();
 }
 
-bool VisibleInWindow(ControlId id) {
+namespace {
+
+// The flag is set on the control and on every frame around it, up to its window.
+bool SetUpToWindow(ControlId id, bool Control::*flag) {
   for (ControlId at = id; at >= 0; at = Forms.Controls[at].Container) {
     const Control& c = Forms.Controls[at];
     if (c.IsWindow) break;
-    if (!c.Visible) return false;
+    if (!(c.*flag)) return false;
   }
   return true;
 }
+
+}  // namespace
+
+bool VisibleInWindow(ControlId id) { return SetUpToWindow(id, &Control::Visible); }
 
 bool EffectivelyVisible(ControlId id) {
   if (!ValidControl(id)) return false;
   return VisibleInWindow(id) && WindowShown(Forms.Controls[id].Window);
 }
 
-bool EffectivelyEnabled(ControlId id) {
-  for (ControlId at = id; at >= 0; at = Forms.Controls[at].Container) {
-    const Control& c = Forms.Controls[at];
-    if (c.IsWindow) break;
-    if (!c.Enabled) return false;
-  }
-  return true;
-}
+bool EffectivelyEnabled(ControlId id) { return SetUpToWindow(id, &Control::Enabled); }
 
 int EffectiveBackColor(ControlId id) {
   for (ControlId at = id; at >= 0;) {
@@ -415,6 +415,12 @@ std::string GetText(ControlId id, Prop prop) {
   return Forms.Controls[id].Caption;
 }
 
+void ShowWindow(ControlId window) {
+  if (ValidControl(window) && Forms.Controls[window].IsWindow) ShowWindowById(window);
+}
+void HideWindow(ControlId window) {
+  if (ValidControl(window) && Forms.Controls[window].IsWindow) HideWindowById(window);
+}
 void ShowWindow(std::string_view window) { ShowWindowById(WindowNamed(window)); }
 void HideWindow(std::string_view window) { HideWindowById(WindowNamed(window)); }
 

@@ -81,6 +81,10 @@ std::string GetText(ControlId id, Prop prop);  // Caption or Text
 
 // Puts the window on the screen (raising its Load event the first time) and makes it the
 // active window, or takes it off; a hidden window keeps its controls and values.
+// By id (the program's windows, looked up at their creation: an id of -1 does nothing), or
+// by name (scripts and tests: a name that is no window is a programming mistake).
+void ShowWindow(ControlId window);
+void HideWindow(ControlId window);
 void ShowWindow(std::string_view window);
 void HideWindow(std::string_view window);
 void SetFocus(ControlId id);

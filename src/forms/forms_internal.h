@@ -88,6 +88,7 @@ struct Toolkit {
   int Serving = 0;                   // handlers waiting and lending the loop their time
   std::vector<ControlId> TimerIds;   // the timers among the controls, as of TimerIdsGeneration
   unsigned TimerIdsGeneration = ~0u;
+  LoopWatch Watch;                   // what the loop waits on besides the input (SetLoopWatch)
 
   // Drawing (forms_draw.cpp).
   CellRect Region{0, 0, TextRows, TextColumns};  // the cells being drawn again

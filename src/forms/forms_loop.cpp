@@ -116,12 +116,10 @@ int64_t MsUntilNextTimer() {
   return std::max<int64_t>(0, wake - now);
 }
 
-LoopWatch Watch;
-
 // What the window waits on along with its input; asked only of a window that can.
 WaitOn WatchedSource(const DisplayBackend& backend) {
-  if (!Watch.Source || !backend.WaitEventOr || UsingVirtualClock()) return {};
-  WaitOn on = Watch.Source();
+  if (!Forms.Watch.Source || !backend.WaitEventOr || UsingVirtualClock()) return {};
+  WaitOn on = Forms.Watch.Source();
   on.Readable = false;
   return on;
 }
@@ -147,7 +145,7 @@ void RunLoopStep() {
     // The port is waited on with the input: bytes that come between the exchanges wake the
     // loop, so the link needs no look at the line before each command.
     if (backend.WaitEventOr(event, MsUntilNextTimer(), on)) DeliverInput(event);
-    else if (on.Readable && Watch.Readable) Watch.Readable();
+    else if (on.Readable && Forms.Watch.Readable) Forms.Watch.Readable();
     return;
   }
   if (backend.WaitEvent(event, MsUntilNextTimer())) DeliverInput(event);
@@ -184,7 +182,7 @@ void ServeWhileHandlerWaits() {
   else Forms.HeldInput.push_back(event);
 }
 
-void SetLoopWatch(const LoopWatch& watch) { Watch = watch; }
+void SetLoopWatch(const LoopWatch& watch) { Forms.Watch = watch; }
 
 // ms until the next timer that may fire during a wait (an overdue one: 0), or -1.
 int64_t MsUntilOtherTimer() {

@@ -19,13 +19,13 @@ namespace {
 enum class IdMode { Good, Bad, None };
 enum class Scenario { Room, Cooling, Storm };
 
-struct ScenarioName {
-  const char* Name;
-  Scenario Kind;
+static_assert(std::size(SimBoxScenarios) == 3, "one name per Scenario, in its order");
+
+// Replies on their way to the program, each byte with the clock time at which it arrives.
+struct InFlight {
+  uint8_t Byte;
+  int64_t ArrivesMs;
 };
-constexpr ScenarioName Scenarios[] = {
-    {"room", Scenario::Room}, {"cooling", Scenario::Cooling}, {"storm", Scenario::Storm}};
-static_assert(std::size(Scenarios) == 3, "one row per Scenario");
 
 struct SimBox {
   int Port = 1;
@@ -44,21 +44,18 @@ struct SimBox {
   bool ScenarioStarted = false;
   int64_t ScenarioStartMs = 0;
   uint64_t GarbageSeed = 0x9E3779B97F4A7C15ull;
+
+  // The line.
+  std::deque<InFlight> Line;
+  // When the last byte taken arrived, and whether the last thing the program did was to take
+  // it. The bytes of one reply come together: a short wait for the next byte right after one
+  // is answered at once, from the line's own time (where the line's waits take no time on
+  // the clock, that time has moved on to the byte's arrival).
+  int64_t LastArrivalMs = 0;
+  bool JustTookAByte = false;
+  std::vector<uint8_t> Reply;  // kept, so a reading costs no allocation
 };
 SimBox Box;
-
-// Replies on their way to the program, each byte with the clock time at which it arrives.
-struct InFlight {
-  uint8_t Byte;
-  int64_t ArrivesMs;
-};
-std::deque<InFlight> Line;
-// When the last byte taken arrived, and whether the last thing the program did was to take
-// it. The bytes of one reply come together: a short wait for the next byte right after one
-// is answered at once, from the line's own time (where the line's waits take no time on
-// the clock, that time has moved on to the byte's arrival).
-int64_t LastArrivalMs = 0;
-bool JustTookAByte = false;
 
 // A byte in the wrong place of the identification from the third character on.
 constexpr char BadIdentification[] = "MOXIRO";
@@ -175,8 +172,8 @@ void WaitLikeAPort(int64_t ms) {
 }
 
 int SimOpen(int port) {
-  Line.clear();
-  LastArrivalMs = 0;
+  Box.Line.clear();
+  Box.LastArrivalMs = 0;
   if (Box.Unplugged || port != Box.Port) return ErrBadFileName;
   return 0;
 }
@@ -187,16 +184,16 @@ int SimSend(uint8_t byte) {
     WaitLikeAPort(1000);
     return ErrDeviceTimeout;
   }
-  JustTookAByte = false;
+  Box.JustTookAByte = false;
   const int64_t now = NowMs();
-  static std::vector<uint8_t> reply;  // kept, so a reading costs no allocation
+  std::vector<uint8_t>& reply = Box.Reply;
   reply.clear();
   SimBoxReceive(byte, now, reply);
   // The line delivers bytes in the order they arrive: a quick reply overtakes one from a
   // slower moment of the box that is still on its way.
   for (const uint8_t b : reply) {
     const InFlight byte{b, now + Box.SlowMs};
-    Line.insert(std::upper_bound(Line.begin(), Line.end(), byte,
+    Box.Line.insert(std::upper_bound(Box.Line.begin(), Box.Line.end(), byte,
                                  [](const InFlight& a, const InFlight& x) { return a.ArrivesMs < x.ArrivesMs; }),
                 byte);
   }
@@ -215,20 +212,20 @@ int SimReceive(uint8_t& byte, int waitMs) {
     byte = FloodByte;
     return 0;
   }
-  const bool afterByte = JustTookAByte && waitMs <= ByteTimesMs;
-  JustTookAByte = false;
-  const int64_t now = afterByte ? std::max(NowMs(), LastArrivalMs) : NowMs();
-  if (Line.empty() || Line.front().ArrivesMs > now + waitMs) {
+  const bool afterByte = Box.JustTookAByte && waitMs <= ByteTimesMs;
+  Box.JustTookAByte = false;
+  const int64_t now = afterByte ? std::max(NowMs(), Box.LastArrivalMs) : NowMs();
+  if (Box.Line.empty() || Box.Line.front().ArrivesMs > now + waitMs) {
     // A reply slower than the wait stays on its way, as on a real line, and comes later:
     // the program must not take it for the reply to its next command.
     if (!afterByte) WaitLikeAPort(waitMs);
     return ErrDeviceTimeout;
   }
-  WaitLikeAPort(Line.front().ArrivesMs - now);
-  LastArrivalMs = std::max(LastArrivalMs, Line.front().ArrivesMs);
-  JustTookAByte = true;
-  byte = Line.front().Byte;
-  Line.pop_front();
+  WaitLikeAPort(Box.Line.front().ArrivesMs - now);
+  Box.LastArrivalMs = std::max(Box.LastArrivalMs, Box.Line.front().ArrivesMs);
+  Box.JustTookAByte = true;
+  byte = Box.Line.front().Byte;
+  Box.Line.pop_front();
   return 0;
 }
 
@@ -242,7 +239,7 @@ int SimReceiveSome(uint8_t* bytes, int cap, int& got, int waitMs) {
   return 0;
 }
 
-void SimClose() { Line.clear(); }
+void SimClose() { Box.Line.clear(); }
 
 const SerialBackend SimBoxBackend = {SimOpen, SimSend, SimReceive, SimClose, SimReceiveSome, nullptr};
 
@@ -250,18 +247,28 @@ const SerialBackend SimBoxBackend = {SimOpen, SimSend, SimReceive, SimClose, Sim
 
 void UseSimulatedBox() { UseSerialBackend(SimBoxBackend); }
 
-void ResetSimBox() {
-  Box = SimBox{};
-  Line.clear();
-  LastArrivalMs = 0;
-}
+void ResetSimBox() { Box = SimBox{}; }
 
 void SetSimBoxTimedWaits(bool on) { Box.TimedWaits = on; }
 
+std::string SimBoxScenarioList(std::string_view afterDefault) {
+  std::string list;
+  for (size_t i = 0; i < std::size(SimBoxScenarios); ++i) {
+    if (i > 0) list += i + 1 == std::size(SimBoxScenarios) ? " or " : ", ";
+    list += SimBoxScenarios[i];
+    if (i == 0) list += afterDefault;
+  }
+  return list;
+}
+
+bool SimBoxScenarioKnown(std::string_view name) {
+  return std::find(std::begin(SimBoxScenarios), std::end(SimBoxScenarios), name) != std::end(SimBoxScenarios);
+}
+
 bool SetSimBoxScenario(std::string_view name) {
-  for (const ScenarioName& row : Scenarios) {
-    if (name != row.Name) continue;
-    Box.Kind = row.Kind;
+  for (size_t i = 0; i < std::size(SimBoxScenarios); ++i) {
+    if (name != SimBoxScenarios[i]) continue;
+    Box.Kind = static_cast<Scenario>(i);
     Box.FixedTemp = Box.FixedPress = -1;
     Box.ScenarioStarted = false;
     return true;
@@ -293,13 +300,13 @@ bool SimBoxCommand(std::string_view command, std::string& error) {
     (word == "temp" ? Box.FixedTemp : Box.FixedPress) = static_cast<int>(n);
   } else if (word == "scenario") {
     if (!SetSimBoxScenario(arg))
-      return error = "unknown box scenario '" + std::string(arg) + "' (room, cooling or storm)", false;
+      return error = "unknown box scenario '" + std::string(arg) + "' (" + SimBoxScenarioList() + ")", false;
   } else if (word == "silent") {
     if (!ParseOnOff(arg, on)) return error = "box silent takes on or off", false;
     Box.Silent = on;
   } else if (word == "unplug" && arg.empty()) {
     Box.Unplugged = true;
-    Line.clear();
+    Box.Line.clear();
   } else if (word == "plug" && arg.empty()) {
     Box.Unplugged = false;
   } else if (word == "slow") {

@@ -28,6 +28,12 @@ bool SimBoxCommand(std::string_view command, std::string& error);
 // clock as they take real time on a port, so the handlers that wait overrun their timers.
 // Off after ResetSimBox; a script turns it on with "box timed on".
 void SetSimBoxTimedWaits(bool on);
+// The scenarios by name, the default first, in the order of the box's own list: the command
+// lines, the scripts and their messages all take them from here.
+constexpr std::string_view SimBoxScenarios[] = {"room", "cooling", "storm"};
+// "room, cooling or storm", as a message lists them; afterDefault follows the default's name.
+std::string SimBoxScenarioList(std::string_view afterDefault = "");
+bool SimBoxScenarioKnown(std::string_view name);
 bool SetSimBoxScenario(std::string_view name);  // false for an unknown name
 
 // The box side of the protocol: what the box sends back for one byte received, at the time

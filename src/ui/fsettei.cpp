@@ -63,7 +63,7 @@ struct SettingsControls {
   ControlId Text1 = -1, Text2 = -1, Text3 = -1, Text4 = -1, Check1 = -1, Check4 = -1;
   ControlId Option1 = -1, Option2 = -1, Option3 = -1, Option4 = -1, Option5 = -1, Option6 = -1;
   ControlId Owaru = -1, FCancel = -1;
-  ControlId MainLabel3 = -1;
+  ControlId Window = -1, MainWindow = -1, MainLabel3 = -1;
   std::string Missing;  // names not found when the window was created
 };
 using S = SettingsControls;
@@ -71,9 +71,9 @@ constexpr NamedControl<S> SettingsControlNames[] = {
     {"Text1", &S::Text1},     {"Text2", &S::Text2},     {"Text3", &S::Text3},     {"Text4", &S::Text4},
     {"Check1", &S::Check1},   {"Check4", &S::Check4},   {"Option1", &S::Option1}, {"Option2", &S::Option2},
     {"Option3", &S::Option3}, {"Option4", &S::Option4}, {"Option5", &S::Option5}, {"Option6", &S::Option6},
-    {"Owaru", &S::Owaru},     {"FCancel", &S::FCancel},
+    {"Owaru", &S::Owaru},     {"FCancel", &S::FCancel}, {"", &S::Window},
 };
-constexpr NamedControl<S> SettingsMainControlNames[] = {{"Label3", &S::MainLabel3}};
+constexpr NamedControl<S> SettingsMainControlNames[] = {{"", &S::MainWindow}, {"Label3", &S::MainLabel3}};
 SettingsControls F;  // CreateSettingsWindow assigns it
 
 // The four limit boxes: the field each stands for, the automatic box that typing clears,
@@ -155,7 +155,7 @@ void ApplyClick(ControlId) {
   const int16_t formerZikan = State.Zikan;
 
   State.Zidou = Marked(F.Check1) ? -1 : 0;
-  if (State.Zidou != 0) FitScalesToData();
+  if (AutoTempScale()) FitScalesToData();
   else TakeTypedLimits(LimitBoxes[0], LimitBoxes[1], TempLeastSpan);
   if (Selected(F.Option1)) {
     State.Kion = -1;
@@ -171,7 +171,7 @@ void ApplyClick(ControlId) {
   // Fitting the pressure side leaves the temperature limits the thermometer was just drawn
   // with.
   State.Zidou2 = Marked(F.Check4) ? -1 : 0;
-  if (State.Zidou2 != 0) FitPressureScaleToData();
+  if (AutoPressScale()) FitPressureScaleToData();
   else TakeTypedLimits(LimitBoxes[2], LimitBoxes[3], PressLeastSpan);
   if (Selected(F.Option3)) {
     State.Kiatu = 1;
@@ -185,8 +185,8 @@ void ApplyClick(ControlId) {
   State.DrawnMin2 = State.Min2;
 
   State.Zikan = Selected(F.Option5) ? 0 : 1;
-  HideWindow("Fsettei");
-  ShowWindow("Momiro");
+  HideWindow(F.Window);
+  ShowWindow(F.MainWindow);
 
   // The reading timers and the status line always follow the interval in force; the time
   // labels of samples already taken move only when the interval changed.
@@ -212,8 +212,8 @@ void ApplyClick(ControlId) {
 }
 
 void CancelClick(ControlId) {
-  HideWindow("Fsettei");
-  ShowWindow("Momiro");
+  HideWindow(F.Window);
+  ShowWindow(F.MainWindow);
   if (MeasurementRuns()) ResumeSampling();  // also with nothing recorded yet
   NormalPalette();
 }
@@ -257,3 +257,5 @@ void CreateSettingsWindow() {
 }
 
 std::string MissingSettingsControls() { return F.Missing; }
+
+void ShowSettingsWindow() { ShowWindow(F.Window); }

@@ -9,6 +9,7 @@ extern const WindowDef FsetteiWindow;
 void CreateSettingsWindow();
 // Fills the window's controls from ProgramState (called by the main window's settings handler).
 void FillSettingsWindow();
+void ShowSettingsWindow();
 // The controls the settings window's code names but the windows lack, as "Fsettei.Name ...";
 // "" when every one was found at creation.
 std::string MissingSettingsControls();

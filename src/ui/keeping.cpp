@@ -4,7 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <functional>
-#include <iostream>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -17,11 +17,12 @@
 #include "forms/forms.h"
 #include "platform/os/appendfile.h"
 #include "platform/os/clock.h"
+#include "platform/os/errors.h"
 #include "platform/os/paths.h"
 #include "platform/window/display.h"
 #include "platform/screen/compose.h"
 #include "platform/screen/picture.h"
-#include "ui/intervals.h"
+#include "ui/controls.h"
 #include "ui/ondokei.h"
 #include "ui/ticks.h"
 
@@ -31,13 +32,6 @@ struct TitleParts {
   bool Measuring = false;
   int LogGeneration = -1, LinkGeneration = -1, NoticeGeneration = -1;
 };
-TitleParts Shown;
-std::string Notice;
-int NoticeGeneration = 0;
-int64_t NoticeUntilMs = 0;
-constexpr int KeepingEveryTicks = 4;
-int TicksUntilKeeping = KeepingEveryTicks;
-int PictureScale = 0;  // 0: no pictures (tests and fuzzers write no files)
 
 // F12's picture, composed at the press and then encoded and written on a thread of its own:
 // a picture of 2560 x 1600 takes about a second, which must not hold a reading or a sample.
@@ -55,9 +49,30 @@ struct PictureWrite {
     if (Worker.joinable()) Worker.join();  // a picture being written at the end is finished
   }
 };
-PictureWrite Picture;
 
-ControlId M(const char* control) { return Ctl("Momiro", control); }
+constexpr int KeepingEveryTicks = 4;
+
+// The main window's controls a loaded recording sets, looked up when the window is created.
+struct KeepingControls {
+  ControlId Label3 = -1, Timer2 = -1, DataReset = -1;
+};
+constexpr NamedControl<KeepingControls> KeepingControlNames[] = {
+    {"Label3", &KeepingControls::Label3},
+    {"Timer2", &KeepingControls::Timer2},
+    {"DataReset", &KeepingControls::DataReset},
+};
+
+struct Keeping {
+  KeepingControls C;
+  TitleParts Shown;
+  std::string Notice;
+  int NoticeGeneration = 0;
+  int64_t NoticeUntilMs = 0;
+  int TicksUntilKeeping = KeepingEveryTicks;
+  int PictureScale = 0;  // 0: no pictures (tests and fuzzers write no files); kept by a reset
+  std::unique_ptr<PictureWrite> Picture;  // the picture being written, until its notice is shown
+};
+Keeping K;
 
 // Slots of the samples a loaded recording fills.
 int LoadedCount(const LoadedLog& log) { return static_cast<int>(std::min<size_t>(log.Times.size(), SampleSlots)); }
@@ -65,15 +80,15 @@ int LoadedCount(const LoadedLog& log) { return static_cast<int>(std::min<size_t>
 }  // namespace
 
 void RefreshWindowTitle() {
-  if (!Notice.empty() && NowMs() >= NoticeUntilMs) {
-    Notice.clear();
-    ++NoticeGeneration;
+  if (!K.Notice.empty() && NowMs() >= K.NoticeUntilMs) {
+    K.Notice.clear();
+    ++K.NoticeGeneration;
   }
-  const TitleParts now{State.Measuring, RecordingLogGeneration(), LinkWatchGeneration(), NoticeGeneration};
-  if (now.Measuring == Shown.Measuring && now.LogGeneration == Shown.LogGeneration &&
-      now.LinkGeneration == Shown.LinkGeneration && now.NoticeGeneration == Shown.NoticeGeneration)
+  const TitleParts now{State.Measuring, RecordingLogGeneration(), LinkWatchGeneration(), K.NoticeGeneration};
+  if (now.Measuring == K.Shown.Measuring && now.LogGeneration == K.Shown.LogGeneration &&
+      now.LinkGeneration == K.Shown.LinkGeneration && now.NoticeGeneration == K.Shown.NoticeGeneration)
     return;
-  Shown = now;
+  K.Shown = now;
   // Parts joined by an ASCII dash: Xlib turns the title into the window's text properties
   // through the locale, and a dash outside JIS (U+2014) left the UTF-8 name unchanged.
   std::string title = BaseWindowTitle;
@@ -83,7 +98,7 @@ void RefreshWindowTitle() {
   // A box that did not identify itself is no more connected than one that is gone, at
   // start-up and after the port came back alike.
   if (LinkLost() || State.NotConnected != 0) title += std::string(" - ") + LinkLostText;
-  if (!Notice.empty()) title += " - " + Notice;
+  if (!K.Notice.empty()) title += " - " + K.Notice;
   SetWindowTitle(title);
 }
 
@@ -92,16 +107,16 @@ void RefreshWindowTitle() {
 // itself (a sample stored, a start or stop, a reading that failed).
 void KeepingTick() {
   FinishPicture();
-  if (--TicksUntilKeeping > 0) return;
-  TicksUntilKeeping = KeepingEveryTicks;
+  if (--K.TicksUntilKeeping > 0) return;
+  K.TicksUntilKeeping = KeepingEveryTicks;
   SyncRecordingLogWhenDue();
   RefreshWindowTitle();
 }
 
 void ShowTitleNotice(const std::string& notice) {
-  Notice = notice;
-  NoticeUntilMs = NowMs() + TitleNoticeMs;
-  ++NoticeGeneration;
+  K.Notice = notice;
+  K.NoticeUntilMs = NowMs() + TitleNoticeMs;
+  ++K.NoticeGeneration;
   RefreshWindowTitle();
 }
 
@@ -124,17 +139,15 @@ void ShowLoadedRecording(const LoadedLog& log) {
   RestoreSamples(log.Temp.data(), log.Press.data(), n);
   if (State.Zikan != zikan) {
     State.Zikan = static_cast<int16_t>(zikan);
-    const TimerIntervals& intervals = IntervalsFor(State.Zikan);
-    SetProperty(M("Timer1"), Prop::Interval, intervals.TempReadMs);
-    SetProperty(M("Timer4"), Prop::Interval, intervals.PressReadMs);
+    SetReadingIntervals();
   }
-  if (State.Zikan == 1) State.StartTime = log.Times[0];
+  if (MinuteMode()) State.StartTime = log.Times[0];
   const int last = n - 1;
   // The elapsed line the last sampling tick wrote; a single per-minute sample was stored by
   // the start, which writes none.
-  if (State.Zikan == 1 && n == 1) SetModeCaption();
-  else SetProperty(M("Label3"), Prop::Caption, ElapsedText(static_cast<float>(last), State.Zikan));
-  if (State.Zidou == -1) {
+  if (MinuteMode() && n == 1) SetModeCaption();
+  else SetProperty(K.C.Label3, Prop::Caption, ElapsedText(static_cast<float>(last), State.Zikan));
+  if (AutoTempScale()) {
     // The load fitted the scales to the readings alone; now there is data to fit them to.
     const float limits[4] = {State.Max, State.Min, State.Max2, State.Min2};
     FitScalesToData();
@@ -145,13 +158,24 @@ void ShowLoadedRecording(const LoadedLog& log) {
   State.DrawnMin = State.Min;
   State.DrawnMax2 = State.Max2;
   State.DrawnMin2 = State.Min2;
-  SetProperty(M("Timer2"), Prop::Enabled, 0);
-  SetProperty(M("DataReset"), Prop::Visible, -1);
+  SetProperty(K.C.Timer2, Prop::Enabled, 0);
+  SetProperty(K.C.DataReset, Prop::Visible, -1);
   DrawOverview();
   RefreshWindowTitle();
 }
 
-void SetPictureScale(int scale) { PictureScale = scale; }
+void SetPictureScale(int scale) { K.PictureScale = scale; }
+
+std::string BindKeepingControls() {
+  K.C = {};
+  return LookUpControls("Momiro", KeepingControlNames, K.C);
+}
+
+void ResetKeeping() {
+  const int scale = K.PictureScale;  // an option of the command line, not the run's state
+  K = {};  // a picture being written is finished first
+  K.PictureScale = scale;
+}
 
 namespace {
 
@@ -185,46 +209,48 @@ void SayPictureWritten(const PictureWrite& job) {
     ShowTitleNotice("画像を保存しました: " + NativePath(job.Path));
     return;
   }
-  std::cerr << "momiro: cannot write the picture " << NativePath(job.Path) << ": " << job.Error << '\n';
+  WriteErrorLine("momiro: cannot write the picture " + NativePath(job.Path) + ": " + job.Error);
   ShowTitleNotice("画像を保存できません (" + NativePath(job.Path) + ": " + job.Error + ")");
 }
 
 }  // namespace
 
 void FinishPicture() {
-  if (!Picture.Worker.joinable() || !Picture.Done.load(std::memory_order_acquire)) return;
-  Picture.Worker.join();
-  SayPictureWritten(Picture);
+  if (!K.Picture || !K.Picture->Done.load(std::memory_order_acquire)) return;
+  K.Picture->Worker.join();
+  const std::unique_ptr<PictureWrite> job = std::move(K.Picture);
+  SayPictureWritten(*job);
 }
 
 void SaveScreenPicture() {
   const DisplayBackend& backend = CurrentDisplayBackend();
-  if (PictureScale == 0) return;
+  if (K.PictureScale == 0) return;
   FinishPicture();
-  if (Picture.Worker.joinable()) {
+  if (K.Picture) {
     ShowTitleNotice("前の画像を保存中です");  // this press is dropped
     return;
   }
-  const int scale = backend.CurrentScale ? backend.CurrentScale() : PictureScale;
+  const int scale = backend.CurrentScale ? backend.CurrentScale() : K.PictureScale;
   const std::string folder = RecordingLogFolder();
   std::string error;
   if (!MakeFolder(folder, error)) {
-    std::cerr << "momiro: cannot save the picture in " << folder << ": " << error << '\n';
+    WriteErrorLine("momiro: cannot save the picture in " + folder + ": " + error);
     ShowTitleNotice("画像を保存できません (" + folder + ": " + error + ")");
     return;
   }
-  Picture.Screen = ComposeScreen();  // the screen of the moment of the press
-  Picture.Scale = std::min(scale, MaxPictureScale);
-  Picture.Stem = folder + "/" + DateTimeStem(NowDateTime());
-  Picture.Done.store(false);
+  auto job = std::make_unique<PictureWrite>();
+  job->Screen = ComposeScreen();  // the screen of the moment of the press
+  job->Scale = std::min(scale, MaxPictureScale);
+  job->Stem = folder + "/" + DateTimeStem(NowDateTime());
   // Under the virtual clock no real time passes between a script's lines: the picture is
   // written at once, so what a script prints after it is the same at every run.
   if (UsingVirtualClock()) {
-    WritePicture(Picture);
-    SayPictureWritten(Picture);
+    WritePicture(*job);
+    SayPictureWritten(*job);
     return;
   }
-  Picture.Worker = std::thread(WritePicture, std::ref(Picture));
+  job->Worker = std::thread(WritePicture, std::ref(*job));
+  K.Picture = std::move(job);
 }
 
 void BindCommandKeys() {

@@ -31,5 +31,10 @@ void SaveScreenPicture();
 // The title's note for a picture whose writing has ended (called by every reading tick).
 void FinishPicture();
 void SetPictureScale(int scale);  // 1..8; until set, F12 saves nothing
+// The title's parts and notice and the picture job as at start-up (ResetProgram); the scale stays.
+void ResetKeeping();
+// Looks up the main window's controls it sets, at the window's creation; returns the names
+// the window lacks ("" when none).
+std::string BindKeepingControls();
 // Answers F12 from now on.
 void BindCommandKeys();

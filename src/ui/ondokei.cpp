@@ -93,10 +93,16 @@ void SetTimer(ControlId timer, int ms) {
 
 }  // namespace
 
-void ApplyReadingIntervals() {
+void SetReadingIntervals() {
   const TimerIntervals& intervals = IntervalsFor(State.Zikan);
-  SetTimer(W.Timer1, intervals.TempReadMs);
-  SetTimer(W.Timer4, intervals.PressReadMs);
+  SetProperty(W.Timer1, Prop::Interval, intervals.TempReadMs);
+  SetProperty(W.Timer4, Prop::Interval, intervals.PressReadMs);
+}
+
+void ApplyReadingIntervals() {
+  SetReadingIntervals();
+  SetProperty(W.Timer1, Prop::Enabled, -1);
+  SetProperty(W.Timer4, Prop::Enabled, -1);
 }
 
 namespace {
@@ -117,11 +123,11 @@ void LoadHandler(ControlId) {
     else if (temp) FitTemperatureScaleToData();
     else if (press) FitPressureScaleToData();
   }
-  HideWindow("Momiro");
+  HideWindow(W.Window);
   DrawThermometer();
   DrawBarometer();
   DrawGraphPage();
-  ShowWindow("Momiro");
+  ShowWindow(W.Window);
   SetFocus(W.Start);
 }
 
@@ -187,9 +193,9 @@ void ResetClick(ControlId) {
 
 void SettingsClick(ControlId) {
   PauseSampling();
-  HideWindow("Momiro");
+  HideWindow(W.Window);
   DimPalette();
-  ShowWindow("Fsettei");
+  ShowSettingsWindow();
   FillSettingsWindow();
   // The settings window holds the screen; its buttons show this window again.
 }
@@ -221,7 +227,7 @@ void QuitClick(ControlId) {
   const int answer = MessageBox(QuitQuestion, MbYesNo, QuitTitle);
   NormalPalette();
   if (answer == AnswerYes) {
-    HideWindow("Momiro");
+    HideWindow(W.Window);
     CloseRecordingLog();
     SetMeasuring(false);
     EndProgram();
@@ -248,6 +254,8 @@ const WindowDef MomiroWindow = {
 
 std::string MissingMainControls() { return W.Missing; }
 
+void ShowMainWindow() { ShowWindow(W.Window); }
+
 bool MeasurementRuns() { return State.Measuring; }
 
 void SetModeCaption() {
@@ -258,8 +266,8 @@ void CreateMainWindow() {
   CreateWindow(MomiroWindow);
   W = MainWindowControls{};
   W.Missing = LookUpControls("Momiro", MainWindowControlNames, W);
-  const std::string ticks = BindSamplingControls();
-  if (!ticks.empty()) W.Missing += (W.Missing.empty() ? "" : " ") + ticks;
+  for (const std::string& more : {BindSamplingControls(), BindKeepingControls()})
+    if (!more.empty()) W.Missing += (W.Missing.empty() ? "" : " ") + more;
   if (!W.Missing.empty()) WriteErrorLine("momiro: the main window lacks " + W.Missing);
   BindCommandKeys();
   // From now on the event loop waits for the box's replies.

@@ -63,6 +63,10 @@ struct SamplingTicks {
   MainControls C;
   ReadingTexts TempTexts, PressTexts;
   bool TempShown = false, PressShown = false;  // each display has shown a reading
+  int AwaitedReading = 0;  // the reading the loop's wait has brought (ReadingPending until then)
+  // Whether the port waits for the first Start (a recording opened to be looked at). Set by
+  // start-up before the main window exists, so its creation keeps it.
+  bool LinkDeferred = false;
 };
 SamplingTicks T;
 
@@ -75,9 +79,6 @@ void FireAlarm(const AlarmEntry& alarm) {
   SetProperty(T.C.Timer3, Prop::Interval, std::max<int32_t>(0, alarm.ShowSeconds) * 1000);
   SetProperty(T.C.Timer3, Prop::Enabled, -1);
 }
-// Whether the port waits for the first Start (a recording opened to be looked at). Set by
-// start-up before the main window exists, so it stands apart from the ticks' record.
-bool LinkDeferred = false;
 
 void ClearNeverShown(ControlId display, bool shown) {
   if (!shown && !GetText(display, Prop::Text).empty()) SetProperty(display, Prop::Text, "");
@@ -98,7 +99,9 @@ void WatchTheLine() {
 }
 
 std::string BindSamplingControls() {
+  const bool deferred = T.LinkDeferred;
   T = SamplingTicks{};
+  T.LinkDeferred = deferred;
   return LookUpControls("Momiro", MainControlNames, T.C);
 }
 
@@ -125,19 +128,18 @@ namespace {
 int Reading(int channel) {
   int reading = StartReadingKeepingLink(channel);
   if (reading != ReadingPending) return reading;
-  static int result;
-  result = ReadingPending;
+  T.AwaitedReading = ReadingPending;
   AwaitInLoop({ReadingDeadlineMs(), [](int64_t waitMs) {
-                 result = LookForReadingKeepingLink(waitMs);
-                 return result != ReadingPending;
+                 T.AwaitedReading = LookForReadingKeepingLink(waitMs);
+                 return T.AwaitedReading != ReadingPending;
                }});
-  return result;
+  return T.AwaitedReading;
 }
 
 }  // namespace
 
 bool ReadTemperatureTick() {
-  const int reading = LinkDeferred ? -1 : Reading(1);
+  const int reading = T.LinkDeferred ? -1 : Reading(1);
   if (reading < 0) {
     ClearNeverShown(T.C.Text1, T.TempShown);
     RefreshWindowTitle();  // the box may be gone
@@ -153,7 +155,7 @@ bool ReadTemperatureTick() {
 }
 
 bool ReadPressureTick() {
-  const int reading = LinkDeferred ? -1 : Reading(2);
+  const int reading = T.LinkDeferred ? -1 : Reading(2);
   if (reading < 0) {
     ClearNeverShown(T.C.Text3, T.PressShown);
     RefreshWindowTitle();
@@ -224,15 +226,15 @@ void EndAlarmMessage() {
 }
 
 void ConnectSensorLink() {
-  LinkDeferred = false;
+  T.LinkDeferred = false;
   OpenSensorLink();
   if (State.NotConnected != 0) PrintStatusLine("もみろが接続されていません!");
 }
 
-void DeferSensorLink() { LinkDeferred = true; }
+void DeferSensorLink() { T.LinkDeferred = true; }
 
 void ConnectDeferredSensorLink() {
-  if (!LinkDeferred) return;
+  if (!T.LinkDeferred) return;
   ConnectSensorLink();
   ReadTemperatureTick();
   ReadPressureTick();

@@ -40,8 +40,12 @@ run_script() {  # NAME SCRIPT-TEXT [OPTIONS...]
   shift 2
   printf '%s\n' "$text" >"$name.script"
   timeout 60 "$momiro" "$@" --script "$name.script" >"$name.out" 2>"$name.err"
-  # The Windows program's line ends and folder separators, as the POSIX program writes them.
-  sed -i 's/\r$//; s|\\|/|g' "$name.out" "$name.err"
+  sed -i 's/\r$//' "$name.out" "$name.err"  # the Windows program's line ends
+  native_separators "$name.out" "$name.err"
+}
+# The Windows program shows paths with backslashes; the checks read them with slashes.
+native_separators() {
+  [ -n "$posix" ] || sed -i 's|\\|/|g' "$@"
 }
 
 # --- --open of what is no file, or too large for a CSV of a spreadsheet
@@ -131,7 +135,6 @@ timeout 60 "$momiro" --com "1=${devices[1]}" --script two.script >out2 2>err2 &
 second=$!
 wait "$first" || fail "the first program ended with status $?: $(cat err)"
 wait "$second" || fail "the second program ended with status $?: $(cat err2)"
-sed -i 's/\r$//; s|\\|/|g' out out2 err err2
 [ "$(md5sum <kiroku/20260505-103700-2.csv)" = "$before" ] || fail "the finished log at the next name was changed"
 logs=$(ls kiroku | grep -v -- '-103700-[23].csv')
 [ "$(echo "$logs" | wc -l)" = 2 ] || fail "not two logs of their own: $(ls -A kiroku)"
@@ -139,6 +142,7 @@ for f in $logs; do
   head -c 3 "kiroku/$f" | od -An -tx1 | grep -q 'ef bb bf' || fail "$f has no byte-order mark"
   [ "$(grep -c ',22,' "kiroku/$f")" -ge 1 ] || fail "$f holds no sample: $(cat -v "kiroku/$f")"
 done
+native_separators out out2
 grep -q "kiroku/20260505-103700.csv" out out2 || fail "neither names the first name"
 grep -q "kiroku/20260505-103700-4.csv" out out2 || fail "neither moved on past the taken names"
 [ -z "$(ls -A kiroku | grep '\.open$')" ] || fail "a marker outlived its program's quit: $(ls -A kiroku)"

@@ -19,6 +19,8 @@ int Fail(int err, std::string reason) {
 
 const std::string& LastFailure() { return Last.Reason; }
 
+void ClearFailure() { Last.Reason.clear(); }
+
 void WriteErrorLine(std::string_view text) {
   std::string line(text);
   line += '\n';

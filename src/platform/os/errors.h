@@ -19,6 +19,7 @@ constexpr int ErrFileAccess = 75;         // the file exists but cannot be read 
 // reason stays until the next failure; the caller decides whether anyone sees it.
 int Fail(int err, std::string reason);
 const std::string& LastFailure();  // "" before any failure
+void ClearFailure();  // before a call whose own reason is wanted: "" unless it fails with one
 
 // Writes one line to standard error (the line end added). Every error line of the program
 // goes through here, so they never interleave half-written with one another.

@@ -1,6 +1,6 @@
 #include "platform/os/fatal.h"
 
-#include <cstdio>
+#include "platform/os/errors.h"
 
 namespace {
 
@@ -12,7 +12,6 @@ void SetFatalMessageBox(bool allowed) { BoxAllowed = allowed; }
 
 void ReportFatal(const std::string& text) {
   const std::string line = "momiro: " + text;
-  std::fprintf(stderr, "%s\n", line.c_str());
-  std::fflush(stderr);
+  WriteErrorLine(line);
   if (BoxAllowed) ShowFatalWhereUnseen(line);
 }

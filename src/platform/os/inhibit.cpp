@@ -1,6 +1,6 @@
 #include "platform/os/inhibit.h"
 
-#include <cstdio>
+#include "platform/os/errors.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ void KeepAwake(bool on) {
   const std::string why = SystemKeepAwake(on);
   if (why.empty() || A.Said) return;
   A.Said = true;
-  std::fprintf(stderr, "momiro: the PC may sleep during the recording: %s\n", why.c_str());
+  WriteErrorLine("momiro: the PC may sleep during the recording: " + why);
 }
 
 void SetKeepAwakeDouble(KeepAwakeCall call) {

@@ -8,20 +8,38 @@
 
 namespace {
 
-const SerialBackend* Backend = &DeviceBackend;
-bool PortOpen = false;
-std::string FailureReason;
-bool DeviceGone = false;  // a send or receive on the open port found no device
-
-// One entry per byte on the wire: the byte, and bit 8 set when it was received. The log
-// holds between 0 and 2 x WireLogLimit entries; TakeWireLog shows the newest WireLogLimit.
-std::vector<uint16_t> WireLog;
+struct Serial {
+  const SerialBackend* Backend = &DeviceBackend;
+  bool PortOpen = false;
+  bool DeviceGone = false;  // a send or receive on the open port found no device
+  // One entry per byte on the wire: the byte, and bit 8 set when it was received. The log
+  // holds between 0 and 2 x WireLogLimit entries; TakeWireLog shows the newest WireLogLimit.
+  std::vector<uint16_t> WireLog;
+};
+Serial S;
 constexpr uint16_t ReceivedBit = 0x100;
 
+// What the error number means where the backend gave no words of its own (the Windows port
+// and the simulated box name none yet).
+const char* ReasonOf(int err) {
+  switch (err) {
+    case ErrBadFileName: return "no such device";
+    case ErrDeviceUnavailable: return "busy or not permitted";
+    case ErrDeviceTimeout: return "clear-to-send stayed down for a second (is the box switched on?)";
+    default: return "it cannot be used";
+  }
+}
+
+// A failed open or send always leaves its reason (LastFailure), the backend's or ReasonOf's.
+int Named(int err) {
+  if (err != 0 && LastFailure().empty()) return Fail(err, ReasonOf(err));
+  return err;
+}
+
 void LogByte(uint8_t byte, bool received) {
-  if (WireLog.size() >= 2 * WireLogLimit)
-    WireLog.erase(WireLog.begin(), WireLog.begin() + static_cast<std::ptrdiff_t>(WireLogLimit));
-  WireLog.push_back(static_cast<uint16_t>(byte | (received ? ReceivedBit : 0)));
+  if (S.WireLog.size() >= 2 * WireLogLimit)
+    S.WireLog.erase(S.WireLog.begin(), S.WireLog.begin() + static_cast<std::ptrdiff_t>(WireLogLimit));
+  S.WireLog.push_back(static_cast<uint16_t>(byte | (received ? ReceivedBit : 0)));
 }
 
 // On the virtual clock of a script run on the machine's port, the line's waits take the real
@@ -34,7 +52,7 @@ struct CountOnTheClock {
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
   }
-  bool Counts = Backend == &DeviceBackend && UsingVirtualClock();
+  bool Counts = S.Backend == &DeviceBackend && UsingVirtualClock();
   int64_t Start = Counts ? RealMs() : 0;
   ~CountOnTheClock() {
     if (Counts) AdvanceVirtualClock(RealMs() - Start);
@@ -45,7 +63,7 @@ struct CountOnTheClock {
 
 void UseSerialBackend(const SerialBackend& backend) {
   SerialClose();
-  Backend = &backend;
+  S.Backend = &backend;
 }
 
 void UseSerialDevices(const std::map<int, std::string>& mapping) {
@@ -56,31 +74,31 @@ void UseSerialDevices(const std::map<int, std::string>& mapping) {
 int SerialOpen(int port) {
   // The system opens the port again after a failed first send; the old handle goes first.
   SerialClose();
-  FailureReason.clear();
-  const int err = Backend->Open(port);
-  PortOpen = err == 0;
-  DeviceGone = false;
+  ClearFailure();
+  const int err = Named(S.Backend->Open(port));
+  S.PortOpen = err == 0;
+  S.DeviceGone = false;
   return err;
 }
 
 int SerialSend(uint8_t byte) {
-  if (!PortOpen) return ErrBadFileName;
-  FailureReason.clear();
+  if (!S.PortOpen) return ErrBadFileName;
+  ClearFailure();
   CountOnTheClock counted;
-  const int err = Backend->Send(byte);
+  const int err = Named(S.Backend->Send(byte));
   if (err == 0) LogByte(byte, false);
-  if (err == ErrBadFileName) DeviceGone = true;
+  if (err == ErrBadFileName) S.DeviceGone = true;
   return err;
 }
 
 int SerialReceive(uint8_t& byte) { return SerialReceiveWithin(byte, ReplyWaitMs); }
 
 int SerialReceiveWithin(uint8_t& byte, int waitMs) {
-  if (!PortOpen) return ErrBadFileName;
+  if (!S.PortOpen) return ErrBadFileName;
   uint8_t got = 0;
   CountOnTheClock counted;
-  const int err = Backend->Receive(got, waitMs < 0 ? 0 : waitMs);
-  if (err == ErrBadFileName) DeviceGone = true;
+  const int err = S.Backend->Receive(got, waitMs < 0 ? 0 : waitMs);
+  if (err == ErrBadFileName) S.DeviceGone = true;
   if (err != 0) return err;
   byte = got;
   LogByte(got, true);
@@ -89,75 +107,71 @@ int SerialReceiveWithin(uint8_t& byte, int waitMs) {
 
 int SerialReceiveSome(uint8_t* bytes, int cap, int& got, int waitMs) {
   got = 0;
-  if (!PortOpen) return ErrBadFileName;
+  if (!S.PortOpen) return ErrBadFileName;
   if (cap <= 0) return 0;
   CountOnTheClock counted;
   int err = 0;
-  if (Backend->ReceiveSome) {
-    err = Backend->ReceiveSome(bytes, cap, got, waitMs < 0 ? 0 : waitMs);
+  if (S.Backend->ReceiveSome) {
+    err = S.Backend->ReceiveSome(bytes, cap, got, waitMs < 0 ? 0 : waitMs);
   } else {
-    err = Backend->Receive(bytes[0], waitMs < 0 ? 0 : waitMs);
+    err = S.Backend->Receive(bytes[0], waitMs < 0 ? 0 : waitMs);
     if (err == 0) got = 1;
-    while (err == 0 && got < cap && Backend->Receive(bytes[got], 0) == 0) ++got;
+    while (err == 0 && got < cap && S.Backend->Receive(bytes[got], 0) == 0) ++got;
   }
-  if (err == ErrBadFileName) DeviceGone = true;
+  if (err == ErrBadFileName) S.DeviceGone = true;
   if (got > 0) err = 0;
   for (int i = 0; i < std::min(got, 2); ++i) LogByte(bytes[i], true);
   return err;
 }
 
 SerialWaitable SerialWaitSource() {
-  if (!PortOpen || !Backend->WaitSource) return {};
-  return Backend->WaitSource();
+  if (!S.PortOpen || !S.Backend->WaitSource) return {};
+  return S.Backend->WaitSource();
 }
 
 int SerialDiscardInput() {
-  if (!PortOpen) return 0;
+  if (!S.PortOpen) return 0;
   // Bounded, so a box that floods the line cannot hold the program here: what is left is
   // found by the next call. The bytes thrown away are not logged: the wire log shows what
   // the program sent and read.
   CountOnTheClock counted;
-  if (Backend->ReceiveSome) {
+  if (S.Backend->ReceiveSome) {
     // One read of the machine's port for all of it; a port found gone is noted as by a
     // receive.
     uint8_t bytes[DiscardLimit];
     int got = 0;
-    if (Backend->ReceiveSome(bytes, DiscardLimit, got, 0) == ErrBadFileName) DeviceGone = true;
+    if (S.Backend->ReceiveSome(bytes, DiscardLimit, got, 0) == ErrBadFileName) S.DeviceGone = true;
     return got;
   }
   for (int i = 0; i < DiscardLimit; ++i) {
     uint8_t got = 0;
-    if (Backend->Receive(got, 0) != 0) return i;
+    if (S.Backend->Receive(got, 0) != 0) return i;
   }
   return DiscardLimit;
 }
 
-std::string SerialFailureReason() { return FailureReason; }
-
-void SetSerialFailure(const std::string& reason) { FailureReason = reason; }
-
 void SerialClose() {
-  if (!PortOpen) return;
-  Backend->Close();
-  PortOpen = false;
+  if (!S.PortOpen) return;
+  S.Backend->Close();
+  S.PortOpen = false;
 }
 
-bool SerialIsOpen() { return PortOpen; }
+bool SerialIsOpen() { return S.PortOpen; }
 
-bool SerialDeviceGone() { return PortOpen && DeviceGone; }
+bool SerialDeviceGone() { return S.PortOpen && S.DeviceGone; }
 
 std::string TakeWireLog() {
   static constexpr char Hex[] = "0123456789ABCDEF";
-  const size_t first = WireLog.size() > WireLogLimit ? WireLog.size() - WireLogLimit : 0;
+  const size_t first = S.WireLog.size() > WireLogLimit ? S.WireLog.size() - WireLogLimit : 0;
   std::string text;
-  text.reserve((WireLog.size() - first) * 4);
-  for (size_t i = first; i < WireLog.size(); ++i) {
+  text.reserve((S.WireLog.size() - first) * 4);
+  for (size_t i = first; i < S.WireLog.size(); ++i) {
     if (!text.empty()) text += ' ';
-    const uint16_t entry = WireLog[i];
+    const uint16_t entry = S.WireLog[i];
     text += (entry & ReceivedBit) ? '<' : '>';
     text += Hex[(entry >> 4) & 0xF];
     text += Hex[entry & 0xF];
   }
-  WireLog.clear();
+  S.WireLog.clear();
   return text;
 }

@@ -61,10 +61,9 @@ bool SerialDeviceGone();
 constexpr int DiscardLimit = 64;
 int SerialDiscardInput();
 
-// Why the last SerialOpen or SerialSend failed, in words for the user ("/dev/ttyS0: no such
-// device"), or "" when the backend gave no reason. A backend sets it with SetSerialFailure.
-std::string SerialFailureReason();
-void SetSerialFailure(const std::string& reason);
+// A failed SerialOpen or SerialSend leaves why in LastFailure, in words for the user
+// ("/dev/ttyS0: no such device"): the backend's own (return Fail(err, why)), or what its
+// error number means where it gave none.
 
 // The bytes sent and received since the start or the last call, as ">00 >FF <4D ...".
 // Only the newest WireLogLimit bytes are kept, so a program left running for days does not

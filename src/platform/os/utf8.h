@@ -41,6 +41,15 @@ inline size_t DecodeUtf8At(std::string_view text, size_t i, char32_t& ch) {
   return length;
 }
 
+// Whether the whole text is UTF-8 (the log's reader tells its own header from a spreadsheet's
+// Shift-JIS one by it).
+inline bool ValidUtf8(std::string_view text) {
+  char32_t ch;
+  for (size_t i = 0, n; i < text.size(); i += n)
+    if ((n = DecodeUtf8At(text, i, ch)) == 0) return false;
+  return true;
+}
+
 // Appends the UTF-8 form of a character (at most U+10FFFF).
 inline void AppendUtf8(std::string& out, char32_t ch) {
   if (ch < 0x80) {

@@ -19,9 +19,6 @@
 
 namespace {
 
-std::map<int, std::string> Mapping;
-int Fd = -1;
-
 constexpr int ClearToSendWaitMs = 1000;  // "CS1000" of the original port options
 constexpr int ClearToSendPollMs = 10;
 
@@ -87,27 +84,35 @@ struct ModemLines {
   bool Refused = false;
   int64_t NextAskMs = 0;
 };
-ModemLines Lines;
+
+// The backend's state: the devices COMn stands for (--com), and the open port.
+struct Termios {
+  std::map<int, std::string> Mapping;
+  int Fd = -1;
+  ModemLines Lines;  // of the open port
+};
+Termios Port;
+
 constexpr int AskClearToSendEveryMs = 1000;
 
 bool ClearToSend() {
-  if (Lines.Refused) return true;
+  if (Port.Lines.Refused) return true;
   int lines = 0;
-  if (ioctl(Fd, TIOCMGET, &lines) != 0) {
-    Lines.Refused = true;
+  if (ioctl(Port.Fd, TIOCMGET, &lines) != 0) {
+    Port.Lines.Refused = true;
     return true;
   }
   return (lines & TIOCM_CTS) != 0;
 }
 
 int WaitClearToSend() {
-  if (Lines.Refused || RealMs() < Lines.NextAskMs) return 0;
+  if (Port.Lines.Refused || RealMs() < Port.Lines.NextAskMs) return 0;
   const int64_t deadline = RealMs() + ClearToSendWaitMs;
   while (!ClearToSend()) {
     if (RealMs() >= deadline) return ErrDeviceTimeout;
     std::this_thread::sleep_for(std::chrono::milliseconds(ClearToSendPollMs));
   }
-  Lines.NextAskMs = RealMs() + AskClearToSendEveryMs;
+  Port.Lines.NextAskMs = RealMs() + AskClearToSendEveryMs;
   return 0;
 }
 
@@ -145,10 +150,7 @@ std::string ReasonFromErrno(int e) {
   }
 }
 
-int Failed(const std::string& path, const std::string& reason, int err) {
-  SetSerialFailure(path + ": " + reason);
-  return err;
-}
+int Failed(const std::string& path, const std::string& reason, int err) { return Fail(err, path + ": " + reason); }
 
 int TermiosOpen(int port) {
   const std::string path = SerialDevicePath(port);
@@ -174,27 +176,25 @@ int TermiosOpen(int port) {
   tcflush(fd, TCIOFLUSH);  // bytes from before the open belong to nobody
   int lines = TIOCM_RTS | TIOCM_DTR;
   ioctl(fd, TIOCMBIS, &lines);  // fails harmlessly on a device without modem lines
-  Fd = fd;
-  Lines = ModemLines{};
+  Port.Fd = fd;
+  Port.Lines = ModemLines{};
   return 0;
 }
 
 int TermiosSend(uint8_t byte) {
-  if (const int err = WaitClearToSend(); err != 0) {
-    SetSerialFailure("clear-to-send stayed down for a second (is the box switched on and its cable in?)");
-    return err;
-  }
+  if (const int err = WaitClearToSend(); err != 0)
+    return Fail(err, "clear-to-send stayed down for a second (is the box switched on and its cable in?)");
   const int64_t deadline = RealMs() + ClearToSendWaitMs;
   for (;;) {
-    const ssize_t n = write(Fd, &byte, 1);
+    const ssize_t n = write(Port.Fd, &byte, 1);
     if (n == 1) return 0;
     if (n < 0 && errno != EAGAIN && errno != EINTR) {
-      Lines.NextAskMs = 0;  // the next send asks the modem lines first
+      Port.Lines.NextAskMs = 0;  // the next send asks the modem lines first
       return ErrorFromErrno(errno);
     }
     const int64_t left = deadline - RealMs();
     if (left <= 0) return ErrDeviceTimeout;
-    pollfd p{Fd, POLLOUT, 0};
+    pollfd p{Port.Fd, POLLOUT, 0};
     if (poll(&p, 1, static_cast<int>(left)) == 0) return ErrDeviceTimeout;
   }
 }
@@ -205,7 +205,7 @@ int TermiosReceiveSome(uint8_t* bytes, int cap, int& got, int waitMs) {
   const int64_t deadline = RealMs() + waitMs;
   bool polledReadable = false;
   for (;;) {
-    const ssize_t n = read(Fd, bytes, static_cast<size_t>(cap));
+    const ssize_t n = read(Port.Fd, bytes, static_cast<size_t>(cap));
     if (n > 0) {
       got = static_cast<int>(n);
       return 0;
@@ -217,7 +217,7 @@ int TermiosReceiveSome(uint8_t* bytes, int cap, int& got, int waitMs) {
     // Out of time: one look without waiting still tells a line that hung up (the loop
     // that saw the port "readable" asks with no wait) from one that is only quiet.
     if (left <= 0 && polledReadable) return ErrDeviceTimeout;
-    pollfd p{Fd, POLLIN, 0};
+    pollfd p{Port.Fd, POLLIN, 0};
     const int ready = poll(&p, 1, static_cast<int>(std::max<int64_t>(left, 0)));
     if (ready == 0) return ErrDeviceTimeout;
     if (ready > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) && !(p.revents & POLLIN))
@@ -233,17 +233,17 @@ int TermiosReceive(uint8_t& byte, int waitMs) {
 
 void TermiosClose() {
   // Nothing is sent: the box must not take a closing byte for a command.
-  ioctl(Fd, TIOCNXCL);
-  close(Fd);
-  Fd = -1;
+  ioctl(Port.Fd, TIOCNXCL);
+  close(Port.Fd);
+  Port.Fd = -1;
 }
 
 }  // namespace
 
 const SerialBackend DeviceBackend = {TermiosOpen, TermiosSend, TermiosReceive, TermiosClose,
-                                     TermiosReceiveSome, [] { return SerialWaitable{Fd, nullptr}; }};
+                                     TermiosReceiveSome, [] { return SerialWaitable{Port.Fd, nullptr}; }};
 
-void SetDeviceMapping(const std::map<int, std::string>& mapping) { Mapping = mapping; }
+void SetDeviceMapping(const std::map<int, std::string>& mapping) { Port.Mapping = mapping; }
 
 std::string AssignSerialDevice(int port, const std::map<int, std::string>& mapping,
                                const std::vector<std::string>& devNames) {
@@ -269,6 +269,6 @@ std::string AssignSerialDevice(int port, const std::map<int, std::string>& mappi
 // /dev is read at each call, so an adapter plugged in while the port prompt waits is found
 // when the user tries again.
 std::string SerialDevicePath(int port) {
-  if (const auto it = Mapping.find(port); it != Mapping.end()) return it->second;
-  return AssignSerialDevice(port, Mapping, DevEntries());
+  if (const auto it = Port.Mapping.find(port); it != Port.Mapping.end()) return it->second;
+  return AssignSerialDevice(port, Port.Mapping, DevEntries());
 }

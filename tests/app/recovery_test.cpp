@@ -1,0 +1,112 @@
+// At start-up: the recording named by --open shown once, or the newest unended log offered
+// (older ones and unreadable ones closed without a question).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "app/recovery.h"
+#include "core/ondo.h"
+#include "core/recording_log.h"
+#include "platform/os/paths.h"
+#include "ui/fixture.h"
+
+namespace {
+
+using uitest::UiTest;
+namespace fs = std::filesystem;
+
+class Recovery : public UiTest {
+ protected:
+  void TearDown() override {
+    ConfigureRecordingLog(false, DefaultLogFolder);
+    UiTest::TearDown();
+  }
+  // A per-minute log of n samples from the given minute of 5 May, with its marker when
+  // unended.
+  fs::path WriteLog(const std::string& stem, int minute, int n, bool unended) {
+    fs::create_directories(dir_ / "kiroku");
+    const fs::path path = dir_ / "kiroku" / (stem + ".csv");
+    std::string text = LogHeader();
+    for (int i = 0; i < n; ++i)
+      text += LogLine(MakeDateTime(2026, 5, 5, 9, minute + i, 0), i, 1, 21.5f, 1012.0f);
+    std::ofstream(path, std::ios::binary) << text;
+    if (unended) std::ofstream(MarkerOf(path.generic_string()), std::ios::binary) << RecordedSettingsText(CurrentRecordedSettings());
+    return path;
+  }
+  void BootWithLogs() {
+    Boot();
+    ConfigureRecordingLog(true, (dir_ / "kiroku").generic_string());
+  }
+  static bool Marked(const fs::path& log) { return fs::exists(MarkerOf(log.generic_string())); }
+};
+
+TEST_F(Recovery, TheQuestionNamesTheFileAndItsSamples) {
+  EXPECT_EQ(RecoveryQuestion("kiroku/20260505-090000.csv", 12),
+            "前回の記録が終わっていません。\r" + NativePath("kiroku/20260505-090000.csv") + " (12 件)\r読み込みますか？");
+}
+
+TEST_F(Recovery, AFileToOpenThatIsNoRecordingIsSaidAndNothingWaits) {
+  std::ofstream(dir_ / "notes.csv") << "a,b\r\n1,2\r\n";
+  EXPECT_NE(ReadRecordingToOpen((dir_ / "notes.csv").generic_string()), "");
+  EXPECT_NE(ReadRecordingToOpen((dir_ / "missing.csv").generic_string()), "");
+  EXPECT_FALSE(RecordingToOpenWaits());
+}
+
+TEST_F(Recovery, AFileToOpenIsShownOnceWithoutAQuestion) {
+  const fs::path log = WriteLog("20260505-090000", 0, 5, true);
+  ASSERT_EQ(ReadRecordingToOpen(log.generic_string()), "");
+  EXPECT_TRUE(RecordingToOpenWaits());
+  BootWithLogs();
+  OpenOrOfferRecording();  // no answer queued: a question would fail the test
+  EXPECT_EQ(State.SampleCount, 4);
+  EXPECT_FALSE(RecordingToOpenWaits());
+  EXPECT_TRUE(Marked(log)) << "an opened file is looked at, not taken over";
+}
+
+TEST_F(Recovery, TheNewestUnendedLogIsOfferedAndNoLeavesItUnofferedNextTime) {
+  const fs::path older = WriteLog("20260505-090000", 0, 3, true);
+  const fs::path newer = WriteLog("20260505-093000", 30, 4, true);
+  BootWithLogs();
+  AnswerWith("MsgBox.No");
+  OpenOrOfferRecording();
+  ASSERT_EQ(DialogsSeen().size(), 1u);
+  EXPECT_NE(DialogsSeen()[0].find("20260505-093000.csv (4 件)"), std::string::npos) << DialogsSeen()[0];
+  EXPECT_FALSE(Marked(newer));
+  EXPECT_FALSE(Marked(older)) << "the older one is closed, not asked about";
+  EXPECT_TRUE(fs::exists(newer) && fs::exists(older)) << "the files themselves stay";
+  EXPECT_EQ(State.SampleCount, 0);
+  OpenOrOfferRecording();
+  EXPECT_EQ(DialogsSeen().size(), 1u) << "asked once only";
+}
+
+TEST_F(Recovery, YesLoadsTheRecordingToGoOnInItsFile) {
+  const fs::path log = WriteLog("20260505-090000", 0, 6, true);
+  BootWithLogs();
+  AnswerWith("MsgBox.Yes");
+  OpenOrOfferRecording();
+  EXPECT_EQ(State.SampleCount, 5);
+  EXPECT_TRUE(Marked(log)) << "still the recording's own, to be continued";
+}
+
+TEST_F(Recovery, AnUnendedLogThatCannotBeReadIsClosedWithoutAQuestion) {
+  fs::create_directories(dir_ / "kiroku");
+  const fs::path torn = dir_ / "kiroku" / "20260505-090000.csv";
+  std::ofstream(torn, std::ios::binary) << "not a log at all\r\n";
+  std::ofstream(MarkerOf(torn.generic_string()), std::ios::binary) << "";
+  BootWithLogs();
+  OpenOrOfferRecording();
+  EXPECT_TRUE(DialogsSeen().empty());
+  EXPECT_FALSE(Marked(torn));
+}
+
+TEST_F(Recovery, NothingIsOfferedWithoutALog) {
+  WriteLog("20260505-090000", 0, 3, true);
+  Boot();
+  ConfigureRecordingLog(false, (dir_ / "kiroku").generic_string());
+  OpenOrOfferRecording();
+  EXPECT_TRUE(DialogsSeen().empty());
+}
+
+}  // namespace
