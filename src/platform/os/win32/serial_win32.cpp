@@ -3,7 +3,8 @@
 // control and for overlapped calls. While the port is open one read of one byte is always
 // under way: it ends with the first byte that comes, and its event is what the event loop
 // waits on with the window's messages, so a reply wakes the loop once; the bytes that came
-// with it are taken at once, in one more read of what the driver holds. No Win32 type leaves this file and its test seam serial_win32.h.
+// with it are taken at once, in one more read of what the driver holds. No Win32 type
+// leaves this file and its test seam serial_win32.h.
 #include "platform/os/win32/serial_win32.h"
 
 #include <algorithm>
