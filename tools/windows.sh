@@ -91,7 +91,7 @@ echo "== the zip, unpacked in an empty folder"
 unpacked=$session/unpacked
 mkdir "$unpacked"
 unzip -q "dist/$name.zip" -d "$unpacked"
-for f in momiro.exe unifont_jp.hex KIATU.TXT LICENSE FONT-LICENSE.txt guide-ja.html guide-ja.md images/main.png; do
+for f in momiro.exe KIATU.TXT LICENSE FONT-LICENSE.txt guide-ja.html guide-ja.md images/main.png; do
   [ -f "$unpacked/$f" ] || { echo "FAIL: the zip holds no $f"; exit 1; }
 done
 # The page in a browser, as unpacked (skipped, status 77, without chromium).

@@ -41,6 +41,9 @@ bool Reopen() {
     return false;
   }
   State.NotConnected = identified ? 0 : -1;
+  // Replies the gone device still owed can never come on the port opened again: the line
+  // starts afresh, with no quiet kept for them.
+  ResetLinkTiming();
   L.Lost = false;
   ++L.Generation;
   std::cerr << "momiro: COM" << State.Port << " is back\n";

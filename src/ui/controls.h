@@ -22,7 +22,12 @@ std::string LookUpControls(const char* window, const NamedControl<Ids> (&names)[
   std::string missing;
   for (const NamedControl<Ids>& n : names) {
     ids.*n.Id = FindControl(window, n.Name);
-    if (ids.*n.Id < 0) missing += (missing.empty() ? "" : " ") + std::string(window) + (*n.Name ? "." : "") + n.Name;
+    if (ids.*n.Id >= 0) continue;
+    // Appended piece by piece: GCC 12's -Wrestrict misreads a sum of strings here at -O3.
+    if (!missing.empty()) missing += ' ';
+    missing += window;
+    if (*n.Name) missing += '.';
+    missing += n.Name;
   }
   return missing;
 }

@@ -40,7 +40,8 @@ run_script() {  # NAME SCRIPT-TEXT [OPTIONS...]
   shift 2
   printf '%s\n' "$text" >"$name.script"
   timeout 60 "$momiro" "$@" --script "$name.script" >"$name.out" 2>"$name.err"
-  sed -i 's/\r$//' "$name.out" "$name.err"  # the Windows program's line ends
+  # The Windows program's line ends and folder separators, as the POSIX program writes them.
+  sed -i 's/\r$//; s|\\|/|g' "$name.out" "$name.err"
 }
 
 # --- --open of what is no file, or too large for a CSV of a spreadsheet
@@ -130,6 +131,7 @@ timeout 60 "$momiro" --com "1=${devices[1]}" --script two.script >out2 2>err2 &
 second=$!
 wait "$first" || fail "the first program ended with status $?: $(cat err)"
 wait "$second" || fail "the second program ended with status $?: $(cat err2)"
+sed -i 's/\r$//; s|\\|/|g' out out2 err err2
 [ "$(md5sum <kiroku/20260505-103700-2.csv)" = "$before" ] || fail "the finished log at the next name was changed"
 logs=$(ls kiroku | grep -v -- '-103700-[23].csv')
 [ "$(echo "$logs" | wc -l)" = 2 ] || fail "not two logs of their own: $(ls -A kiroku)"

@@ -36,9 +36,20 @@ if [ "$(head -c 4 "$momiro" | od -An -c | tr -d ' ')" = "177ELF" ]; then
   # The native program only: wine's screen is the size of the display its server started on.
   native=1
   huge=$(date +%T.%N)
+  before=$(ls "$work/window/kiroku/"*.png | wc -l)
   xdotool windowsize "$win" 32000 20000
+  # A loaded machine takes its time over a window this size: F12 once the program has it.
+  for _ in $(seq 50); do
+    eval "$(xdotool getwindowgeometry --shell "$win")"
+    [ "$WIDTH" -gt 20000 ] && break
+    sleep 0.1
+  done
   sleep 1
   xdotool key F12
+  for _ in $(seq 100); do
+    [ "$(ls "$work/window/kiroku/"*.png | wc -l)" -gt "$before" ] && break
+    sleep 0.1
+  done
   sleep 3
 fi
 sleep 1
@@ -55,7 +66,7 @@ for picture in "${pictures[@]:0:${#pictures[@]}-native}"; do
   [ "$size" = "$((640 * expected))x$((400 * expected))" ] || { echo "$(basename "$picture") is $size"; status=1; }
 done
 if [ "$native" = 1 ]; then
-  last=$(ls "$work/window/kiroku/"*.png | tail -1)
+  last=$(ls -t "$work/window/kiroku/"*.png | head -1)  # the newest: "-2" sorts before "."
   size=$(identify -format %wx%h "$last" 2>/dev/null || echo unreadable)
   echo "at 32000 x 20000: $(basename "$last") is $size"
   [ "$size" = "2560x1600" ] || status=1

@@ -18,6 +18,46 @@ uint32_t Rgb(int code) {
 // The toolkit's colours: the normal palette, fixed.
 constexpr int UnderlineRow = 14;
 
+// The two palettes a frame is composed with: the graphics' own and the toolkit's fixed one.
+struct Colours {
+  uint32_t Palette[16], Toolkit[16];
+  Colours() {
+    for (int k = 0; k < 16; ++k) {
+      Palette[k] = Rgb(PaletteEntry(k));
+      Toolkit[k] = Rgb(StandardPalette[k]);
+    }
+  }
+};
+
+// Pixels px0..px1 of pixel row y, all within the cell at (row, col) of the text plane, into
+// out[px0 .. px1]: the cell's glyph row over the graphics, or a toolkit cell in its colours.
+inline void CellRow(const Colours& colours, const TextPlaneCells& plane, const uint16_t* glyph, int row, int col,
+                    int y, int px0, int px1, uint32_t* out) {
+  const TextCell& cell = plane[row][col];
+  const int gy = y - row * CellHeight;
+  const int shift = cell.RightHalf ? CellWidth : 0;
+  const uint8_t* under = GraphicsPixels() + static_cast<size_t>(y) * ScreenWidth;
+  const uint16_t bits = static_cast<uint16_t>((glyph ? glyph[gy] : 0) << shift);
+  const int x0 = col * CellWidth;
+  if (cell.Window) {
+    const uint32_t fg = colours.Toolkit[cell.Fore & 15], bg = colours.Toolkit[cell.Back & 15];
+    const uint16_t line = (cell.Underline && gy == UnderlineRow) ? 0xFFFF : bits;
+    for (int x = px0; x <= px1; ++x) out[x] = (line << (x - x0)) & 0x8000 ? fg : bg;
+  } else if (glyph) {
+    const uint32_t white = colours.Toolkit[15];
+    for (int x = px0; x <= px1; ++x) out[x] = (bits << (x - x0)) & 0x8000 ? white : colours.Palette[under[x] & 15];
+  } else {
+    for (int x = px0; x <= px1; ++x) out[x] = colours.Palette[under[x] & 15];
+  }
+}
+
+// The glyph the cell shows (a right half: the right 8 columns of its left neighbour's).
+inline const uint16_t* CellGlyph(const TextPlaneCells& plane, int row, int col) {
+  const TextCell& cell = plane[row][col];
+  const char32_t ch = cell.RightHalf ? plane[row][col - 1].Char : cell.Char;
+  return (ch != 0 && ch != ' ') ? DrawnGlyph(ch) : nullptr;
+}
+
 }  // namespace
 
 void ComposeFrame(uint32_t* frame, const DirtyRect& rect) {
@@ -26,39 +66,28 @@ void ComposeFrame(uint32_t* frame, const DirtyRect& rect) {
   const int x1 = std::min(ScreenWidth - 1, rect.X1), y1 = std::min(ScreenHeight - 1, rect.Y1);
   if (x1 < x0 || y1 < y0) return;
   const TextPlaneCells& plane = TextPlane();
-  uint32_t palette[16], toolkit[16];
-  for (int k = 0; k < 16; ++k) {
-    palette[k] = Rgb(PaletteEntry(k));
-    toolkit[k] = Rgb(StandardPalette[k]);
-  }
-  const uint32_t white = toolkit[15];
-  const uint8_t* graphics = GraphicsPixels();
+  const Colours colours;
   for (int row = y0 / CellHeight; row <= y1 / CellHeight; ++row) {
     const int py0 = std::max(y0, row * CellHeight), py1 = std::min(y1, row * CellHeight + CellHeight - 1);
     for (int col = x0 / CellWidth; col <= x1 / CellWidth; ++col) {
       const int px0 = std::max(x0, col * CellWidth), px1 = std::min(x1, col * CellWidth + CellWidth - 1);
-      const TextCell& cell = plane[row][col];
-      // A right half shows the right 8 columns of its left neighbour's glyph.
-      const char32_t ch = cell.RightHalf ? plane[row][col - 1].Char : cell.Char;
-      const int shift = cell.RightHalf ? CellWidth : 0;
-      const uint16_t* glyph = (ch != 0 && ch != ' ') ? DrawnGlyph(ch) : nullptr;
-      for (int y = py0; y <= py1; ++y) {
-        const int gy = y - row * CellHeight;
-        uint32_t* out = frame + static_cast<size_t>(y) * ScreenWidth;
-        const uint8_t* under = graphics + static_cast<size_t>(y) * ScreenWidth;
-        const uint16_t bits = static_cast<uint16_t>((glyph ? glyph[gy] : 0) << shift);
-        if (cell.Window) {
-          const uint32_t fg = toolkit[cell.Fore & 15], bg = toolkit[cell.Back & 15];
-          const uint16_t line = (cell.Underline && gy == UnderlineRow) ? 0xFFFF : bits;
-          for (int x = px0; x <= px1; ++x) out[x] = (line << (x - col * CellWidth)) & 0x8000 ? fg : bg;
-        } else if (glyph) {
-          for (int x = px0; x <= px1; ++x)
-            out[x] = (bits << (x - col * CellWidth)) & 0x8000 ? white : palette[under[x] & 15];
-        } else {
-          for (int x = px0; x <= px1; ++x) out[x] = palette[under[x] & 15];
-        }
-      }
+      const uint16_t* glyph = CellGlyph(plane, row, col);
+      for (int y = py0; y <= py1; ++y)
+        CellRow(colours, plane, glyph, row, col, y, px0, px1, frame + static_cast<size_t>(y) * ScreenWidth);
     }
+  }
+}
+
+void ComposeRow(uint32_t* out, int y, int x0, int x1) {
+  x0 = std::max(0, x0);
+  x1 = std::min(ScreenWidth - 1, x1);
+  if (y < 0 || y >= ScreenHeight || x1 < x0) return;
+  const TextPlaneCells& plane = TextPlane();
+  const Colours colours;
+  const int row = y / CellHeight;
+  for (int col = x0 / CellWidth; col <= x1 / CellWidth; ++col) {
+    const int px0 = std::max(x0, col * CellWidth), px1 = std::min(x1, col * CellWidth + CellWidth - 1);
+    CellRow(colours, plane, CellGlyph(plane, row, col), row, col, y, px0, px1, out);
   }
 }
 

@@ -11,5 +11,9 @@
 // Writes the pixels of rect (640 x 400 coordinates) into frame, a 640 x 400 buffer of
 // 0x00RRGGBB values. A 4-bit intensity k shows as 17 x k.
 void ComposeFrame(uint32_t* frame, const DirtyRect& rect);
+// Pixels x0..x1 of row y of the frame into out[x0 .. x1] (out is a row of 640), for a backend
+// that composes as it scales and keeps no frame. The text plane must be up to date
+// (UpdateTextPlane); ComposeFrame brings it up to date itself.
+void ComposeRow(uint32_t* out, int y, int x0, int x1);
 // The whole screen composed into a frame of its own (a picture taken at this moment).
 std::vector<uint32_t> ComposeScreen();

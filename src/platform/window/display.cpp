@@ -4,26 +4,31 @@
 
 namespace {
 
-DisplayBackend Backend;
-std::string Title = BaseWindowTitle;
+// The backend chosen and the title it shows.
+struct DisplayState {
+  DisplayBackend Backend;
+  std::string Title = BaseWindowTitle;
+};
+DisplayState D;
+// Apart from the rest: a signal handler sets it.
 std::atomic<bool> CloseRequested{false};
 
 }  // namespace
 
 void SetDisplayBackend(const DisplayBackend& backend) {
-  Backend = backend;
-  if (Backend.ShowTitle && Title != BaseWindowTitle) Backend.ShowTitle(Title);
+  D.Backend = backend;
+  if (D.Backend.ShowTitle && D.Title != BaseWindowTitle) D.Backend.ShowTitle(D.Title);
 }
 
 void SetWindowTitle(const std::string& title) {
-  if (title == Title) return;
-  Title = title;
-  if (Backend.ShowTitle) Backend.ShowTitle(Title);
+  if (title == D.Title) return;
+  D.Title = title;
+  if (D.Backend.ShowTitle) D.Backend.ShowTitle(D.Title);
 }
 
-const std::string& WindowTitle() { return Title; }
+const std::string& WindowTitle() { return D.Title; }
 
-const DisplayBackend& CurrentDisplayBackend() { return Backend; }
+const DisplayBackend& CurrentDisplayBackend() { return D.Backend; }
 
 void RequestCloseFromSignal() { CloseRequested.store(true); }
 

@@ -18,18 +18,25 @@ struct Tap {
 };
 constexpr uint16_t Full = 256;
 
-PictureFit Fit;
-int ClientW = 0, ClientH = 0;
-std::vector<Tap> Columns, Rows;  // one per window pixel of the picture's width and height
-
-// The scaled band: a fixed number of pixels, at least one row of any window X or Windows
-// can make (both keep coordinates below 32768). Taken once, never grown, never cleared.
+// The scaler's state: the fit, the taps of the window size, and the band.
+struct Scaler {
+  PictureFit Fit;
+  int ClientW = 0, ClientH = 0;
+  std::vector<Tap> Columns, Rows;  // one per window pixel of the picture's width and height
+  // The scaled band: a fixed number of pixels, at least one row of any window X or Windows
+  // can make (both keep coordinates below 32768). Taken once, never grown, never cleared.
+  std::unique_ptr<uint32_t[]> Band;
+  // Two frame rows scaled across, the ones the window rows being scaled read: a window row
+  // on an edge mixes the two, the others copy one. Each frame row is scaled across once.
+  std::unique_ptr<uint32_t[]> Across[2];
+  int AcrossRow[2] = {-1, -1};
+  // Where the frame's rows come from: a whole frame, or composed a row at a time into Row.
+  const uint32_t* Frame = nullptr;
+  FrameRow Source = nullptr;
+  uint32_t Row[ScreenWidth] = {};
+};
+Scaler S;
 constexpr int BandPixels = 1 << 16;  // 256 KiB
-std::unique_ptr<uint32_t[]> Band;
-// Two frame rows scaled across, the ones the window rows being scaled read: a window row on
-// an edge mixes the two, the others copy one. Each frame row is scaled across once.
-std::unique_ptr<uint32_t[]> Across[2];
-int AcrossRow[2] = {-1, -1};
 
 // Window pixel i of n covers the frame's [i * size / n, (i + 1) * size / n): its first
 // column and the part of the pixel that column covers.
@@ -93,16 +100,16 @@ void OpeningSize(int scale, int areaW, int areaH, int& w, int& h) {
 }
 
 const PictureFit& LayoutPicture(int w, int h) {
-  if (w == ClientW && h == ClientH && !Columns.empty()) return Fit;
-  ClientW = w;
-  ClientH = h;
-  Fit = FitPicture(w, h);
-  MakeTaps(Columns, Fit.Width, ScreenWidth);
-  MakeTaps(Rows, Fit.Height, ScreenHeight);
-  return Fit;
+  if (w == S.ClientW && h == S.ClientH && !S.Columns.empty()) return S.Fit;
+  S.ClientW = w;
+  S.ClientH = h;
+  S.Fit = FitPicture(w, h);
+  MakeTaps(S.Columns, S.Fit.Width, ScreenWidth);
+  MakeTaps(S.Rows, S.Fit.Height, ScreenHeight);
+  return S.Fit;
 }
 
-const PictureFit& CurrentPicture() { return Fit; }
+const PictureFit& CurrentPicture() { return S.Fit; }
 
 WindowRect PictureRect(const DirtyRect& r) {
   auto span = [](int first, int last, int n, int size, int offset, int client, int& at, int& length) {
@@ -115,32 +122,39 @@ WindowRect PictureRect(const DirtyRect& r) {
     length = std::max(0, p1 - p0);
   };
   WindowRect w;
-  span(r.X0, r.X1, Fit.Width, ScreenWidth, Fit.OffsetX, ClientW, w.X, w.W);
-  span(r.Y0, r.Y1, Fit.Height, ScreenHeight, Fit.OffsetY, ClientH, w.Y, w.H);
+  span(r.X0, r.X1, S.Fit.Width, ScreenWidth, S.Fit.OffsetX, S.ClientW, w.X, w.W);
+  span(r.Y0, r.Y1, S.Fit.Height, ScreenHeight, S.Fit.OffsetY, S.ClientH, w.Y, w.H);
   if (w.W == 0 || w.H == 0) w = WindowRect{};
   return w;
 }
 
 bool WindowToScreen(int wx, int wy, int& x, int& y) {
-  const int px = wx - Fit.OffsetX, py = wy - Fit.OffsetY;
-  if (px < 0 || py < 0 || px >= Fit.Width || py >= Fit.Height) return false;
+  const int px = wx - S.Fit.OffsetX, py = wy - S.Fit.OffsetY;
+  if (px < 0 || py < 0 || px >= S.Fit.Width || py >= S.Fit.Height) return false;
   // The frame pixel under the window pixel's middle.
-  x = static_cast<int>((2 * static_cast<int64_t>(px) + 1) * ScreenWidth / (2 * static_cast<int64_t>(Fit.Width)));
-  y = static_cast<int>((2 * static_cast<int64_t>(py) + 1) * ScreenHeight / (2 * static_cast<int64_t>(Fit.Height)));
+  x = static_cast<int>((2 * static_cast<int64_t>(px) + 1) * ScreenWidth / (2 * static_cast<int64_t>(S.Fit.Width)));
+  y = static_cast<int>((2 * static_cast<int64_t>(py) + 1) * ScreenHeight / (2 * static_cast<int64_t>(S.Fit.Height)));
   return true;
 }
 
 namespace {
 
+// Frame row y (pixels x0..x1 at least) out of the whole frame, or made by the source.
+[[gnu::noinline]] const uint32_t* FrameRowOf(int y, int x0, int x1) {
+  if (S.Frame) return S.Frame + static_cast<size_t>(y) * ScreenWidth;
+  S.Source(S.Row, y, x0, x1);
+  return S.Row;
+}
+
 // Frame row y scaled across the window columns cols[0 .. w), in one of the two buffers.
-const uint32_t* ScaledAcross(const uint32_t* frame, int y, const Tap* cols, int w, bool whole) {
+const uint32_t* ScaledAcross(int y, const Tap* cols, int w, bool whole) {
   for (int k = 0; k < 2; ++k)
-    if (AcrossRow[k] == y) return Across[k].get();
+    if (S.AcrossRow[k] == y) return S.Across[k].get();
   // The buffer not holding the row just before: rows are asked for downwards.
-  const int k = AcrossRow[0] == y - 1 ? 1 : 0;
-  AcrossRow[k] = y;
-  uint32_t* out = Across[k].get();
-  const uint32_t* src = frame + static_cast<size_t>(y) * ScreenWidth;
+  const int k = S.AcrossRow[0] == y - 1 ? 1 : 0;
+  S.AcrossRow[k] = y;
+  uint32_t* __restrict out = S.Across[k].get();
+  const uint32_t* __restrict src = FrameRowOf(y, cols[0].Source, cols[w - 1].Next);
   if (whole) {
     for (int i = 0; i < w; ++i) out[i] = src[cols[i].Source];
   } else {
@@ -149,38 +163,51 @@ const uint32_t* ScaledAcross(const uint32_t* frame, int y, const Tap* cols, int 
   return out;
 }
 
-}  // namespace
-
-void PutScaled(const uint32_t* frame, const WindowRect& wr, PutPixels put) {
+// Scales out of S.Frame or S.Source, whichever is set.
+void Scale(const WindowRect& wr, PutPixels put) {
   // Only the picture's part of the rectangle; the margins are the backend's.
-  const int x0 = std::max(wr.X, Fit.OffsetX), x1 = std::min(wr.X + wr.W, Fit.OffsetX + Fit.Width);
-  const int y0 = std::max(wr.Y, Fit.OffsetY), y1 = std::min(wr.Y + wr.H, Fit.OffsetY + Fit.Height);
+  const int x0 = std::max(wr.X, S.Fit.OffsetX), x1 = std::min(wr.X + wr.W, S.Fit.OffsetX + S.Fit.Width);
+  const int y0 = std::max(wr.Y, S.Fit.OffsetY), y1 = std::min(wr.Y + wr.H, S.Fit.OffsetY + S.Fit.Height);
   const int w = std::min(x1 - x0, BandPixels);
-  if (w <= 0 || y1 <= y0 || Columns.empty()) return;
-  if (!Band) {
-    Band.reset(new uint32_t[BandPixels]);
-    for (auto& row : Across) row.reset(new uint32_t[BandPixels]);
+  if (w <= 0 || y1 <= y0 || S.Columns.empty()) return;
+  if (!S.Band) {
+    S.Band.reset(new uint32_t[BandPixels]);
+    for (auto& row : S.Across) row.reset(new uint32_t[BandPixels]);
   }
-  AcrossRow[0] = AcrossRow[1] = -1;  // the frame has changed since
-  const bool whole = WholeScale(Fit);
-  const Tap* cols = &Columns[static_cast<size_t>(x0 - Fit.OffsetX)];
+  S.AcrossRow[0] = S.AcrossRow[1] = -1;  // the frame has changed since
+  const bool whole = WholeScale(S.Fit);
+  const Tap* cols = &S.Columns[static_cast<size_t>(x0 - S.Fit.OffsetX)];
   const size_t rowBytes = static_cast<size_t>(w) * sizeof(uint32_t);
   const int band = std::max(1, BandPixels / w);
   for (int top = y0; top < y1; top += band) {
     const int bottom = std::min(y1, top + band);
     for (int y = top; y < bottom; ++y) {
-      uint32_t* out = &Band[static_cast<size_t>(y - top) * w];
-      const Tap& row = Rows[static_cast<size_t>(y - Fit.OffsetY)];
-      const uint32_t* a = ScaledAcross(frame, row.Source, cols, w, whole);
+      uint32_t* out = &S.Band[static_cast<size_t>(y - top) * w];
+      const Tap& row = S.Rows[static_cast<size_t>(y - S.Fit.OffsetY)];
+      const uint32_t* a = ScaledAcross(row.Source, cols, w, whole);
       if (row.Weight == Full) {
         std::memcpy(out, a, rowBytes);
         continue;
       }
-      const uint32_t* b = ScaledAcross(frame, row.Next, cols, w, whole);
+      const uint32_t* b = ScaledAcross(row.Next, cols, w, whole);
       for (int i = 0; i < w; ++i) out[i] = Blend(a[i], b[i], row.Weight);
     }
-    put(Band.get(), x0, top, w, bottom - top);
+    put(S.Band.get(), x0, top, w, bottom - top);
   }
+}
+
+}  // namespace
+
+void PutScaled(const uint32_t* frame, const WindowRect& w, PutPixels put) {
+  S.Frame = frame;
+  S.Source = nullptr;
+  Scale(w, put);
+}
+
+void PutScaledRows(FrameRow source, const WindowRect& w, PutPixels put) {
+  S.Frame = nullptr;
+  S.Source = source;
+  Scale(w, put);
 }
 
 int TakeFrameRects(FramePacing& pacing, int64_t nowMs, DirtyRect* rects) {

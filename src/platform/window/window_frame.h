@@ -60,6 +60,11 @@ using PutPixels = void (*)(const uint32_t* pixels, int x, int y, int width, int 
 // Scales the window rectangle w of the picture out of frame (640 x 400, 0x00RRGGBB) and
 // hands it to put in bands of rows.
 void PutScaled(const uint32_t* frame, const WindowRect& w, PutPixels put);
+// Fills row[x0 .. x1] with pixels x0..x1 of frame row y (0x00RRGGBB; row holds 640).
+using FrameRow = void (*)(uint32_t* row, int y, int x0, int x1);
+// PutScaled with each frame row made as it is needed, every row once, so that a backend
+// keeps no frame of its own (the frame composed as it is scaled: ComposeRow).
+void PutScaledRows(FrameRow source, const WindowRect& w, PutPixels put);
 
 struct FramePacing {
   bool NeedsFullRedraw = true;  // the whole window must be drawn again

@@ -29,27 +29,33 @@ void X11Flush();
 
 namespace {
 
-SDL_Window* Window = nullptr;
-std::vector<uint32_t> Frame(ScreenWidth* ScreenHeight);
-FramePacing Pacing;
-int ConnectionFd = -1;  // the X server connection, when the window is on X11
-bool MayHaveEvents = true;  // SDL may hold events not yet taken
-// The frame goes to the X server directly (display_x11.cpp) instead of through SDL's
-// window surface; then the window's size is the one SDL reports.
-bool OwnPresenter = false;
-int WindowW = 0, WindowH = 0;
-SDL_Surface* Surface = nullptr;  // the window surface being written, while a frame goes out
-// The window's place and size before full screen, to go back to exactly: without a window
-// manager SDL's own memory of it is taken from the configure events of the change itself.
-SDL_Rect Windowed{};
-// Full screen without a window manager, made by the program itself: nobody would act on
-// SDL's request, so the window is moved and sized over the whole display.
-bool OwnFullscreen = false;
-// The opening window must fit the work area with the frame the window manager puts around
-// it, which is known only once it has framed the window: until then (OpeningScale > 0) each
-// window event looks at it.
-int OpeningScale = 0;
-SDL_Rect OpeningArea{};
+// The window's state, from UseWindowDisplay to CloseDisplay (which resets it with {}).
+struct SdlWindow {
+  SDL_Window* Window = nullptr;
+  FramePacing Pacing;
+  int ConnectionFd = -1;      // the X server connection, when the window is on X11
+  bool MayHaveEvents = true;  // SDL may hold events not yet taken
+  // The frame goes to the X server directly (display_x11.cpp) instead of through SDL's
+  // window surface; then the window's size is the one SDL reports.
+  bool OwnPresenter = false;
+  int WindowW = 0, WindowH = 0;
+  SDL_Surface* Surface = nullptr;  // the window surface being written, while a frame goes out
+  // The window's place and size before full screen, to go back to exactly: without a window
+  // manager SDL's own memory of it is taken from the configure events of the change itself.
+  SDL_Rect Windowed{};
+  // Full screen without a window manager, made by the program itself: nobody would act on
+  // SDL's request, so the window is moved and sized over the whole display.
+  bool OwnFullscreen = false;
+  // The opening window must fit the work area with the frame the window manager puts
+  // around it, which is known only once it has framed the window: until then
+  // (OpeningScale > 0) each window event looks at it.
+  int OpeningScale = 0;
+  SDL_Rect OpeningArea{};
+  // The serial port, waited on in the same poll as the connection: a reply wakes the loop
+  // at once (set during WaitEventOr).
+  WaitOn* Also = nullptr;
+};
+SdlWindow Sdl;
 
 // The display a window goes to, for a message that none could be opened.
 std::string DisplayName() {
@@ -59,35 +65,35 @@ std::string DisplayName() {
 }
 
 void Layout() {
-  if (OwnPresenter) {
-    SDL_GetWindowSize(Window, &WindowW, &WindowH);
+  if (Sdl.OwnPresenter) {
+    SDL_GetWindowSize(Sdl.Window, &Sdl.WindowW, &Sdl.WindowH);
   } else {
-    SDL_Surface* surface = SDL_GetWindowSurface(Window);
+    SDL_Surface* surface = SDL_GetWindowSurface(Sdl.Window);
     if (!surface) return;
-    WindowW = surface->w;
-    WindowH = surface->h;
+    Sdl.WindowW = surface->w;
+    Sdl.WindowH = surface->h;
   }
-  LayoutPicture(WindowW, WindowH);
-  Pacing.NeedsFullRedraw = true;
+  LayoutPicture(Sdl.WindowW, Sdl.WindowH);
+  Sdl.Pacing.NeedsFullRedraw = true;
 }
 
 // The window outside the picture, black.
 void ClearMargins() {
   const PictureFit& fit = CurrentPicture();
   const int right = fit.OffsetX + fit.Width, bottom = fit.OffsetY + fit.Height;
-  X11FillBlack(0, 0, WindowW, fit.OffsetY);
-  X11FillBlack(0, bottom, WindowW, WindowH - bottom);
+  X11FillBlack(0, 0, Sdl.WindowW, fit.OffsetY);
+  X11FillBlack(0, bottom, Sdl.WindowW, Sdl.WindowH - bottom);
   X11FillBlack(0, fit.OffsetY, fit.OffsetX, bottom - fit.OffsetY);
-  X11FillBlack(right, fit.OffsetY, WindowW - right, bottom - fit.OffsetY);
+  X11FillBlack(right, fit.OffsetY, Sdl.WindowW - right, bottom - fit.OffsetY);
 }
 
 // Writes scaled pixels into the window surface, in its own pixel format.
 void PutIntoSurface(const uint32_t* pixels, int x, int y, int width, int height) {
-  SDL_PixelFormat* format = Surface->format;
+  SDL_PixelFormat* format = Sdl.Surface->format;
   const int bpp = format->BytesPerPixel;
   const bool xrgb = bpp == 4 && format->Rmask == 0xFF0000 && format->Gmask == 0x00FF00 && format->Bmask == 0x0000FF;
   for (int row = 0; row < height; ++row, pixels += width) {
-    auto* out = reinterpret_cast<uint8_t*>(Surface->pixels) + static_cast<size_t>(y + row) * Surface->pitch +
+    auto* out = reinterpret_cast<uint8_t*>(Sdl.Surface->pixels) + static_cast<size_t>(y + row) * Sdl.Surface->pitch +
                 static_cast<size_t>(x) * bpp;
     if (xrgb) {
       std::memcpy(out, pixels, static_cast<size_t>(width) * 4);
@@ -106,41 +112,38 @@ void PutIntoSurface(const uint32_t* pixels, int x, int y, int width, int height)
 void WindowPresent() {
   const int64_t now = static_cast<int64_t>(SDL_GetTicks64());
   DirtyRect rects[MaxDirtyRects];
-  const int count = TakeFrameRects(Pacing, now, rects);
+  const int count = TakeFrameRects(Sdl.Pacing, now, rects);
   if (count == 0) return;
-  if (OwnPresenter) {
-    if (Pacing.NeedsFullRedraw) ClearMargins();
-    for (int i = 0; i < count; ++i) {
-      ComposeFrame(Frame.data(), rects[i]);
-      PutScaled(Frame.data(), PictureRect(rects[i]), X11PutPixels);
-    }
+  if (Sdl.OwnPresenter) {
+    if (Sdl.Pacing.NeedsFullRedraw) ClearMargins();
+    // Each rectangle composed as it is scaled: no frame is kept beside the X server's.
+    for (int i = 0; i < count; ++i) PutScaledRows(ComposeRow, PictureRect(rects[i]), X11PutPixels);
     X11Flush();
-    FrameShown(Pacing, now);
+    FrameShown(Sdl.Pacing, now);
     // The frame went over a connection of its own and read nothing: events that came are
     // still on SDL's connection, where the poll sees them, and SDL's queue is as it was.
     return;
   }
-  SDL_Surface* surface = SDL_GetWindowSurface(Window);
+  SDL_Surface* surface = SDL_GetWindowSurface(Sdl.Window);
   if (!surface) return;
   if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
-  if (Pacing.NeedsFullRedraw) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+  if (Sdl.Pacing.NeedsFullRedraw) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
   SDL_Rect sent[MaxDirtyRects];
-  Surface = surface;
+  Sdl.Surface = surface;
   for (int i = 0; i < count; ++i) {
-    ComposeFrame(Frame.data(), rects[i]);
     const WindowRect w = PictureRect(rects[i]);
-    PutScaled(Frame.data(), w, PutIntoSurface);
+    PutScaledRows(ComposeRow, w, PutIntoSurface);
     sent[i] = SDL_Rect{w.X, w.Y, w.W, w.H};
   }
-  Surface = nullptr;
+  Sdl.Surface = nullptr;
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-  if (Pacing.NeedsFullRedraw) SDL_UpdateWindowSurface(Window);
-  else SDL_UpdateWindowSurfaceRects(Window, sent, count);
-  FrameShown(Pacing, now);
+  if (Sdl.Pacing.NeedsFullRedraw) SDL_UpdateWindowSurface(Sdl.Window);
+  else SDL_UpdateWindowSurfaceRects(Sdl.Window, sent, count);
+  FrameShown(Sdl.Pacing, now);
   // The frame's round trip may have brought events along, and SDL may have queued some of
   // its own. Asking SDL itself would read the connection half a dozen times over.
-  MayHaveEvents = ConnectionFd < 0 || X11EventsWaiting() ||
-                  SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0;
+  Sdl.MayHaveEvents = Sdl.ConnectionFd < 0 || X11EventsWaiting() ||
+                      SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0;
 }
 
 int TranslateKey(SDL_Keycode key) {
@@ -168,42 +171,42 @@ int TranslateKey(SDL_Keycode key) {
 // work area, if they do not (the frame counted off the area the size is chosen for).
 void FitFrame() {
   int top = 0, left = 0, bottom = 0, right = 0;
-  if (SDL_GetWindowBordersSize(Window, &top, &left, &bottom, &right) != 0 || top + left + bottom + right == 0) return;
-  const int scale = OpeningScale;
-  OpeningScale = 0;
-  if (SDL_GetWindowFlags(Window) & SDL_WINDOW_FULLSCREEN_DESKTOP) return;
+  if (SDL_GetWindowBordersSize(Sdl.Window, &top, &left, &bottom, &right) != 0 || top + left + bottom + right == 0) return;
+  const int scale = Sdl.OpeningScale;
+  Sdl.OpeningScale = 0;
+  if (SDL_GetWindowFlags(Sdl.Window) & SDL_WINDOW_FULLSCREEN_DESKTOP) return;
   int w = 0, h = 0;
-  SDL_GetWindowSize(Window, &w, &h);
-  if (w + left + right <= OpeningArea.w && h + top + bottom <= OpeningArea.h) return;
-  OpeningSize(scale, OpeningArea.w - left - right, OpeningArea.h - top - bottom, w, h);
-  SDL_SetWindowSize(Window, w, h);
-  SDL_SetWindowPosition(Window, OpeningArea.x + left + (OpeningArea.w - left - right - w) / 2,
-                        OpeningArea.y + top + (OpeningArea.h - top - bottom - h) / 2);
+  SDL_GetWindowSize(Sdl.Window, &w, &h);
+  if (w + left + right <= Sdl.OpeningArea.w && h + top + bottom <= Sdl.OpeningArea.h) return;
+  OpeningSize(scale, Sdl.OpeningArea.w - left - right, Sdl.OpeningArea.h - top - bottom, w, h);
+  SDL_SetWindowSize(Sdl.Window, w, h);
+  SDL_SetWindowPosition(Sdl.Window, Sdl.OpeningArea.x + left + (Sdl.OpeningArea.w - left - right - w) / 2,
+                        Sdl.OpeningArea.y + top + (Sdl.OpeningArea.h - top - bottom - h) / 2);
   // SDL takes the size at once, and reports no change when the window manager confirms it.
   Layout();
 }
 
 void ToggleFullscreen() {
-  OpeningScale = 0;
-  const bool full = OwnFullscreen || (SDL_GetWindowFlags(Window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+  Sdl.OpeningScale = 0;
+  const bool full = Sdl.OwnFullscreen || (SDL_GetWindowFlags(Sdl.Window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
   if (!full) {
-    SDL_GetWindowPosition(Window, &Windowed.x, &Windowed.y);
-    SDL_GetWindowSize(Window, &Windowed.w, &Windowed.h);
+    SDL_GetWindowPosition(Sdl.Window, &Sdl.Windowed.x, &Sdl.Windowed.y);
+    SDL_GetWindowSize(Sdl.Window, &Sdl.Windowed.w, &Sdl.Windowed.h);
   }
   SDL_Rect display;
-  if (!full && ConnectionFd >= 0 && !X11HasWindowManager() &&
-      SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(Window)), &display) == 0) {
-    OwnFullscreen = true;
-    SDL_SetWindowPosition(Window, display.x, display.y);
-    SDL_SetWindowSize(Window, display.w, display.h);
-  } else if (OwnFullscreen) {
-    OwnFullscreen = false;
+  if (!full && Sdl.ConnectionFd >= 0 && !X11HasWindowManager() &&
+      SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(Sdl.Window)), &display) == 0) {
+    Sdl.OwnFullscreen = true;
+    SDL_SetWindowPosition(Sdl.Window, display.x, display.y);
+    SDL_SetWindowSize(Sdl.Window, display.w, display.h);
+  } else if (Sdl.OwnFullscreen) {
+    Sdl.OwnFullscreen = false;
   } else {
-    SDL_SetWindowFullscreen(Window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    SDL_SetWindowFullscreen(Sdl.Window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
   }
-  if (full && Windowed.w > 0) {
-    SDL_SetWindowSize(Window, Windowed.w, Windowed.h);
-    SDL_SetWindowPosition(Window, Windowed.x, Windowed.y);
+  if (full && Sdl.Windowed.w > 0) {
+    SDL_SetWindowSize(Sdl.Window, Sdl.Windowed.w, Sdl.Windowed.h);
+    SDL_SetWindowPosition(Sdl.Window, Sdl.Windowed.x, Sdl.Windowed.y);
   }
   Layout();
 }
@@ -216,13 +219,13 @@ bool Translate(const SDL_Event& e, InputEvent& out) {
       out.Type = InputEvent::CloseRequest;
       return true;
     case SDL_WINDOWEVENT:
-      if (OpeningScale > 0) FitFrame();
+      if (Sdl.OpeningScale > 0) FitFrame();
       if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
         out.Type = InputEvent::CloseRequest;
         return true;
       }
       if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED) Layout();
-      if (e.window.event == SDL_WINDOWEVENT_EXPOSED) Pacing.NeedsFullRedraw = true;
+      if (e.window.event == SDL_WINDOWEVENT_EXPOSED) Sdl.Pacing.NeedsFullRedraw = true;
       return false;
     case SDL_KEYDOWN: {
       const SDL_Keycode key = e.key.keysym.sym;
@@ -265,14 +268,12 @@ bool Translate(const SDL_Event& e, InputEvent& out) {
 // made the waiting cost more than the measuring: a recording wakes up 25 times a second.
 // True when the connection has something, or a signal came (SDL turns SIGINT and SIGTERM
 // into a quit event when it is next asked).
-// Also is the serial port, waited on in the same poll: a reply wakes the loop at once.
-WaitOn* Also = nullptr;
-
+// Sdl.Also is the serial port, waited on in the same poll.
 bool WaitForConnection(int64_t timeoutMs) {
-  pollfd p[2] = {{ConnectionFd, POLLIN, 0}, {Also ? Also->Fd : -1, POLLIN, 0}};
-  const int ready = poll(p, Also ? 2 : 1, timeoutMs < 0 ? -1 : static_cast<int>(std::min<int64_t>(timeoutMs, 1 << 30)));
-  if (Also && p[1].revents != 0) {
-    Also->Readable = true;
+  pollfd p[2] = {{Sdl.ConnectionFd, POLLIN, 0}, {Sdl.Also ? Sdl.Also->Fd : -1, POLLIN, 0}};
+  const int ready = poll(p, Sdl.Also ? 2 : 1, timeoutMs < 0 ? -1 : static_cast<int>(std::min<int64_t>(timeoutMs, 1 << 30)));
+  if (Sdl.Also && p[1].revents != 0) {
+    Sdl.Also->Readable = true;
     // The port's byte ends the wait; the connection is looked at next time.
     if (p[0].revents == 0) return false;
   }
@@ -280,7 +281,7 @@ bool WaitForConnection(int64_t timeoutMs) {
 }
 
 bool WindowWait(InputEvent& event, int64_t timeoutMs) {
-  timeoutMs = WaitForFrame(Pacing, static_cast<int64_t>(SDL_GetTicks64()), timeoutMs);
+  timeoutMs = WaitForFrame(Sdl.Pacing, static_cast<int64_t>(SDL_GetTicks64()), timeoutMs);
   SDL_Event e;
   const Uint32 start = SDL_GetTicks();
   bool looked = false;  // the connection was looked at once in a call that may not wait
@@ -292,28 +293,28 @@ bool WindowWait(InputEvent& event, int64_t timeoutMs) {
     }
     const int64_t left = timeoutMs < 0 ? -1 : timeoutMs - static_cast<int64_t>(SDL_GetTicks() - start);
     int got;
-    if (ConnectionFd >= 0) {
+    if (Sdl.ConnectionFd >= 0) {
       // SDL is asked for events only when some may have come: after an event (SDL may hold
       // more), after a frame through SDL's surface (the X server's reply may bring events
       // along) or when the connection has something to read. A wake-up for a timer then
       // costs one poll, where SDL's own pumping cost five times as much as the whole
       // measuring.
-      got = MayHaveEvents ? SDL_PollEvent(&e) : 0;
+      got = Sdl.MayHaveEvents ? SDL_PollEvent(&e) : 0;
       if (!got) {
-        MayHaveEvents = false;
+        Sdl.MayHaveEvents = false;
         if (timeoutMs >= 0 && left <= 0) {
           // Timers that are due leave no time to wait, yet what the user did must still be
           // seen: one look at the connection, without waiting. Handlers that run back to
           // back (a box that does not answer) would otherwise shut out every click.
           if (looked || !WaitForConnection(0)) return false;
           looked = true;
-          MayHaveEvents = true;
-          if (Also && Also->Readable) return false;
+          Sdl.MayHaveEvents = true;
+          if (Sdl.Also && Sdl.Also->Readable) return false;
           continue;
         }
         if (!WaitForConnection(left)) return false;
-        MayHaveEvents = true;
-        if (Also && Also->Readable) return false;
+        Sdl.MayHaveEvents = true;
+        if (Sdl.Also && Sdl.Also->Readable) return false;
         continue;
       }
     } else if (timeoutMs < 0) {
@@ -325,10 +326,10 @@ bool WindowWait(InputEvent& event, int64_t timeoutMs) {
     }
     if (!got) return false;
     if (Translate(e, event)) {
-      Pacing.InputSinceFrame = true;
+      Sdl.Pacing.InputSinceFrame = true;
       return true;
     }
-    if (Pacing.NeedsFullRedraw) WindowPresent();
+    if (Sdl.Pacing.NeedsFullRedraw) WindowPresent();
     if (timeoutMs >= 0 && static_cast<int64_t>(SDL_GetTicks() - start) >= timeoutMs) return false;
   }
 }
@@ -342,6 +343,10 @@ bool UseWindowDisplay(int scale, bool fullscreen, std::string& error) {
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   // SIGINT and SIGTERM are the program's (display.h); SDL would only see them when pumped.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // Xlib's input method reads the locale's whole compose table (0.4 MiB of heap, kept for
+  // the run); the program takes ASCII digits and letters only, which need no composing. A
+  // compose file the user named is still read.
+  setenv("XCOMPOSEFILE", "/dev/null", 0);
   const char* asked = std::getenv("SDL_VIDEODRIVER");
   const char* x11 = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
@@ -374,26 +379,26 @@ bool UseWindowDisplay(int scale, bool fullscreen, std::string& error) {
   const bool knowsArea = SDL_GetDisplayUsableBounds(0, &usable) == 0;
   int w = ScreenWidth * scale, h = ScreenHeight * scale;
   if (knowsArea) OpeningSize(scale, usable.w, usable.h, w, h);
-  if (knowsArea) Windowed = SDL_Rect{usable.x + (usable.w - w) / 2, usable.y + (usable.h - h) / 2, w, h};
+  if (knowsArea) Sdl.Windowed = SDL_Rect{usable.x + (usable.w - w) / 2, usable.y + (usable.h - h) / 2, w, h};
   Uint32 flags = SDL_WINDOW_RESIZABLE;
   if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  Window = SDL_CreateWindow(WindowTitle().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
-  if (!Window) {
+  Sdl.Window = SDL_CreateWindow(WindowTitle().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+  if (!Sdl.Window) {
     error = "cannot open a window on " + DisplayName() + ": " + SDL_GetError();
     SDL_Quit();
     return false;
   }
-  SDL_SetWindowMinimumSize(Window, ScreenWidth, ScreenHeight);
+  SDL_SetWindowMinimumSize(Sdl.Window, ScreenWidth, ScreenHeight);
   if (knowsArea && !fullscreen) {
-    OpeningScale = scale;
-    OpeningArea = usable;
+    Sdl.OpeningScale = scale;
+    Sdl.OpeningArea = usable;
     FitFrame();
   }
   SDL_StartTextInput();
-  ConnectionFd = X11ConnectionFd(Window);
-  OwnPresenter = ConnectionFd >= 0 && X11OpenPresenter();
-  if (fullscreen && ConnectionFd >= 0 && !X11HasWindowManager()) {
-    SDL_SetWindowFullscreen(Window, 0);  // asked of nobody: the program's own full screen instead
+  Sdl.ConnectionFd = X11ConnectionFd(Sdl.Window);
+  Sdl.OwnPresenter = Sdl.ConnectionFd >= 0 && X11OpenPresenter();
+  if (fullscreen && Sdl.ConnectionFd >= 0 && !X11HasWindowManager()) {
+    SDL_SetWindowFullscreen(Sdl.Window, 0);  // asked of nobody: the program's own full screen instead
     ToggleFullscreen();
   }
   Layout();
@@ -401,27 +406,26 @@ bool UseWindowDisplay(int scale, bool fullscreen, std::string& error) {
   backend.WaitEvent = WindowWait;
   backend.Present = WindowPresent;
   backend.PollEvent = [](InputEvent& event) { return WindowWait(event, 0); };
-  if (ConnectionFd >= 0) {
+  if (Sdl.ConnectionFd >= 0) {
     backend.WaitEventOr = [](InputEvent& event, int64_t timeoutMs, WaitOn& also) {
-      Also = also.Fd >= 0 ? &also : nullptr;
+      Sdl.Also = also.Fd >= 0 ? &also : nullptr;
       struct Done {
-        ~Done() { Also = nullptr; }
+        ~Done() { Sdl.Also = nullptr; }
       } done;
       return WindowWait(event, timeoutMs);
     };
   }
-  backend.ShowTitle = [](const std::string& title) { SDL_SetWindowTitle(Window, title.c_str()); };
+  backend.ShowTitle = [](const std::string& title) { SDL_SetWindowTitle(Sdl.Window, title.c_str()); };
   backend.CurrentScale = [] { return CurrentPicture().Scale; };
   SetDisplayBackend(backend);
   return true;
 }
 
 void CloseDisplay() {
-  if (Window) {
-    if (OwnPresenter) X11ClosePresenter();
-    OwnPresenter = false;
-    SDL_DestroyWindow(Window);
-    Window = nullptr;
+  if (Sdl.Window) {
+    if (Sdl.OwnPresenter) X11ClosePresenter();
+    SDL_DestroyWindow(Sdl.Window);
+    Sdl = {};
     SDL_Quit();
   }
 }

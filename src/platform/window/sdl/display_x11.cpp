@@ -17,15 +17,20 @@
 
 namespace {
 
-Display* Connection = nullptr;  // SDL's: its events
-::Window Target = 0;
-// The pixels' own connection. Nothing is read from it but the errors xcb happens to take in
-// while writing, so flushing it is a single write, and SDL's events stay on SDL's connection
-// for the poll to see.
-xcb_connection_t* Painter = nullptr;
-xcb_gcontext_t Pen = 0;  // foreground black, for the margins
-uint32_t MaxRequestBytes = 0;
-uint8_t PixelDepth = 0;
+// What this file keeps of the window, from X11ConnectionFd to X11ClosePresenter (which
+// resets it with {}).
+struct X11Window {
+  Display* Connection = nullptr;  // SDL's: its events
+  ::Window Target = 0;
+  // The pixels' own connection. Nothing is read from it but the errors xcb happens to take
+  // in while writing, so flushing it is a single write, and SDL's events stay on SDL's
+  // connection for the poll to see.
+  xcb_connection_t* Painter = nullptr;
+  xcb_gcontext_t Pen = 0;  // foreground black, for the margins
+  uint32_t MaxRequestBytes = 0;
+  uint8_t PixelDepth = 0;
+};
+X11Window X;
 
 }  // namespace
 
@@ -33,26 +38,26 @@ int X11ConnectionFd(SDL_Window* window) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return -1;
-  Connection = info.info.x11.display;
-  Target = info.info.x11.window;
-  return ConnectionNumber(Connection);
+  X.Connection = info.info.x11.display;
+  X.Target = info.info.x11.window;
+  return ConnectionNumber(X.Connection);
 }
 
 // Whether the X server has sent events that nobody has taken yet: those that came while a
 // request was being written and those waiting on the connection, at the cost of one read
 // that does not block.
-bool X11EventsWaiting() { return Connection && XEventsQueued(Connection, QueuedAfterReading) > 0; }
+bool X11EventsWaiting() { return X.Connection && XEventsQueued(X.Connection, QueuedAfterReading) > 0; }
 
 // The window named by the _NET_SUPPORTING_WM_CHECK property of w, or 0.
 ::Window SupportingWindow(::Window w) {
-  const Atom check = XInternAtom(Connection, "_NET_SUPPORTING_WM_CHECK", True);
+  const Atom check = XInternAtom(X.Connection, "_NET_SUPPORTING_WM_CHECK", True);
   if (check == 0) return 0;
   Atom type = 0;
   int format = 0;
   unsigned long count = 0, after = 0;
   unsigned char* data = nullptr;
   ::Window found = 0;
-  if (XGetWindowProperty(Connection, w, check, 0, 1, False, XA_WINDOW, &type, &format, &count, &after, &data) ==
+  if (XGetWindowProperty(X.Connection, w, check, 0, 1, False, XA_WINDOW, &type, &format, &count, &after, &data) ==
           Success &&
       data && type == XA_WINDOW && format == 32 && count == 1)
     found = *reinterpret_cast<::Window*>(data);
@@ -64,17 +69,17 @@ bool X11EventsWaiting() { return Connection && XEventsQueued(Connection, QueuedA
 // window on the root window, and that window names itself (a property left behind by a
 // manager that ended names nothing that points back).
 bool X11HasWindowManager() {
-  if (!Connection) return true;
-  const ::Window w = SupportingWindow(DefaultRootWindow(Connection));
+  if (!X.Connection) return true;
+  const ::Window w = SupportingWindow(DefaultRootWindow(X.Connection));
   return w != 0 && SupportingWindow(w) == w;
 }
 
 // Takes over showing the frame when the window's pixels are 32-bit 0x00RRGGBB, the layout
 // the frame is composed in; false leaves it to SDL.
 bool X11OpenPresenter() {
-  if (!Connection || !Target) return false;
+  if (!X.Connection || !X.Target) return false;
   XWindowAttributes attributes;
-  if (!XGetWindowAttributes(Connection, Target, &attributes) || !attributes.visual) return false;
+  if (!XGetWindowAttributes(X.Connection, X.Target, &attributes) || !attributes.visual) return false;
   Visual* visual = attributes.visual;
   // A direct-colour visual (Xvfb's) is drawn the same way, as SDL draws it. Depth 24 only:
   // on a 32-bit visual the unused top byte would be taken for transparency.
@@ -83,67 +88,65 @@ bool X11OpenPresenter() {
     return false;
   // The image format for the depth must be 32 bits a pixel, or the rows would not be ours.
   int formats = 0;
-  XPixmapFormatValues* list = XListPixmapFormats(Connection, &formats);
+  XPixmapFormatValues* list = XListPixmapFormats(X.Connection, &formats);
   bool fits = false;
   for (int i = 0; i < formats; ++i)
     if (list[i].depth == attributes.depth) fits = list[i].bits_per_pixel == 32 && list[i].scanline_pad == 32;
   if (list) XFree(list);
-  if (!fits || ImageByteOrder(Connection) != LSBFirst) return false;
+  if (!fits || ImageByteOrder(X.Connection) != LSBFirst) return false;
 
-  Painter = xcb_connect(DisplayString(Connection), nullptr);
-  if (xcb_connection_has_error(Painter)) {
-    xcb_disconnect(Painter);
-    Painter = nullptr;
+  X.Painter = xcb_connect(DisplayString(X.Connection), nullptr);
+  if (xcb_connection_has_error(X.Painter)) {
+    xcb_disconnect(X.Painter);
+    X.Painter = nullptr;
     return false;
   }
   // In 4-byte units; asking turns on big requests where the server has them (a round trip,
   // once).
-  MaxRequestBytes = xcb_get_maximum_request_length(Painter) * 4;
-  Pen = xcb_generate_id(Painter);
+  X.MaxRequestBytes = xcb_get_maximum_request_length(X.Painter) * 4;
+  X.Pen = xcb_generate_id(X.Painter);
   const uint32_t black = 0;
-  xcb_create_gc(Painter, Pen, static_cast<xcb_drawable_t>(Target), XCB_GC_FOREGROUND, &black);
-  PixelDepth = static_cast<uint8_t>(attributes.depth);
+  xcb_create_gc(X.Painter, X.Pen, static_cast<xcb_drawable_t>(X.Target), XCB_GC_FOREGROUND, &black);
+  X.PixelDepth = static_cast<uint8_t>(attributes.depth);
   return true;
 }
 
 void X11ClosePresenter() {
-  if (Painter) {
-    xcb_free_gc(Painter, Pen);
-    xcb_disconnect(Painter);
+  if (X.Painter) {
+    xcb_free_gc(X.Painter, X.Pen);
+    xcb_disconnect(X.Painter);
   }
-  Painter = nullptr;
-  Connection = nullptr;
-  Target = 0;
+  X = {};
 }
 
 // Sends width x height pixels (0x00RRGGBB, rows one after another) to (x, y) of the window,
 // in bands that each fit one request. xcb has copied or written them out when it returns,
 // and nothing waits for the server.
 void X11PutPixels(const uint32_t* pixels, int x, int y, int width, int height) {
-  if (!Painter || width <= 0 || height <= 0) return;
+  if (!X.Painter || width <= 0 || height <= 0) return;
   constexpr uint32_t HeaderBytes = 32;  // a put-image request's header, big-request form
   const uint32_t rowBytes = static_cast<uint32_t>(width) * 4;
-  const int band = static_cast<int>(std::max<uint32_t>(1, (MaxRequestBytes - HeaderBytes) / rowBytes));
+  const int band = static_cast<int>(std::max<uint32_t>(1, (X.MaxRequestBytes - HeaderBytes) / rowBytes));
   for (int row = 0; row < height; row += band) {
     const int rows = std::min(band, height - row);
-    xcb_put_image(Painter, XCB_IMAGE_FORMAT_Z_PIXMAP, static_cast<xcb_drawable_t>(Target), Pen,
+    xcb_put_image(X.Painter, XCB_IMAGE_FORMAT_Z_PIXMAP, static_cast<xcb_drawable_t>(X.Target), X.Pen,
                   static_cast<uint16_t>(width), static_cast<uint16_t>(rows), static_cast<int16_t>(x),
-                  static_cast<int16_t>(y + row), 0, PixelDepth, rowBytes * static_cast<uint32_t>(rows),
+                  static_cast<int16_t>(y + row), 0, X.PixelDepth, rowBytes * static_cast<uint32_t>(rows),
                   reinterpret_cast<const uint8_t*>(pixels + static_cast<size_t>(row) * width));
   }
 }
 
 void X11FillBlack(int x, int y, int width, int height) {
-  if (!Painter || width <= 0 || height <= 0) return;
+  if (!X.Painter || width <= 0 || height <= 0) return;
   const xcb_rectangle_t r{static_cast<int16_t>(x), static_cast<int16_t>(y), static_cast<uint16_t>(width),
                           static_cast<uint16_t>(height)};
-  xcb_poly_fill_rectangle(Painter, static_cast<xcb_drawable_t>(Target), Pen, 1, &r);
+  xcb_poly_fill_rectangle(X.Painter, static_cast<xcb_drawable_t>(X.Target), X.Pen, 1, &r);
 }
 
 // Sends what is buffered. An error the server sent back (a window already gone, at the end)
 // is dropped if xcb has read it; none is waited for.
 void X11Flush() {
-  if (!Painter) return;
-  xcb_flush(Painter);
-  while (xcb_generic_event_t* e = xcb_poll_for_queued_event(Painter)) std::free(e);
+  if (!X.Painter) return;
+  xcb_flush(X.Painter);
+  while (xcb_generic_event_t* e = xcb_poll_for_queued_event(X.Painter)) std::free(e);
 }
