@@ -15,7 +15,8 @@
 # (under openbox, where it is installed, as a desktop does).
 # Usage: tools/measure_live.sh [--screen WxH] [--fullscreen] [MOMIRO] [WARMUP_S] [WINDOW_S] [WINDOWS]
 #   (momiro-box and line-floor are taken from MOMIRO's build folder, or from $TOOLS_DIR: the
-#   Linux build's for the Windows program, build-win/momiro-wine)
+#   Linux build's for the Windows program, build-win/momiro-wine; $FLOOR is another floor,
+#   build-win/win-floor-wine for it: TOOLS_DIR=build-win/host FLOOR=build-win/win-floor-wine)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 screen=1400x900; extra=()
@@ -32,7 +33,7 @@ window=${3:-25}
 windows=${4:-3}
 bin=${TOOLS_DIR:-$(dirname "$momiro")}
 box=$bin/momiro-box
-floor=$bin/line-floor
+floor=${FLOOR:-$bin/line-floor}
 [ -x "$box" ] && [ -x "$floor" ] || { echo "need $box and $floor (cmake --build $bin)"; exit 2; }
 
 need=()

@@ -1,25 +1,52 @@
 // The Windows backend of the machine's port: COMn is the system's communications device
 // (\\.\COMn, so ports above COM9 work too), opened exclusively at 9600 8N1 without flow
-// control, with every wait bounded by the port's timeouts. No Win32 type leaves this file
-// and its test seam serial_win32.h.
+// control and for overlapped calls. While the port is open one read of one byte is always
+// under way: it ends with the first byte that comes, and its event is what the event loop
+// waits on with the window's messages, so a reply wakes the loop once; the bytes that came
+// with it are taken at once, in one more read of what the driver holds. No Win32 type
+// leaves this file and its test seam serial_win32.h.
 #include "platform/os/win32/serial_win32.h"
+
+#include <algorithm>
+#include <cstring>
 
 #include "platform/os/serial.h"
 #include "platform/os/win32/utf16_win32.h"
 
 // Defined before the table in use is copied from it (one file, in order).
 const CommCalls SystemCommCalls = {CreateFileW, GetCommState, SetCommState, SetCommTimeouts, GetCommModemStatus,
-                                   PurgeComm,   ReadFile,     WriteFile,    CloseHandle};
+                                   PurgeComm,   ReadFile,     WriteFile,    CloseHandle,     WaitForSingleObject,
+                                   GetOverlappedResult, CancelIo,     ClearCommError};
 
 namespace {
 
-std::map<int, std::string> Mapping;
-CommCalls Calls = SystemCommCalls;
-HANDLE Port = INVALID_HANDLE_VALUE;
-DWORD ReadWaitSet = 0xFFFFFFFF;  // the read timeout the port has now (MAXDWORD: none set yet)
-
 constexpr int ClearToSendWaitMs = 1000;  // "CS1000" of the original port options
 constexpr int ClearToSendPollMs = 10;
+// As on POSIX, clear-to-send is asked before a send at most once a second, and at once
+// after a send failed; a device that cannot report it (a pseudo-terminal under wine, some
+// USB adapters) counts as always clear and is not asked again.
+constexpr int AskClearToSendEveryMs = 1000;
+
+// The open port. Its OVERLAPPED records belong to the system while a call is under way, so
+// the record is reset only once nothing is.
+struct OpenPort {
+  HANDLE Handle = INVALID_HANDLE_VALUE;
+  std::string Path;  // COMn's device, for the reasons
+  OVERLAPPED Read{};  // of the read under way; its manual-reset event is set once it ended
+  bool Reading = false;
+  DWORD ReadError = 0;  // the read ended with it; told by the next receive
+  uint8_t Bytes[DiscardLimit] = {};  // what the last read brought
+  int First = 0, Count = 0;          // of those, not yet taken
+  OVERLAPPED Write{};
+  bool LinesRefused = false;  // the device cannot report its modem lines
+  int64_t NextAskMs = 0;      // clear-to-send is asked again from then
+};
+struct Win32Serial {
+  std::map<int, std::string> Mapping;
+  CommCalls Calls = SystemCommCalls;
+  OpenPort Port;
+};
+Win32Serial S;
 
 // As on POSIX: a device that is not there, is no port, or was pulled out is a bad name;
 // anything else that keeps us from it (another program holds it, not permitted) is an
@@ -46,45 +73,64 @@ int ErrorFromLastError(DWORD e) {
   }
 }
 
+// What a Windows error of the port means to someone at the classroom's computer.
+std::string ReasonFromLastError(DWORD e) {
+  switch (e) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_BAD_UNIT:
+    case ERROR_DEV_NOT_EXIST:
+      return "no such device (is the adapter plugged in?)";
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+      return "no such device name";
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+      return "busy (another program uses it)";
+    case ERROR_DEVICE_NOT_CONNECTED:
+    case ERROR_DEVICE_REMOVED:
+    case ERROR_NOT_READY:
+    case ERROR_GEN_FAILURE:
+    case ERROR_OPERATION_ABORTED:
+      return "the device is gone (was the adapter pulled out?)";
+    case ERROR_INVALID_FUNCTION:
+    case ERROR_BAD_COMMAND:
+      return "not a serial port";
+    default:
+      return "Windows error " + std::to_string(e);
+  }
+}
+
+int FailWith(DWORD e) { return Fail(ErrorFromLastError(e), S.Port.Path + ": " + ReasonFromLastError(e)); }
+
 int64_t RealMs() { return static_cast<int64_t>(GetTickCount64()); }
 
-// A device without modem lines (a pseudo-terminal under wine, some USB adapters) cannot
-// report clear-to-send and counts as always clear.
 bool ClearToSend() {
   DWORD status = 0;
-  if (!Calls.ModemStatus(Port, &status)) return true;
+  if (!S.Calls.ModemStatus(S.Port.Handle, &status)) {
+    S.Port.LinesRefused = true;
+    return true;
+  }
   return (status & MS_CTS_ON) != 0;
 }
 
 int WaitClearToSend() {
+  OpenPort& p = S.Port;
+  if (p.LinesRefused || RealMs() < p.NextAskMs) return 0;
   const int64_t deadline = RealMs() + ClearToSendWaitMs;
   while (!ClearToSend()) {
-    if (RealMs() >= deadline) return ErrDeviceTimeout;
+    if (RealMs() >= deadline)
+      return Fail(ErrDeviceTimeout, p.Path + ": clear-to-send stayed down for a second (is the box switched on and its cable in?)");
     Sleep(ClearToSendPollMs);
   }
+  p.NextAskMs = RealMs() + AskClearToSendEveryMs;
   return 0;
-}
-
-// A read returns at once with what has come, or waits at most waitMs for the first byte
-// (MAXDWORD interval and multiplier with a constant: the documented "return on the first
-// byte" form). A write gives up after the clear-to-send time.
-bool SetReadWait(DWORD waitMs) {
-  if (waitMs == ReadWaitSet) return true;
-  COMMTIMEOUTS t{};
-  t.ReadIntervalTimeout = MAXDWORD;
-  t.ReadTotalTimeoutMultiplier = waitMs == 0 ? 0 : MAXDWORD;
-  t.ReadTotalTimeoutConstant = waitMs;
-  t.WriteTotalTimeoutMultiplier = 0;
-  t.WriteTotalTimeoutConstant = ClearToSendWaitMs;
-  if (!Calls.SetTimeouts(Port, &t)) return false;
-  ReadWaitSet = waitMs;
-  return true;
 }
 
 int ConfigureRaw(HANDLE port) {
   DCB dcb{};
   dcb.DCBlength = sizeof dcb;
-  if (!Calls.GetState(port, &dcb)) return ErrBadFileName;  // no communications device
+  if (!S.Calls.GetState(port, &dcb)) return Fail(ErrBadFileName, S.Port.Path + ": not a serial port");
   // Raw: no flow control by 17/19 or by the modem lines (clear-to-send is waited for by hand,
   // with the original's bound), no end-of-file character, no byte replaced or dropped.
   dcb.BaudRate = CBR_9600;
@@ -105,65 +151,186 @@ int ConfigureRaw(HANDLE port) {
   dcb.fNull = FALSE;
   dcb.fAbortOnError = FALSE;
   dcb.EofChar = 0;
-  if (!Calls.SetState(port, &dcb)) return ErrorFromLastError(GetLastError());
+  if (!S.Calls.SetState(port, &dcb)) return FailWith(GetLastError());
+  // A read waits without bound until it has all it asked for: the read under way asks for
+  // one byte, the read after it only for those the driver holds. (The "return with the first
+  // byte" timeouts would read more in one call, but wine's overlapped reads do not honour
+  // them.) A write gives up after the clear-to-send time.
+  COMMTIMEOUTS t{};
+  t.WriteTotalTimeoutMultiplier = 0;
+  t.WriteTotalTimeoutConstant = ClearToSendWaitMs;
+  if (!S.Calls.SetTimeouts(port, &t)) return FailWith(GetLastError());
   return 0;
+}
+
+// After the first byte: the bytes that came with it, in one read of what the driver holds
+// (it ends at once, as they are there). The event is set while bytes are left to take.
+void TakeTheRest() {
+  OpenPort& p = S.Port;
+  DWORD errors = 0;
+  COMSTAT status{};
+  // None: the event stays set by the end of the first byte's read.
+  if (!S.Calls.Status(p.Handle, &errors, &status) || status.cbInQue == 0) return;
+  const DWORD n = std::min<DWORD>(status.cbInQue, sizeof p.Bytes - static_cast<DWORD>(p.Count));
+  DWORD got = 0;
+  if (S.Calls.Read(p.Handle, p.Bytes + p.Count, n, &got, &p.Read) ||
+      (GetLastError() == ERROR_IO_PENDING && S.Calls.Result(p.Handle, &p.Read, &got, TRUE))) {
+    p.Count += static_cast<int>(got);  // its end set the event again
+    return;
+  }
+  SetEvent(p.Read.hEvent);  // a read that failed left it reset; the next read tells why
+}
+
+// Starts the read that stays under way. One that ends at once (a byte had come) takes the
+// rest as well and leaves the event set, so the loop's wait sees them.
+void StartRead() {
+  OpenPort& p = S.Port;
+  p.First = p.Count = 0;
+  DWORD got = 0;
+  if (S.Calls.Read(p.Handle, p.Bytes, 1, &got, &p.Read)) {
+    p.Count = static_cast<int>(got);
+    if (p.Count > 0) TakeTheRest();
+    SetEvent(p.Read.hEvent);
+    return;
+  }
+  if (const DWORD e = GetLastError(); e != ERROR_IO_PENDING) {
+    p.ReadError = e;
+    SetEvent(p.Read.hEvent);  // the loop wakes to be told
+    return;
+  }
+  p.Reading = true;
+}
+
+// Whether the read under way has ended, waiting at most waitMs for it.
+bool ReadEnded(int64_t waitMs) {
+  OpenPort& p = S.Port;
+  if (!p.Reading) return true;
+  if (waitMs > 0 && S.Calls.Wait(p.Read.hEvent, static_cast<DWORD>(waitMs)) != WAIT_OBJECT_0) return false;
+  DWORD got = 0;
+  if (!S.Calls.Result(p.Handle, &p.Read, &got, FALSE)) {
+    const DWORD e = GetLastError();
+    if (e == ERROR_IO_INCOMPLETE) return false;
+    p.Reading = false;
+    p.ReadError = e;
+    return true;
+  }
+  p.Reading = false;
+  p.Count = static_cast<int>(got);
+  if (p.Count > 0) TakeTheRest();
+  return true;
+}
+
+void CloseEvents() {
+  if (S.Port.Read.hEvent) CloseHandle(S.Port.Read.hEvent);
+  if (S.Port.Write.hEvent) CloseHandle(S.Port.Write.hEvent);
 }
 
 int Win32Open(int port) {
   const std::string path = SerialDevicePath(port);
-  if (path.empty()) return ErrBadFileName;
+  if (path.empty()) return Fail(ErrBadFileName, "COM" + std::to_string(port) + ": no such port");
+  S.Port = OpenPort{};
+  S.Port.Path = path;
   // No sharing: a port another program holds fails here, as busy.
-  const HANDLE h = Calls.Create(CommDeviceName(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                OPEN_EXISTING, 0, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return ErrorFromLastError(GetLastError());
-  Port = h;
-  ReadWaitSet = MAXDWORD;
+  const HANDLE h = S.Calls.Create(CommDeviceName(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return FailWith(GetLastError());
   int err = ConfigureRaw(h);
-  if (err == 0 && !SetReadWait(0)) err = ErrorFromLastError(GetLastError());
+  if (err == 0) {
+    S.Port.Read.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    S.Port.Write.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (!S.Port.Read.hEvent || !S.Port.Write.hEvent) err = Fail(ErrDeviceUnavailable, path + ": no event for its reads");
+  }
   if (err != 0) {
-    Calls.Close(h);
-    Port = INVALID_HANDLE_VALUE;
+    S.Calls.Close(h);
+    CloseEvents();
+    S.Port = OpenPort{};
     return err;
   }
-  Calls.Purge(h, PURGE_RXCLEAR | PURGE_TXCLEAR);  // bytes from before the open belong to nobody
+  S.Port.Handle = h;
+  S.Calls.Purge(h, PURGE_RXCLEAR | PURGE_TXCLEAR);  // bytes from before the open belong to nobody
+  StartRead();
   return 0;
 }
 
 int Win32Send(uint8_t byte) {
+  OpenPort& p = S.Port;
   if (const int err = WaitClearToSend(); err != 0) return err;
   DWORD written = 0;
-  if (!Calls.Write(Port, &byte, 1, &written, nullptr)) return ErrorFromLastError(GetLastError());
-  return written == 1 ? 0 : ErrDeviceTimeout;
+  if (!S.Calls.Write(p.Handle, &byte, 1, &written, &p.Write)) {
+    DWORD e = GetLastError();
+    if (e == ERROR_IO_PENDING && S.Calls.Result(p.Handle, &p.Write, &written, TRUE)) e = 0;
+    else if (e == ERROR_IO_PENDING) e = GetLastError();
+    if (e != 0) {
+      p.NextAskMs = 0;  // the next send asks the modem lines first
+      return FailWith(e);
+    }
+  }
+  if (written == 1) return 0;
+  p.NextAskMs = 0;
+  return Fail(ErrDeviceTimeout, p.Path + ": the byte could not be sent within a second");
+}
+
+// What the read under way brought, up to cap; the read starts again once all is taken.
+int Win32ReceiveSome(uint8_t* bytes, int cap, int& got, int waitMs) {
+  OpenPort& p = S.Port;
+  got = 0;
+  const int64_t deadline = RealMs() + waitMs;
+  for (;;) {
+    if (!p.Reading && p.Count == 0 && p.ReadError == 0) StartRead();
+    if (!ReadEnded(std::max<int64_t>(0, deadline - RealMs()))) return ErrDeviceTimeout;
+    if (p.ReadError != 0) {
+      const DWORD e = p.ReadError;
+      p.ReadError = 0;
+      return FailWith(e);
+    }
+    if (p.Count > 0) {
+      got = std::min(cap, p.Count);
+      std::memcpy(bytes, p.Bytes + p.First, static_cast<size_t>(got));
+      p.First += got;
+      p.Count -= got;
+      if (p.Count == 0) StartRead();
+      return 0;
+    }
+    // The read ended without a byte: the next one is started.
+    if (RealMs() >= deadline) return ErrDeviceTimeout;
+  }
 }
 
 int Win32Receive(uint8_t& byte, int waitMs) {
-  if (!SetReadWait(static_cast<DWORD>(waitMs < 0 ? 0 : waitMs))) return ErrorFromLastError(GetLastError());
-  DWORD got = 0;
-  if (!Calls.Read(Port, &byte, 1, &got, nullptr)) return ErrorFromLastError(GetLastError());
-  return got == 1 ? 0 : ErrDeviceTimeout;
+  int got = 0;
+  return Win32ReceiveSome(&byte, 1, got, waitMs);
 }
 
 void Win32Close() {
-  // Nothing is sent: the box must not take a closing byte for a command.
-  Calls.Close(Port);
-  Port = INVALID_HANDLE_VALUE;
+  // Nothing is sent: the box must not take a closing byte for a command. The read under way
+  // is cancelled and its end awaited, so the system no longer writes into the record.
+  OpenPort& p = S.Port;
+  if (p.Reading) {
+    DWORD got = 0;
+    S.Calls.Cancel(p.Handle);
+    S.Calls.Result(p.Handle, &p.Read, &got, TRUE);
+  }
+  S.Calls.Close(p.Handle);
+  CloseEvents();
+  S.Port = OpenPort{};
 }
 
 }  // namespace
 
-void SetCommCalls(const CommCalls& calls) { Calls = calls; }
+void SetCommCalls(const CommCalls& calls) { S.Calls = calls; }
 
 std::wstring CommDeviceName(const std::string& path) {
   const std::wstring name = Utf8ToUtf16(path);
   return name.rfind(L"\\\\", 0) == 0 ? name : L"\\\\.\\" + name;
 }
 
-const SerialBackend DeviceBackend = {Win32Open, Win32Send, Win32Receive, Win32Close};
+const SerialBackend DeviceBackend = {Win32Open, Win32Send, Win32Receive, Win32Close, Win32ReceiveSome,
+                                     [] { return SerialWaitable{-1, S.Port.Read.hEvent}; }};
 
-void SetDeviceMapping(const std::map<int, std::string>& mapping) { Mapping = mapping; }
+void SetDeviceMapping(const std::map<int, std::string>& mapping) { S.Mapping = mapping; }
 
 // Without a mapping, COMn is the system's own COMn.
 std::string SerialDevicePath(int port) {
-  if (const auto it = Mapping.find(port); it != Mapping.end()) return it->second;
+  if (const auto it = S.Mapping.find(port); it != S.Mapping.end()) return it->second;
   return port >= 1 ? "COM" + std::to_string(port) : "";
 }

@@ -18,6 +18,11 @@ struct CommCalls {
   BOOL(WINAPI* Read)(HANDLE, LPVOID, DWORD, LPDWORD, LPOVERLAPPED);
   BOOL(WINAPI* Write)(HANDLE, LPCVOID, DWORD, LPDWORD, LPOVERLAPPED);
   BOOL(WINAPI* Close)(HANDLE);
+  // The port is opened for overlapped calls: a read stays under way while it is open.
+  DWORD(WINAPI* Wait)(HANDLE, DWORD);                          // WaitForSingleObject
+  BOOL(WINAPI* Result)(HANDLE, LPOVERLAPPED, LPDWORD, BOOL);  // GetOverlappedResult
+  BOOL(WINAPI* Cancel)(HANDLE);                               // CancelIo
+  BOOL(WINAPI* Status)(HANDLE, LPDWORD, LPCOMSTAT);            // ClearCommError: the bytes waiting
 };
 extern const CommCalls SystemCommCalls;
 void SetCommCalls(const CommCalls& calls);

@@ -26,26 +26,29 @@ namespace {
 constexpr wchar_t ClassName[] = L"momiro";
 constexpr UINT CloseMessage = WM_APP + 1;  // a close request from the console (Ctrl+C)
 
-HWND Window = nullptr;
-std::vector<uint32_t> Frame(static_cast<size_t>(ScreenWidth) * ScreenHeight);  // 0x00RRGGBB
-HDC PaintDc = nullptr;  // the device context being painted, for PutBand
-int ClientW = 0, ClientH = 0;
-FramePacing Pacing;
-std::deque<InputEvent> Pending;  // what the window procedure took from the messages
-wchar_t HighSurrogate = 0;       // the first half of a typed character outside the BMP
-
-// Full screen: the window's place before, to go back to.
-bool FullScreen = false;
-WINDOWPLACEMENT Placement{};
-LONG_PTR WindowedStyle = 0;
+// The window's state, one record: CloseDisplay resets it.
+struct Win32Window {
+  HWND Handle = nullptr;
+  std::vector<uint32_t> Frame = std::vector<uint32_t>(static_cast<size_t>(ScreenWidth) * ScreenHeight);  // 0x00RRGGBB
+  HDC PaintDc = nullptr;  // the device context being painted, for PutBand
+  int ClientW = 0, ClientH = 0;
+  FramePacing Pacing;
+  std::deque<InputEvent> Pending;  // what the window procedure took from the messages
+  wchar_t HighSurrogate = 0;       // the first half of a typed character outside the BMP
+  // Full screen: the window's place before, to go back to.
+  bool FullScreen = false;
+  WINDOWPLACEMENT Placement{};
+  LONG_PTR WindowedStyle = 0;
+};
+Win32Window W;
 
 void Layout() {
   RECT r{};
-  GetClientRect(Window, &r);
-  ClientW = r.right - r.left;
-  ClientH = r.bottom - r.top;
-  LayoutPicture(ClientW, ClientH);
-  Pacing.NeedsFullRedraw = true;
+  GetClientRect(W.Handle, &r);
+  W.ClientW = r.right - r.left;
+  W.ClientH = r.bottom - r.top;
+  LayoutPicture(W.ClientW, W.ClientH);
+  W.Pacing.NeedsFullRedraw = true;
 }
 
 // One band of scaled pixels onto the window, one to one.
@@ -57,7 +60,7 @@ void PutBand(const uint32_t* pixels, int x, int y, int width, int height) {
   info.bmiHeader.biPlanes = 1;
   info.bmiHeader.biBitCount = 32;
   info.bmiHeader.biCompression = BI_RGB;
-  SetDIBitsToDevice(PaintDc, x, y, static_cast<DWORD>(width), static_cast<DWORD>(height), 0, 0, 0,
+  SetDIBitsToDevice(W.PaintDc, x, y, static_cast<DWORD>(width), static_cast<DWORD>(height), 0, 0, 0,
                     static_cast<UINT>(height), pixels, &info, DIB_RGB_COLORS);
 }
 
@@ -65,7 +68,7 @@ void Paint() {
   // The rectangles of the update region, taken before BeginPaint empties it.
   std::vector<RECT> rects;
   if (HRGN region = CreateRectRgn(0, 0, 0, 0)) {
-    if (GetUpdateRgn(Window, region, FALSE) > NULLREGION) {
+    if (GetUpdateRgn(W.Handle, region, FALSE) > NULLREGION) {
       const DWORD size = GetRegionData(region, 0, nullptr);
       std::vector<char> data(size);
       auto* rgn = reinterpret_cast<RGNDATA*>(data.data());
@@ -77,65 +80,65 @@ void Paint() {
     DeleteObject(region);
   }
   PAINTSTRUCT ps;
-  HDC dc = BeginPaint(Window, &ps);
+  HDC dc = BeginPaint(W.Handle, &ps);
   if (rects.empty()) rects.push_back(ps.rcPaint);
   const HBRUSH black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
   const PictureFit& fit = CurrentPicture();
   const int right = fit.OffsetX + fit.Width, bottom = fit.OffsetY + fit.Height;
-  const RECT margins[4] = {{0, 0, ClientW, fit.OffsetY},
-                           {0, bottom, ClientW, ClientH},
+  const RECT margins[4] = {{0, 0, W.ClientW, fit.OffsetY},
+                           {0, bottom, W.ClientW, W.ClientH},
                            {0, fit.OffsetY, fit.OffsetX, bottom},
-                           {right, fit.OffsetY, ClientW, bottom}};
+                           {right, fit.OffsetY, W.ClientW, bottom}};
   for (const RECT& m : margins)
     if (m.right > m.left && m.bottom > m.top) FillRect(dc, &m, black);
-  PaintDc = dc;
+  W.PaintDc = dc;
   for (const RECT& r : rects) {
     const int x0 = std::max<int>(0, r.left), y0 = std::max<int>(0, r.top);
-    const int x1 = std::min<int>(ClientW, r.right), y1 = std::min<int>(ClientH, r.bottom);
-    if (x1 > x0 && y1 > y0) PutScaled(Frame.data(), WindowRect{x0, y0, x1 - x0, y1 - y0}, PutBand);
+    const int x1 = std::min<int>(W.ClientW, r.right), y1 = std::min<int>(W.ClientH, r.bottom);
+    if (x1 > x0 && y1 > y0) PutScaled(W.Frame.data(), WindowRect{x0, y0, x1 - x0, y1 - y0}, PutBand);
   }
-  PaintDc = nullptr;
-  EndPaint(Window, &ps);
+  W.PaintDc = nullptr;
+  EndPaint(W.Handle, &ps);
 }
 
 void WindowPresent() {
   const int64_t now = static_cast<int64_t>(GetTickCount64());
   DirtyRect rects[MaxDirtyRects];
-  const int count = TakeFrameRects(Pacing, now, rects);
+  const int count = TakeFrameRects(W.Pacing, now, rects);
   if (count == 0) return;
   for (int i = 0; i < count; ++i) {
-    ComposeFrame(Frame.data(), rects[i]);
+    ComposeFrame(W.Frame.data(), rects[i]);
     const WindowRect w = PictureRect(rects[i]);
     const RECT scaled{w.X, w.Y, w.X + w.W, w.Y + w.H};
-    InvalidateRect(Window, Pacing.NeedsFullRedraw ? nullptr : &scaled, FALSE);
+    InvalidateRect(W.Handle, W.Pacing.NeedsFullRedraw ? nullptr : &scaled, FALSE);
   }
-  UpdateWindow(Window);  // paints now, only what was invalidated
-  FrameShown(Pacing, now);
+  UpdateWindow(W.Handle);  // paints now, only what was invalidated
+  FrameShown(W.Pacing, now);
 }
 
 void ToggleFullScreen() {
-  if (!FullScreen) {
+  if (!W.FullScreen) {
     MONITORINFO monitor{};
     monitor.cbSize = sizeof monitor;
-    Placement.length = sizeof Placement;
-    if (!GetWindowPlacement(Window, &Placement) ||
-        !GetMonitorInfoW(MonitorFromWindow(Window, MONITOR_DEFAULTTOPRIMARY), &monitor))
+    W.Placement.length = sizeof W.Placement;
+    if (!GetWindowPlacement(W.Handle, &W.Placement) ||
+        !GetMonitorInfoW(MonitorFromWindow(W.Handle, MONITOR_DEFAULTTOPRIMARY), &monitor))
       return;
-    WindowedStyle = GetWindowLongPtrW(Window, GWL_STYLE);
-    SetWindowLongPtrW(Window, GWL_STYLE, WindowedStyle & ~static_cast<LONG_PTR>(WS_OVERLAPPEDWINDOW));
+    W.WindowedStyle = GetWindowLongPtrW(W.Handle, GWL_STYLE);
+    SetWindowLongPtrW(W.Handle, GWL_STYLE, W.WindowedStyle & ~static_cast<LONG_PTR>(WS_OVERLAPPEDWINDOW));
     const RECT& m = monitor.rcMonitor;
-    SetWindowPos(Window, HWND_TOP, m.left, m.top, m.right - m.left, m.bottom - m.top,
+    SetWindowPos(W.Handle, HWND_TOP, m.left, m.top, m.right - m.left, m.bottom - m.top,
                  SWP_NOOWNERZORDER | SWP_FRAMECHANGED);
-    FullScreen = true;
+    W.FullScreen = true;
   } else {
-    SetWindowLongPtrW(Window, GWL_STYLE, WindowedStyle);
-    SetWindowPlacement(Window, &Placement);
-    SetWindowPos(Window, nullptr, 0, 0, 0, 0,
+    SetWindowLongPtrW(W.Handle, GWL_STYLE, W.WindowedStyle);
+    SetWindowPlacement(W.Handle, &W.Placement);
+    SetWindowPos(W.Handle, nullptr, 0, 0, 0, 0,
                  SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOOWNERZORDER | SWP_FRAMECHANGED);
-    FullScreen = false;
+    W.FullScreen = false;
   }
   Layout();
-  InvalidateRect(Window, nullptr, FALSE);
+  InvalidateRect(W.Handle, nullptr, FALSE);
 }
 
 int TranslateKey(WPARAM key) {
@@ -158,8 +161,8 @@ int TranslateKey(WPARAM key) {
 }
 
 void Push(const InputEvent& e) {
-  Pending.push_back(e);
-  Pacing.InputSinceFrame = true;
+  W.Pending.push_back(e);
+  W.Pacing.InputSinceFrame = true;
 }
 
 // A key into the toolkit's terms: false when it means nothing to it.
@@ -183,17 +186,17 @@ bool KeyDownEvent(WPARAM key, bool alt) {
 
 void TypedCharacter(wchar_t c) {
   if (c >= 0xD800 && c <= 0xDBFF) {
-    HighSurrogate = c;
+    W.HighSurrogate = c;
     return;
   }
   std::wstring text;
   if (c >= 0xDC00 && c <= 0xDFFF) {
-    if (!HighSurrogate) return;
-    text = {HighSurrogate, c};
+    if (!W.HighSurrogate) return;
+    text = {W.HighSurrogate, c};
   } else {
     text = c;
   }
-  HighSurrogate = 0;
+  W.HighSurrogate = 0;
   // Enter, Tab, Esc, Backspace and control characters came as keys already.
   if (c < 0x20 || c == 0x7F) return;
   if (GetKeyState(VK_MENU) < 0 && GetKeyState(VK_CONTROL) >= 0) return;  // Alt+letter came as a key
@@ -273,14 +276,14 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
 // Ctrl+C or closing the console the program was started from, when it has one.
 BOOL WINAPI ConsoleControl(DWORD type) {
   if (type != CTRL_C_EVENT && type != CTRL_BREAK_EVENT && type != CTRL_CLOSE_EVENT) return FALSE;
-  if (Window) PostMessageW(Window, CloseMessage, 0, 0);
+  if (W.Handle) PostMessageW(W.Handle, CloseMessage, 0, 0);
   return TRUE;
 }
 
 // Takes the messages that have come. True when they gave an event.
 bool PumpMessages() {
   MSG msg;
-  while (Pending.empty() && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+  while (W.Pending.empty() && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
     if (msg.message == WM_QUIT) {
       CloseRequest();
       break;
@@ -288,11 +291,13 @@ bool PumpMessages() {
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
   }
-  return !Pending.empty();
+  return !W.Pending.empty();
 }
 
-bool WindowWait(InputEvent& event, int64_t timeoutMs) {
-  timeoutMs = WaitForFrame(Pacing, static_cast<int64_t>(GetTickCount64()), timeoutMs);
+// Waits for the messages and, when also is given, its event (the serial port's read under
+// way) in the same one wait: also.Readable set and false returned as soon as it is set.
+bool WindowWait(InputEvent& event, int64_t timeoutMs, WaitOn* also = nullptr) {
+  timeoutMs = WaitForFrame(W.Pacing, static_cast<int64_t>(GetTickCount64()), timeoutMs);
   const ULONGLONG start = GetTickCount64();
   for (;;) {
     if (SignalCloseRequested()) {
@@ -301,19 +306,25 @@ bool WindowWait(InputEvent& event, int64_t timeoutMs) {
       return true;
     }
     if (PumpMessages()) {
-      event = std::move(Pending.front());
-      Pending.pop_front();
+      event = std::move(W.Pending.front());
+      W.Pending.pop_front();
       return true;
     }
-    if (Pacing.NeedsFullRedraw) WindowPresent();  // a resize shows at once
+    if (W.Pacing.NeedsFullRedraw) WindowPresent();  // a resize shows at once
     DWORD wait = INFINITE;
     if (timeoutMs >= 0) {
       const int64_t left = timeoutMs - static_cast<int64_t>(GetTickCount64() - start);
       if (left <= 0) return false;
       wait = static_cast<DWORD>(std::min<int64_t>(left, 0x7FFFFFFF));
     }
-    // One wait with a deadline: it ends when a message comes or the next timer is due.
-    MsgWaitForMultipleObjectsEx(0, nullptr, wait, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    // One wait with a deadline: it ends when a message comes, the port's read has ended or
+    // the next timer is due.
+    HANDLE port = also ? static_cast<HANDLE>(also->Event) : nullptr;
+    const DWORD count = port ? 1 : 0;
+    if (MsgWaitForMultipleObjectsEx(count, &port, wait, QS_ALLINPUT, MWMO_INPUTAVAILABLE) == WAIT_OBJECT_0 && count) {
+      also->Readable = true;
+      return false;
+    }
   }
 }
 
@@ -366,31 +377,32 @@ bool UseWindowDisplay(int scale, bool fullscreen, std::string& error) {
   }
   RECT r{0, 0, w, h};
   AdjustWindowRectEx(&r, style, FALSE, 0);
-  Window = CreateWindowExW(0, ClassName, Utf8ToUtf16(WindowTitle()).c_str(), style, CW_USEDEFAULT, CW_USEDEFAULT, r.right - r.left,
+  W.Handle = CreateWindowExW(0, ClassName, Utf8ToUtf16(WindowTitle()).c_str(), style, CW_USEDEFAULT, CW_USEDEFAULT, r.right - r.left,
                            r.bottom - r.top, nullptr, nullptr, instance, nullptr);
-  if (!Window) {
+  if (!W.Handle) {
     error = "cannot open a window: CreateWindowEx failed with error " + std::to_string(GetLastError());
     return false;
   }
   SetConsoleCtrlHandler(ConsoleControl, TRUE);
   Layout();
-  ShowWindow(Window, SW_SHOWNORMAL);
+  ShowWindow(W.Handle, SW_SHOWNORMAL);
   if (fullscreen) ToggleFullScreen();
   DisplayBackend backend;
-  backend.WaitEvent = WindowWait;
+  backend.WaitEvent = [](InputEvent& event, int64_t timeoutMs) { return WindowWait(event, timeoutMs); };
   backend.Present = WindowPresent;
   backend.PollEvent = [](InputEvent& event) { return WindowWait(event, 0); };
-  backend.ShowTitle = [](const std::string& title) { SetWindowTextW(Window, Utf8ToUtf16(title).c_str()); };
+  backend.WaitEventOr = [](InputEvent& event, int64_t timeoutMs, WaitOn& also) { return WindowWait(event, timeoutMs, &also); };
+  backend.ShowTitle = [](const std::string& title) { SetWindowTextW(W.Handle, Utf8ToUtf16(title).c_str()); };
   backend.CurrentScale = [] { return CurrentPicture().Scale; };
   SetDisplayBackend(backend);
   return true;
 }
 
 void CloseDisplay() {
-  if (Window) {
+  if (W.Handle) {
     SetConsoleCtrlHandler(ConsoleControl, FALSE);
-    DestroyWindow(Window);
-    Window = nullptr;
+    DestroyWindow(W.Handle);
+    W = {};
     UnregisterClassW(ClassName, GetModuleHandleW(nullptr));
   }
 }

@@ -5,10 +5,12 @@
 
 #include <chrono>
 #include <deque>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "platform/os/clock.h"
+#include "platform/os/errors.h"
 #include "platform/os/serial.h"
 #include "platform/os/win32/serial_win32.h"
 #include "sim/simbox.h"
@@ -28,7 +30,12 @@ struct FakePort {
   COMMTIMEOUTS Timeouts{};
   std::deque<uint8_t> FromBox;
   std::vector<uint8_t> ToBox;
-  int Purges = 0, Closes = 0, TimeoutSets = 0;
+  int Purges = 0, Closes = 0, TimeoutSets = 0, Reads = 0, Cancels = 0, ModemAsks = 0;
+  // The read under way.
+  LPOVERLAPPED PendingRead = nullptr;
+  uint8_t* ReadBuffer = nullptr;
+  DWORD ReadSize = 0, ReadGot = 0;
+  bool ReadDone = false, ReadCancelled = false;
 };
 FakePort Fake;
 const HANDLE FakeHandle = reinterpret_cast<HANDLE>(static_cast<intptr_t>(0x1234));
@@ -65,6 +72,7 @@ BOOL WINAPI FakeSetTimeouts(HANDLE, LPCOMMTIMEOUTS t) {
   return TRUE;
 }
 BOOL WINAPI FakeModemStatus(HANDLE, LPDWORD status) {
+  ++Fake.ModemAsks;
   if (!Fake.HasModemLines) {
     SetLastError(ERROR_NOT_SUPPORTED);  // what a pseudo-terminal under wine answers
     return FALSE;
@@ -77,19 +85,81 @@ BOOL WINAPI FakePurge(HANDLE, DWORD) {
   Fake.FromBox.clear();
   return TRUE;
 }
-BOOL WINAPI FakeRead(HANDLE, LPVOID buffer, DWORD, LPDWORD got, LPOVERLAPPED) {
+// The port is overlapped: a read that finds nothing stays under way until the box sends,
+// and then ends with all that has come, setting its event.
+void EndPendingRead() {
+  if (!Fake.PendingRead || Fake.ReadDone) return;
+  if (Fake.ReadError) {
+    Fake.ReadDone = true;
+  } else if (!Fake.FromBox.empty()) {
+    Fake.ReadGot = 0;
+    while (!Fake.FromBox.empty() && Fake.ReadGot < Fake.ReadSize) {
+      Fake.ReadBuffer[Fake.ReadGot++] = Fake.FromBox.front();
+      Fake.FromBox.pop_front();
+    }
+    Fake.ReadDone = true;
+  }
+  if (Fake.ReadDone) SetEvent(Fake.PendingRead->hEvent);
+}
+void BoxSends(std::initializer_list<uint8_t> bytes) {
+  Fake.FromBox.insert(Fake.FromBox.end(), bytes);
+  EndPendingRead();
+}
+BOOL WINAPI FakeRead(HANDLE, LPVOID buffer, DWORD n, LPDWORD got, LPOVERLAPPED ov) {
+  ++Fake.Reads;
   if (Fake.ReadError) {
     SetLastError(Fake.ReadError);
     return FALSE;
   }
-  *got = 0;
-  if (Fake.FromBox.empty()) {  // the timeout passes
-    Sleep(Fake.Timeouts.ReadTotalTimeoutConstant);
+  Fake.PendingRead = ov;
+  Fake.ReadBuffer = static_cast<uint8_t*>(buffer);
+  Fake.ReadSize = n;
+  Fake.ReadDone = Fake.ReadCancelled = false;
+  ResetEvent(ov->hEvent);
+  EndPendingRead();
+  if (Fake.ReadDone) {  // bytes had come: it ends at once
+    *got = Fake.ReadGot;
+    Fake.PendingRead = nullptr;
     return TRUE;
   }
-  *static_cast<uint8_t*>(buffer) = Fake.FromBox.front();
-  Fake.FromBox.pop_front();
-  *got = 1;
+  *got = 0;
+  SetLastError(ERROR_IO_PENDING);
+  return FALSE;
+}
+BOOL WINAPI FakeStatus(HANDLE, LPDWORD errors, LPCOMSTAT status) {
+  *errors = 0;
+  *status = COMSTAT{};
+  status->cbInQue = static_cast<DWORD>(Fake.FromBox.size());
+  return TRUE;
+}
+DWORD WINAPI FakeWait(HANDLE event, DWORD ms) {
+  EndPendingRead();
+  return WaitForSingleObject(event, ms);
+}
+BOOL WINAPI FakeResult(HANDLE, LPOVERLAPPED ov, LPDWORD got, BOOL) {
+  if (ov != Fake.PendingRead) {
+    *got = 1;  // the write, done at once
+    return TRUE;
+  }
+  EndPendingRead();
+  if (!Fake.ReadDone && !Fake.ReadCancelled) {
+    SetLastError(ERROR_IO_INCOMPLETE);
+    return FALSE;
+  }
+  Fake.PendingRead = nullptr;
+  if (Fake.ReadCancelled || Fake.ReadError) {
+    SetLastError(Fake.ReadCancelled ? ERROR_OPERATION_ABORTED : Fake.ReadError);
+    return FALSE;
+  }
+  *got = Fake.ReadGot;
+  return TRUE;
+}
+BOOL WINAPI FakeCancel(HANDLE) {
+  ++Fake.Cancels;
+  if (Fake.PendingRead && !Fake.ReadDone) {
+    Fake.ReadCancelled = true;
+    SetEvent(Fake.PendingRead->hEvent);
+  }
   return TRUE;
 }
 BOOL WINAPI FakeWrite(HANDLE, LPCVOID buffer, DWORD n, LPDWORD written, LPOVERLAPPED) {
@@ -108,7 +178,7 @@ class Win32Port : public ::testing::Test {
   void SetUp() override {
     Fake = FakePort{};
     SetCommCalls({FakeCreate, FakeGetState, FakeSetState, FakeSetTimeouts, FakeModemStatus, FakePurge, FakeRead,
-                  FakeWrite, FakeClose});
+                  FakeWrite, FakeClose, FakeWait, FakeResult, FakeCancel, FakeStatus});
     UseSerialDevices({});
     TakeWireLog();
   }
@@ -169,24 +239,80 @@ TEST_F(Win32Port, BytesPassUnchangedBothWays) {
   EXPECT_EQ(TakeWireLog().substr(0, 12), ">11 >13 >1A ");
 }
 
-TEST_F(Win32Port, WaitsAreBoundedByThePortsTimeouts) {
+TEST_F(Win32Port, WaitsAreBoundedAndTheTimeoutsAreSetOnce) {
   ASSERT_EQ(SerialOpen(1), 0);
-  uint8_t got = 0;
-  EXPECT_EQ(SerialReceive(got), ErrDeviceTimeout);
-  // Returns with the first byte, or after the reply time at the latest.
-  EXPECT_EQ(Fake.Timeouts.ReadIntervalTimeout, MAXDWORD);
-  EXPECT_EQ(Fake.Timeouts.ReadTotalTimeoutMultiplier, MAXDWORD);
-  EXPECT_EQ(Fake.Timeouts.ReadTotalTimeoutConstant, static_cast<DWORD>(ReplyWaitMs));
-  EXPECT_NE(Fake.Timeouts.WriteTotalTimeoutConstant, 0u);
-  // Dropping late bytes reads without waiting; the timeouts change only when the wait does.
-  Fake.FromBox = {1, 2};
-  SerialDiscardInput();
-  EXPECT_EQ(Fake.Timeouts.ReadTotalTimeoutConstant, 0u);
+  // The read under way waits for its one byte without bound (the receives bound their own
+  // waits); a write gives up in time.
+  EXPECT_EQ(Fake.Timeouts.ReadIntervalTimeout, 0u);
   EXPECT_EQ(Fake.Timeouts.ReadTotalTimeoutMultiplier, 0u);
-  const int sets = Fake.TimeoutSets;
-  SerialDiscardInput();
-  EXPECT_EQ(Fake.TimeoutSets, sets);
+  EXPECT_EQ(Fake.Timeouts.ReadTotalTimeoutConstant, 0u);
+  EXPECT_NE(Fake.Timeouts.WriteTotalTimeoutConstant, 0u);
+  uint8_t got = 0;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(SerialReceive(got), ErrDeviceTimeout);
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(waited, std::chrono::milliseconds(ReplyWaitMs - 20));
+  EXPECT_LT(waited, std::chrono::milliseconds(ReplyWaitMs + 500));
+  // Dropping late bytes does not wait, and drops what came in one go unlogged.
+  BoxSends({1, 2});
+  EXPECT_EQ(SerialDiscardInput(), 2);
+  EXPECT_EQ(SerialDiscardInput(), 0);
+  EXPECT_EQ(Fake.TimeoutSets, 1);
   EXPECT_EQ(TakeWireLog(), "");  // nothing dropped was logged as received
+}
+
+// The loop waits on the event of the read under way: set exactly while bytes are there to be
+// taken (or the port failed), so the loop wakes once for a reply and never for nothing.
+TEST_F(Win32Port, TheReadUnderWaysEventTellsTheLoopBytesCame) {
+  EXPECT_EQ(SerialWaitSource().Event, nullptr);
+  ASSERT_EQ(SerialOpen(1), 0);
+  const SerialWaitable source = SerialWaitSource();
+  ASSERT_NE(source.Event, nullptr);
+  EXPECT_EQ(source.Fd, -1);
+  const HANDLE event = static_cast<HANDLE>(source.Event);
+  EXPECT_EQ(WaitForSingleObject(event, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+  // A reply and the byte that came with it: one read, both taken together.
+  BoxSends({0x4D, 0x4F});
+  EXPECT_EQ(WaitForSingleObject(event, 0), static_cast<DWORD>(WAIT_OBJECT_0));
+  uint8_t bytes[64] = {};
+  int got = 0;
+  ASSERT_EQ(SerialReceiveSome(bytes, 64, got, 0), 0);
+  EXPECT_EQ(got, 2);
+  EXPECT_EQ(bytes[0], 0x4D);
+  EXPECT_EQ(bytes[1], 0x4F);
+  EXPECT_NE(Fake.PendingRead, nullptr);  // the next read, now under way
+  EXPECT_EQ(WaitForSingleObject(event, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+  // Bytes taken one at a time: the event stays set while some are left.
+  BoxSends({7, 8});
+  uint8_t one = 0;
+  ASSERT_EQ(SerialReceiveWithin(one, 0), 0);
+  EXPECT_EQ(one, 7);
+  EXPECT_EQ(WaitForSingleObject(event, 0), static_cast<DWORD>(WAIT_OBJECT_0));
+  ASSERT_EQ(SerialReceiveWithin(one, 0), 0);
+  EXPECT_EQ(one, 8);
+  EXPECT_EQ(WaitForSingleObject(event, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+  EXPECT_EQ(TakeWireLog(), "<4D <4F <07 <08");
+  // Closing cancels the read under way and waits for its end.
+  SerialClose();
+  EXPECT_EQ(Fake.Cancels, 1);
+  EXPECT_EQ(Fake.PendingRead, nullptr);
+  EXPECT_EQ(SerialWaitSource().Event, nullptr);
+}
+
+// Asking the modem lines costs a call of the system at every byte: clear-to-send is asked at
+// most once a second, and a device that cannot report it is not asked again.
+TEST_F(Win32Port, ClearToSendIsAskedOnceASecondAndNeverOfADeviceWithoutLines) {
+  ASSERT_EQ(SerialOpen(1), 0);
+  for (int i = 0; i < 5; ++i) ASSERT_EQ(SerialSend(0xF2), 0);
+  EXPECT_EQ(Fake.ModemAsks, 1);
+  SerialClose();
+  Fake.HasModemLines = false;
+  Fake.ModemAsks = 0;
+  ASSERT_EQ(SerialOpen(1), 0);
+  for (int i = 0; i < 5; ++i) ASSERT_EQ(SerialSend(0xF2), 0);
+  Sleep(1100);
+  ASSERT_EQ(SerialSend(0xF3), 0);
+  EXPECT_EQ(Fake.ModemAsks, 1);
 }
 
 // A script on a real port runs on the virtual clock: the port's waits count on it as the
@@ -240,11 +366,44 @@ TEST_F(Win32Port, FailuresMapOntoTheSystemsNumbers) {
   EXPECT_EQ(Fake.Closes, 1);
 }
 
+// The user is told why, in words, with the device: LastFailure holds it after each failure.
+TEST_F(Win32Port, FailuresNameTheDeviceAndWhy) {
+  const struct {
+    DWORD Error;
+    const char* Why;
+  } cases[] = {
+      {ERROR_FILE_NOT_FOUND, "COM1: no such device"},
+      {ERROR_ACCESS_DENIED, "COM1: busy (another program uses it)"},
+      {ERROR_SHARING_VIOLATION, "COM1: busy"},
+      {ERROR_DEVICE_NOT_CONNECTED, "COM1: the device is gone"},
+      {ERROR_NOT_ENOUGH_MEMORY, "COM1: Windows error 8"},
+  };
+  for (const auto& c : cases) {
+    Fake.CreateError = c.Error;
+    SerialOpen(1);
+    EXPECT_EQ(LastFailure().rfind(c.Why, 0), 0u) << LastFailure();
+  }
+  Fake.CreateError = 0;
+  Fake.IsPort = false;
+  UseSerialDevices({{1, "Z:\\dev\\null"}});
+  EXPECT_EQ(SerialOpen(1), ErrBadFileName);
+  EXPECT_EQ(LastFailure(), "Z:\\dev\\null: not a serial port");
+  Fake.IsPort = true;
+  ASSERT_EQ(SerialOpen(1), 0);
+  Fake.Cts = false;
+  EXPECT_EQ(SerialSend(0xF2), ErrDeviceTimeout);
+  EXPECT_NE(LastFailure().find("clear-to-send stayed down"), std::string::npos) << LastFailure();
+}
+
 TEST_F(Win32Port, AnAdapterPulledOutIsADeviceThatIsNotThere) {
   ASSERT_EQ(SerialOpen(1), 0);
   Fake.ReadError = ERROR_DEVICE_NOT_CONNECTED;
+  EndPendingRead();  // the read under way ends with the error, and the loop is woken for it
+  EXPECT_EQ(WaitForSingleObject(static_cast<HANDLE>(SerialWaitSource().Event), 0), static_cast<DWORD>(WAIT_OBJECT_0));
   uint8_t got = 0;
   EXPECT_EQ(SerialReceive(got), ErrBadFileName);
+  EXPECT_TRUE(SerialDeviceGone());
+  EXPECT_EQ(SerialReceive(got), ErrBadFileName);  // and again: the port stays gone
 }
 
 TEST(Win32PortReal, APortThatDoesNotExistIsABadName) {
