@@ -130,11 +130,15 @@ for wm in bare openbox; do
   before=$(geometry)
   xdotool mousemove --sync 700 450
   xdotool windowfocus --sync "$win" 2>/dev/null || true
+  # A loaded machine (and wine's window manager under openbox) takes its time over the
+  # change: each geometry is read once it has settled, within five seconds.
   xdotool key F11
-  sleep 1
+  for _ in $(seq 50); do sleep 0.1; full=$(geometry); [ "$full" = "1400x900+0+0" ] && break; done
+  sleep 0.3
   full=$(geometry)
   xdotool key F11
-  sleep 1
+  for _ in $(seq 50); do sleep 0.1; after=$(geometry); [ "$after" = "$before" ] && break; done
+  sleep 0.3
   after=$(geometry)
   echo "F11 twice ($wm): $before, then $full, then $after"
   [ "$full" = "1400x900+0+0" ] || fail "F11 ($wm) gave $full, not the whole screen"
