@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -209,18 +210,62 @@ std::string DateTimeStem(double dateTime) {
   return buffer;
 }
 
+namespace {
+
+// v in decimal, padded with zeros to width digits, as printf's %0*d writes a number that is
+// not negative; the date and time fields never are. Ten lines a second for days: printf's
+// parsing of its format was most of a line's cost.
+char* PutDigits(char* p, int v, int width) {
+  char digits[12];
+  const auto end = std::to_chars(digits, digits + sizeof digits, v).ptr;
+  for (int n = static_cast<int>(end - digits); n < width; ++n) *p++ = '0';
+  return std::copy(digits, end, p);
+}
+
+}  // namespace
+
 std::string LogLine(double dateTime, int index, int zikan, float tempC, float pressHpa) {
-  char buffer[64];
-  if (MinuteMode(zikan)) {
-    const CivilTime c = CivilOf(dateTime, 1);
-    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d,%d,", c.Year, c.Month, c.Day, c.Hour,
-                  c.Minute, c.Second, index * 60);
+  const bool minute = MinuteMode(zikan);
+  const CivilTime c = CivilOf(dateTime, minute ? 1 : 10);
+  std::string line;
+  if (c.Year < 0 || c.Month < 0 || c.Day < 0 || c.Hour < 0 || c.Minute < 0 || c.Second < 0 || c.Fraction < 0 ||
+      index < 0) {
+    // Not a time or a place this program stores; written as printf would.
+    char buffer[96];
+    if (minute)
+      std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d,%d,", c.Year, c.Month, c.Day, c.Hour,
+                    c.Minute, c.Second, index * 60);
+    else
+      std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d.%d,%d.%d,", c.Year, c.Month, c.Day,
+                    c.Hour, c.Minute, c.Second, c.Fraction, index / 10, index % 10);
+    line = buffer;
   } else {
-    const CivilTime c = CivilOf(dateTime, 10);
-    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d.%d,%d.%d,", c.Year, c.Month,
-                  c.Day, c.Hour, c.Minute, c.Second, c.Fraction, index / 10, index % 10);
+    char buffer[64];
+    char* p = PutDigits(buffer, c.Year, 4);
+    *p++ = '-';
+    p = PutDigits(p, c.Month, 2);
+    *p++ = '-';
+    p = PutDigits(p, c.Day, 2);
+    *p++ = ' ';
+    p = PutDigits(p, c.Hour, 2);
+    *p++ = ':';
+    p = PutDigits(p, c.Minute, 2);
+    *p++ = ':';
+    p = PutDigits(p, c.Second, 2);
+    if (minute) {
+      *p++ = ',';
+      p = PutDigits(p, index * 60, 1);
+    } else {
+      *p++ = '.';
+      p = PutDigits(p, c.Fraction, 1);
+      *p++ = ',';
+      p = PutDigits(p, index / 10, 1);
+      *p++ = '.';
+      p = PutDigits(p, index % 10, 1);
+    }
+    *p++ = ',';
+    line.assign(buffer, p);
   }
-  std::string line = buffer;
   if (!std::isnan(tempC)) line += Value(W.TempText, tempC);  // an empty field: no reading shown
   line += ',';
   if (!std::isnan(pressHpa)) line += Value(W.PressText, pressHpa);

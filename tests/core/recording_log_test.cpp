@@ -54,6 +54,25 @@ TEST(LogLineTest, WritesEachModeExactly) {
   EXPECT_EQ(LogLine(t, 1, 0, std::nanf(""), std::nanf("")), "2026-12-21 09:05:00.0,0.1,,\r\n");
 }
 
+// The fields are written without printf; each must be what printf's %04d and %02d make, at
+// the edges of their widths too.
+TEST(LogLineTest, FieldsArePaddedAsPrintfPadsThem) {
+  struct Case {
+    double Time;
+    int Index, Zikan;
+    const char* Start;
+  } cases[] = {
+      {MakeDateTime(1, 1, 1, 0, 0, 0), 0, 1, "0001-01-01 00:00:00,0,"},
+      {MakeDateTime(999, 10, 9, 1, 2, 3), 9, 0, "0999-10-09 01:02:03.0,0.9,"},
+      {MakeDateTime(9999, 12, 31, 23, 59, 59), 12000, 1, "9999-12-31 23:59:59,720000,"},
+      {MakeDateTime(2026, 1, 2, 3, 4, 5) + 0.7 / 86400, 10, 0, "2026-01-02 03:04:05.7,1.0,"},
+  };
+  for (const Case& c : cases) {
+    const std::string line = LogLine(c.Time, c.Index, c.Zikan, 1.0f, 2.0f);
+    EXPECT_EQ(line, std::string(c.Start) + "1,2\r\n") << c.Start;
+  }
+}
+
 TEST(ParseLogTest, ReadsBackWhatWasWritten) {
   const double t = MakeDateTime(2026, 12, 21, 9, 5, 0);
   for (int zikan : {1, 0}) {

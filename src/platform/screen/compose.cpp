@@ -2,6 +2,7 @@
 #include "platform/screen/compose.h"
 
 #include <algorithm>
+#include <array>
 
 #include "platform/screen/font.h"
 #include "platform/screen/graphics.h"
@@ -19,15 +20,27 @@ uint32_t Rgb(int code) {
 constexpr int UnderlineRow = 14;
 
 // The two palettes a frame is composed with: the graphics' own and the toolkit's fixed one.
+// A frame is composed a row at a time, dozens of calls for a small rectangle, and making
+// the 32 colours afresh in each was a third of composing it; they are made again only when
+// the graphics' palette has changed since.
 struct Colours {
-  uint32_t Palette[16], Toolkit[16];
-  Colours() {
-    for (int k = 0; k < 16; ++k) {
-      Palette[k] = Rgb(PaletteEntry(k));
-      Toolkit[k] = Rgb(StandardPalette[k]);
-    }
-  }
+  std::array<int, 16> Codes{};
+  uint32_t Palette[16] = {}, Toolkit[16] = {};
+  bool Made = false;
 };
+Colours Kept;
+
+const Colours& CurrentColours() {
+  const std::array<int, 16>& codes = PaletteCodes();
+  if (Kept.Made && Kept.Codes == codes) return Kept;
+  Kept.Codes = codes;
+  for (int k = 0; k < 16; ++k) {
+    Kept.Palette[k] = Rgb(codes[k]);
+    Kept.Toolkit[k] = Rgb(StandardPalette[k]);
+  }
+  Kept.Made = true;
+  return Kept;
+}
 
 // Pixels px0..px1 of pixel row y, all within the cell at (row, col) of the text plane, into
 // out[px0 .. px1]: the cell's glyph row over the graphics, or a toolkit cell in its colours.
@@ -66,7 +79,7 @@ void ComposeFrame(uint32_t* frame, const DirtyRect& rect) {
   const int x1 = std::min(ScreenWidth - 1, rect.X1), y1 = std::min(ScreenHeight - 1, rect.Y1);
   if (x1 < x0 || y1 < y0) return;
   const TextPlaneCells& plane = TextPlane();
-  const Colours colours;
+  const Colours& colours = CurrentColours();
   for (int row = y0 / CellHeight; row <= y1 / CellHeight; ++row) {
     const int py0 = std::max(y0, row * CellHeight), py1 = std::min(y1, row * CellHeight + CellHeight - 1);
     for (int col = x0 / CellWidth; col <= x1 / CellWidth; ++col) {
@@ -83,7 +96,7 @@ void ComposeRow(uint32_t* out, int y, int x0, int x1) {
   x1 = std::min(ScreenWidth - 1, x1);
   if (y < 0 || y >= ScreenHeight || x1 < x0) return;
   const TextPlaneCells& plane = TextPlane();
-  const Colours colours;
+  const Colours& colours = CurrentColours();
   const int row = y / CellHeight;
   for (int col = x0 / CellWidth; col <= x1 / CellWidth; ++col) {
     const int px0 = std::max(x0, col * CellWidth), px1 = std::min(x1, col * CellWidth + CellWidth - 1);

@@ -297,6 +297,7 @@ void SetPaletteEntry(int entry, int code) {
 }
 
 int PaletteEntry(int entry) { return G.Palette[Fold(entry)]; }
+const std::array<int, 16>& PaletteCodes() { return G.Palette; }
 
 void DrawLine(float x1, float y1, float x2, float y2, int colour) {
   const int ax = RoundCoord(x1), ay = RoundCoord(y1);

@@ -25,6 +25,7 @@ void SetGraphicsMode();
 void ClearScreen();
 void SetPaletteEntry(int entry, int code);
 int PaletteEntry(int entry);  // the 12-bit code
+const std::array<int, 16>& PaletteCodes();  // all 16, for a caller that compares them
 
 void DrawLine(float x1, float y1, float x2, float y2, int colour);  // both end pixels
 void DrawBox(float x1, float y1, float x2, float y2, int colour);   // outline, both corners
