@@ -67,11 +67,12 @@ void CivilFromDays(int64_t days, int& year, int& month, int& day) {
 
 }  // namespace
 
-int64_t NowMs() {
-  if (Virtual.On) return Virtual.Ms;
+int64_t MonotonicMs() {
   using namespace std::chrono;
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
+
+int64_t NowMs() { return Virtual.On ? Virtual.Ms : MonotonicMs(); }
 
 double NowDateTime() {
   if (Virtual.On) return Virtual.Start + static_cast<double>(Virtual.Ms) / 1000.0 / SecondsPerDay;

@@ -6,6 +6,8 @@
 #include <cstdint>
 
 int64_t NowMs();        // monotonic ms (virtual ms since the virtual clock started)
+// The machine's monotonic ms whatever clock the program runs on, for a window's own pacing.
+int64_t MonotonicMs();
 double NowDateTime();   // days since 1899-12-30, local time, fraction = time of day
 
 // Switches to the virtual clock starting at the given date-time (days since 1899-12-30);

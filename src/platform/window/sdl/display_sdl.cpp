@@ -15,6 +15,7 @@
 #include "platform/window/window_frame.h"
 #include "platform/screen/textplane.h"
 #include "platform/screen/graphics.h"
+#include "platform/os/clock.h"
 
 // The file descriptor of the X server connection behind the window, or -1 when the window is
 // not on X11 (display_x11.cpp: the X11 headers stay out of this file).
@@ -110,7 +111,7 @@ void PutIntoSurface(const uint32_t* pixels, int x, int y, int width, int height)
 }
 
 void WindowPresent() {
-  const int64_t now = static_cast<int64_t>(SDL_GetTicks64());
+  const int64_t now = MonotonicMs();
   DirtyRect rects[MaxDirtyRects];
   const int count = TakeFrameRects(Sdl.Pacing, now, rects);
   if (count == 0) return;
@@ -281,9 +282,9 @@ bool WaitForConnection(int64_t timeoutMs) {
 }
 
 bool WindowWait(InputEvent& event, int64_t timeoutMs) {
-  timeoutMs = WaitForFrame(Sdl.Pacing, static_cast<int64_t>(SDL_GetTicks64()), timeoutMs);
+  const int64_t start = MonotonicMs();
+  timeoutMs = WaitForFrame(Sdl.Pacing, start, timeoutMs);
   SDL_Event e;
-  const Uint32 start = SDL_GetTicks();
   bool looked = false;  // the connection was looked at once in a call that may not wait
   for (;;) {
     if (SignalCloseRequested()) {
@@ -291,7 +292,7 @@ bool WindowWait(InputEvent& event, int64_t timeoutMs) {
       event.Type = InputEvent::CloseRequest;
       return true;
     }
-    const int64_t left = timeoutMs < 0 ? -1 : timeoutMs - static_cast<int64_t>(SDL_GetTicks() - start);
+    const int64_t left = timeoutMs < 0 ? -1 : timeoutMs - (MonotonicMs() - start);
     int got;
     if (Sdl.ConnectionFd >= 0) {
       // SDL is asked for events only when some may have come: after an event (SDL may hold
@@ -330,7 +331,7 @@ bool WindowWait(InputEvent& event, int64_t timeoutMs) {
       return true;
     }
     if (Sdl.Pacing.NeedsFullRedraw) WindowPresent();
-    if (timeoutMs >= 0 && static_cast<int64_t>(SDL_GetTicks() - start) >= timeoutMs) return false;
+    if (timeoutMs >= 0 && MonotonicMs() - start >= timeoutMs) return false;
   }
 }
 
