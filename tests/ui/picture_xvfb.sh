@@ -75,12 +75,8 @@ fi
 # The stamps of the samples: sample n stands n tenths after the first, give or take the one
 # tenth by which a stamp near a tenth's edge can round either way; a sample that came late
 # (the build before: 0.2-0.9 s behind after the presses) moves every stamp after it.
-# A sanitizer build runs each step several times slower, and among the other tests a sample
-# of it can come one tick (0.1 s) late with or without F12: its bound allows that tick.
-spread=0.15
-grep -qa __asan_init "$momiro" && spread=0.25
 log=$(ls "$work/window/kiroku/"*.csv | head -1)
-awk -F, -v huge="$huge" -v spread="$spread" 'BEGIN { split(huge, h, ":"); until = h[1] * 3600 + h[2] * 60 + h[3] }
+awk -F, -v huge="$huge" 'BEGIN { split(huge, h, ":"); until = h[1] * 3600 + h[2] * 60 + h[3] }
 NR > 1 {
   split(substr($1, 12), t, ":"); s = t[1] * 3600 + t[2] * 60 + t[3]
   if (s > until) exit
@@ -91,6 +87,6 @@ NR > 1 {
   n++
 } END {
   printf "%d samples; their stamps against the first sample'"'"'s plus a tenth each: %.1f to %.1f s\n", n, least, most
-  exit !(n > 50 && most - least < spread)
+  exit !(n > 50 && most - least < 0.15)
 }' "$log" || status=1
 exit $status
