@@ -212,14 +212,18 @@ std::string DateTimeStem(double dateTime) {
 
 namespace {
 
-// v in decimal, padded with zeros to width digits, as printf's %0*d writes a number that is
-// not negative; the date and time fields never are. Ten lines a second for days: printf's
-// parsing of its format was most of a line's cost.
+// v in decimal, at least width characters, zeros after any sign: what printf's %0*d writes.
+// Ten lines a second for days: printf's parsing of its format was most of a line's cost.
 char* PutDigits(char* p, int v, int width) {
   char digits[12];
-  const auto end = std::to_chars(digits, digits + sizeof digits, v).ptr;
-  for (int n = static_cast<int>(end - digits); n < width; ++n) *p++ = '0';
-  return std::copy(digits, end, p);
+  char* const end = std::to_chars(digits, digits + sizeof digits, v).ptr;
+  const char* first = digits;
+  if (*first == '-') {
+    *p++ = *first++;
+    --width;
+  }
+  for (int n = static_cast<int>(end - first); n < width; ++n) *p++ = '0';
+  return std::copy(first, static_cast<const char*>(end), p);
 }
 
 }  // namespace
@@ -227,45 +231,31 @@ char* PutDigits(char* p, int v, int width) {
 std::string LogLine(double dateTime, int index, int zikan, float tempC, float pressHpa) {
   const bool minute = MinuteMode(zikan);
   const CivilTime c = CivilOf(dateTime, minute ? 1 : 10);
-  std::string line;
-  if (c.Year < 0 || c.Month < 0 || c.Day < 0 || c.Hour < 0 || c.Minute < 0 || c.Second < 0 || c.Fraction < 0 ||
-      index < 0) {
-    // Not a time or a place this program stores; written as printf would.
-    char buffer[96];
-    if (minute)
-      std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d,%d,", c.Year, c.Month, c.Day, c.Hour,
-                    c.Minute, c.Second, index * 60);
-    else
-      std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d.%d,%d.%d,", c.Year, c.Month, c.Day,
-                    c.Hour, c.Minute, c.Second, c.Fraction, index / 10, index % 10);
-    line = buffer;
-  } else {
-    char buffer[64];
-    char* p = PutDigits(buffer, c.Year, 4);
-    *p++ = '-';
-    p = PutDigits(p, c.Month, 2);
-    *p++ = '-';
-    p = PutDigits(p, c.Day, 2);
-    *p++ = ' ';
-    p = PutDigits(p, c.Hour, 2);
-    *p++ = ':';
-    p = PutDigits(p, c.Minute, 2);
-    *p++ = ':';
-    p = PutDigits(p, c.Second, 2);
-    if (minute) {
-      *p++ = ',';
-      p = PutDigits(p, index * 60, 1);
-    } else {
-      *p++ = '.';
-      p = PutDigits(p, c.Fraction, 1);
-      *p++ = ',';
-      p = PutDigits(p, index / 10, 1);
-      *p++ = '.';
-      p = PutDigits(p, index % 10, 1);
-    }
+  char buffer[128];  // room for every field at its longest
+  char* p = PutDigits(buffer, c.Year, 4);
+  *p++ = '-';
+  p = PutDigits(p, c.Month, 2);
+  *p++ = '-';
+  p = PutDigits(p, c.Day, 2);
+  *p++ = ' ';
+  p = PutDigits(p, c.Hour, 2);
+  *p++ = ':';
+  p = PutDigits(p, c.Minute, 2);
+  *p++ = ':';
+  p = PutDigits(p, c.Second, 2);
+  if (minute) {
     *p++ = ',';
-    line.assign(buffer, p);
+    p = PutDigits(p, index * 60, 1);
+  } else {
+    *p++ = '.';
+    p = PutDigits(p, c.Fraction, 1);
+    *p++ = ',';
+    p = PutDigits(p, index / 10, 1);
+    *p++ = '.';
+    p = PutDigits(p, index % 10, 1);
   }
+  *p++ = ',';
+  std::string line(buffer, p);
   if (!std::isnan(tempC)) line += Value(W.TempText, tempC);  // an empty field: no reading shown
   line += ',';
   if (!std::isnan(pressHpa)) line += Value(W.PressText, pressHpa);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -71,6 +72,10 @@ TEST(LogLineTest, FieldsArePaddedAsPrintfPadsThem) {
     const std::string line = LogLine(c.Time, c.Index, c.Zikan, 1.0f, 2.0f);
     EXPECT_EQ(line, std::string(c.Start) + "1,2\r\n") << c.Start;
   }
+  // A negative number keeps its zeros after the sign, as printf's do.
+  char expected[64];
+  std::snprintf(expected, sizeof expected, "2026-01-02 03:04:05.0,%d.%d,1,2\r\n", -15 / 10, -15 % 10);
+  EXPECT_EQ(LogLine(MakeDateTime(2026, 1, 2, 3, 4, 5), -15, 0, 1.0f, 2.0f), expected);
 }
 
 TEST(ParseLogTest, ReadsBackWhatWasWritten) {
