@@ -45,7 +45,6 @@ session() {
   [ -n "$app_pid" ] && { kill "$app_pid" 2>/dev/null; wait "$app_pid" 2>/dev/null || true; app_pid=; }
   [ -n "$wm_pid" ] && { kill "$wm_pid" 2>/dev/null; wait "$wm_pid" 2>/dev/null || true; wm_pid=; }
   [ -n "$xvfb_pid" ] && { kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null || true; xvfb_pid=; }
-  rm -f "$work/display"
   start_xvfb "${size}x24"
   if [ "$wm" = openbox ]; then
     openbox >"$work/openbox.log" 2>&1 &

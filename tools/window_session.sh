@@ -4,15 +4,41 @@
 
 xvfb_pid=; app_pid=; win=
 
-# Starts Xvfb on a free display with one screen of the given geometry (WxHxDEPTH) and
-# points DISPLAY at it.
+# Starts Xvfb on a free display with one screen of the given geometry (WxHxDEPTH), points
+# DISPLAY at it and returns once it answers a client. The number is read from a file of this
+# start's own: a script that starts a second Xvfb would otherwise read the first one's
+# number, left in a shared file, before the new server had emptied it. A server can name its
+# number and then end, when another test's server on that number is still ending and holds
+# its lock: then a new one is started.
 start_xvfb() {
-  Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-  xvfb_pid=$!
-  for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
-  [ -s "$work/display" ] || { echo "Xvfb did not start"; cat "$work/xvfb.log"; return 1; }
-  export DISPLAY=":$(cat "$work/display")"
-  export XDG_RUNTIME_DIR="$work"
+  local file number attempt
+  for attempt in 1 2 3 4 5; do
+    file=$(mktemp "$work/display.XXXXXX")
+    Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp 3>"$file" >"$work/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    number=
+    for _ in $(seq 100); do
+      number=$(head -n 1 "$file") && [ -n "$number" ] && break
+      kill -0 "$xvfb_pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    rm -f "$file"
+    if [ -n "$number" ]; then
+      export DISPLAY=":$number"
+      export XDG_RUNTIME_DIR="$work"
+      for _ in $(seq 100); do
+        xdotool getdisplaygeometry >/dev/null 2>&1 && return 0
+        kill -0 "$xvfb_pid" 2>/dev/null || break
+        sleep 0.1
+      done
+    fi
+    echo "Xvfb (attempt $attempt) did not start or does not answer on :$number:"
+    cat "$work/xvfb.log"
+    kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null || true
+    xvfb_pid=
+    sleep 0.5
+  done
+  return 1
 }
 
 # Starts MOMIRO in DIRECTORY, with the options given after it (--demo without any), and
