@@ -7,9 +7,9 @@ xvfb_pid=; app_pid=; win=
 # Starts Xvfb on a free display with one screen of the given geometry (WxHxDEPTH), points
 # DISPLAY at it and returns once it answers a client. The number is read from a file of this
 # start's own: a script that starts a second Xvfb would otherwise read the first one's
-# number, left in a shared file, before the new server had emptied it. A server can name its
-# number and then end, when another test's server on that number is still ending and holds
-# its lock: then a new one is started.
+# number, left in a shared file, before the new server had emptied it. A server that names
+# its number and then ends or does not answer (once in CI, while another test's server was
+# ending) is replaced by a new one.
 start_xvfb() {
   local file number attempt
   for attempt in 1 2 3 4 5; do
