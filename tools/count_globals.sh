@@ -7,8 +7,15 @@
 # never writes but does not declare const. A source file (a module) may hold one record;
 # "outside" counts every further variable of a file.
 # VERBOSE=1 lists the names by file.
-# Usage: tools/count_globals.sh [BUILD_DIR]   (default build/)
+# With --max-outside N (the CTest entry `globals`) it fails when more than N variables stand
+# outside the records: the one allowed today is the flag a signal handler sets, which may not
+# live in a record the handler cannot touch.
+# The libraries must hold machine code: a build linked with link-time optimisation keeps only
+# the compiler's intermediate form in them, in which objdump sees no variable.
+# Usage: tools/count_globals.sh [--max-outside N] [BUILD_DIR]   (default build/)
 set -euo pipefail
+max_outside=
+if [ "${1:-}" = --max-outside ]; then max_outside=$2; shift 2; fi
 build=${1:-build}
 total=0
 outside=0
@@ -30,3 +37,11 @@ for lib in "$build"/libmomiro_*.a; do
   if [ -n "${VERBOSE:-}" ] && [ -n "$rows" ]; then printf '%s\n' "$rows" | sed 's/^/    /'; fi
 done
 printf '%-28s %9d %8d\n' total "$total" "$outside"
+if [ "$total" -eq 0 ]; then
+  echo "no variable found: are the libraries of $build built with link-time optimisation?" >&2
+  exit 1
+fi
+if [ -n "$max_outside" ] && [ "$outside" -gt "$max_outside" ]; then
+  echo "$outside variables stand outside the modules' records (at most $max_outside): VERBOSE=1 $0 $build lists them" >&2
+  exit 1
+fi
