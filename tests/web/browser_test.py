@@ -1,0 +1,331 @@
+#!/usr/bin/env python3
+"""The page in headless chromium, with a fake serial port playing the box (fake_serial.js).
+
+Usage: browser_test.py CASE SITE   (SITE: the page's folder, as tools/web.sh makes it)
+  screens      Start, readings, the settings window, a dialog, unplug and re-plug, F12 and a
+               stop: each screen the same as the desktop program's screenshot of the same
+               scenario ($MOMIRO_NATIVE --script), 0 pixels differ.
+  recovery     chromium killed (every process, SIGKILL) while recording ten samples a second:
+               the page opened again offers the recording back, every line kept up to the
+               moment the storage had taken them.
+  open_csv     a CSV picked on the page opens as --open opens it, the same screen.
+  hidden_rate  recording while the page is hidden behind another tab: ten samples a second,
+               stamps a tenth apart within 0.15 s.
+Exit status 77: chromium or the native program is missing.
+"""
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import cdp  # noqa: E402
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+# The date the desktop's scenarios and the page's clock start at (UTC, as both run with TZ=UTC).
+START_DATE = "2026-05-05 10:37"
+START_MS = 1777977420000  # 2026-05-05 10:37:00 UTC
+
+# Where the desktop program draws the controls (pixels of the 640 x 400 screen).
+MAIN_SETUMEI, MAIN_SETTEI, MAIN_START = (572, 168), (572, 216), (572, 311)
+FSETTEI_OWARU, FSETTEI_TENTH = (524, 343), (68, 327)
+
+
+def native():
+    path = os.environ.get("MOMIRO_NATIVE", "")
+    return path if os.path.isfile(path) and os.access(path, os.X_OK) else None
+
+
+def run_native(script, work, args=()):
+    """The desktop program's scenario in work/, TZ=UTC; its output."""
+    with open(os.path.join(work, "ref.script"), "w") as f:
+        f.write(script)
+    r = subprocess.run([native(), *args, "--script", "ref.script"], cwd=work, capture_output=True, text=True,
+                       env=dict(os.environ, TZ="UTC"), timeout=300)
+    if r.returncode != 0:
+        raise AssertionError(f"the native scenario failed: {r.stderr}")
+    return r.stdout
+
+
+class Site:
+    """The page's files and a folder of reference pictures, served on 127.0.0.1."""
+
+    def __init__(self, site):
+        self.root = tempfile.mkdtemp(prefix="momiro-web-test-")
+        shutil.copytree(site, os.path.join(self.root, "site"))
+        self.ref = os.path.join(self.root, "site", "ref")
+        os.makedirs(self.ref)
+        self.server = cdp.Server(os.path.join(self.root, "site"))
+        self.url = self.server.url
+
+    def close(self):
+        self.server.close()
+        shutil.rmtree(self.root, ignore_errors=True)
+
+
+def open_page(browser, site, query="", options="{}", page=None):
+    page = page or browser.page()
+    with open(os.path.join(HERE, "fake_serial.js")) as f:
+        fake = f.read()
+    page.call("Page.enable")
+    page.call("Page.addScriptToEvaluateOnNewDocument", source=f"window.__boxOptions = {options};\n{fake}")
+    page.call("Emulation.setDeviceMetricsOverride", width=640, height=400, deviceScaleFactor=1, mobile=False)
+    page.call("Page.navigate", url=site.url + "index.html" + query)
+    page.wait_for("typeof Module !== 'undefined' && Module.momiroPage && Module.momiroPage.firstFrameMs() >= 0",
+                  what="the first frame")
+    return page
+
+
+def differing_pixels(page, ref_name):
+    return page.eval(f"""(async () => {{
+      const blob = await (await fetch('ref/{ref_name}?' + Math.random())).blob();
+      const bmp = await createImageBitmap(blob, {{colorSpaceConversion: 'none', premultiplyAlpha: 'none'}});
+      const off = new OffscreenCanvas(640, 400), x = off.getContext('2d');
+      x.drawImage(bmp, 0, 0);
+      const a = x.getImageData(0, 0, 640, 400).data;
+      const screen = document.getElementById('screen');
+      if (screen.width !== 640 || screen.height !== 400) return -1;
+      const b = screen.getContext('2d').getImageData(0, 0, 640, 400).data;
+      let n = 0;
+      for (let i = 0; i < a.length; i += 4) if (a[i] !== b[i] || a[i + 1] !== b[i + 1] || a[i + 2] !== b[i + 2]) n++;
+      return n;
+    }})()""")
+
+
+def expect_screen(page, site, ref_name, timeout=30):
+    """Waits until the canvas equals the reference picture; fails with the count that differs."""
+    deadline = time.time() + timeout
+    while True:
+        n = differing_pixels(page, ref_name)
+        if n == 0:
+            print(f"ok   {ref_name}: 0 pixels differ")
+            return
+        if time.time() > deadline:
+            shot = page.call("Page.captureScreenshot", format="png")["data"]
+            out = os.path.join(tempfile.gettempdir(), "momiro-web-" + ref_name)
+            import base64
+            with open(out, "wb") as f:
+                f.write(base64.b64decode(shot))
+            raise AssertionError(f"{ref_name}: {n} pixels differ from the desktop's (the page: {out})")
+        time.sleep(0.05)
+
+
+def case_screens(site):
+    work = tempfile.mkdtemp(prefix="momiro-native-")
+    run_native(f"""date {START_DATE}
+box temp 120
+box press 130
+start
+screenshot {site.ref}/start.png
+click Momiro.Start
+wait 3000
+screenshot {site.ref}/readings.png
+click Momiro.Settei
+screenshot {site.ref}/settings.png
+click Fsettei.Owaru
+click Momiro.Setumei
+screenshot {site.ref}/dialog.png
+key Enter
+box unplug
+wait 15000
+screenshot {site.ref}/unplugged.png
+box plug
+wait 15000
+screenshot {site.ref}/replugged.png
+key F12
+click Momiro.Start
+screenshot {site.ref}/stopped.png
+""", work)
+    browser = cdp.Browser()
+    try:
+        page = open_page(browser, site, options=f"{{date: {START_MS}}}")
+        downloads = tempfile.mkdtemp(prefix="momiro-downloads-")
+        page.call("Browser.setDownloadBehavior", behavior="allow", downloadPath=downloads)
+        expect_screen(page, site, "start.png")
+        # The box was granted on an earlier visit: opened at once, identified by the opening.
+        sent = page.eval("window.__box.sent.slice(0, 4)")
+        assert sent == [0, 0, 0, 0xFF], f"the opening sequence: {sent}"
+        assert page.eval("window.__box.opened.baudRate") == 9600
+        page.click(*MAIN_START)
+        expect_screen(page, site, "readings.png")
+        page.click(*MAIN_SETTEI)
+        expect_screen(page, site, "settings.png")
+        page.click(*FSETTEI_OWARU)
+        page.click(*MAIN_SETUMEI)
+        expect_screen(page, site, "dialog.png")
+        page.key("Enter", 13)
+        title = page.eval("document.title")
+        page.eval("window.__box.unplug()")
+        page.wait_for(f"document.title !== {title!r}", what="the title of a box that is gone")
+        print("ok   unplugged: title", page.eval("document.title"))
+        expect_screen(page, site, "unplugged.png")
+        page.eval("window.__box.plug()")
+        page.wait_for(f"document.title === {title!r}", what="the title of the box found again")
+        expect_screen(page, site, "replugged.png")
+        page.key("F12", 123)
+        deadline = time.time() + 30
+        while not [n for n in os.listdir(downloads) if n.endswith(".png")]:
+            if time.time() > deadline:
+                raise AssertionError("F12 downloaded no picture")
+            time.sleep(0.05)
+        print("ok   F12 downloaded", os.listdir(downloads))
+        page.click(*MAIN_START)
+        expect_screen(page, site, "stopped.png")
+    finally:
+        browser.close()
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def log_lines(page):
+    """The lines of the newest log of the page's folder (in the program's memory)."""
+    return page.eval("""(() => {
+      let names = [];
+      try { names = FS.readdir('/momiro/kiroku').filter((n) => n.endsWith('.csv')).sort(); } catch (e) { return null; }
+      if (!names.length) return null;
+      const text = new TextDecoder().decode(FS.readFile('/momiro/kiroku/' + names[names.length - 1]));
+      return [names[names.length - 1], text.split('\\n').filter((l) => l).length, text];
+    })()""")
+
+
+def start_tenth(page):
+    page.click(*MAIN_SETTEI)
+    page.click(*FSETTEI_TENTH)
+    page.click(*FSETTEI_OWARU)
+    page.click(*MAIN_START)
+
+
+def case_recovery(site):
+    profile = tempfile.mkdtemp(prefix="momiro-profile-")
+    browser = cdp.Browser(profile)
+    try:
+        page = open_page(browser, site, options=f"{{date: {START_MS}}}")
+        start_tenth(page)
+        page.wait_for("(() => { try { return FS.readdir('/momiro/kiroku').length > 0; } catch (e) { return false; } })()",
+                      what="the log")
+        deadline = time.time() + 60
+        while (log_lines(page) or [0, 0])[1] < 40:
+            if time.time() > deadline:
+                raise AssertionError("the log did not grow")
+            time.sleep(0.05)
+        # What the storage has taken: every change sent before settled() resolved is flushed.
+        page.eval("Module.momiroFiles.settled()")
+        name, kept, text = log_lines(page)
+        browser.kill()
+        print(f"ok   killed chromium with {kept} lines of {name} taken by the storage")
+        browser = cdp.Browser(profile)
+        page = browser.page()
+        page = open_page(browser, site, options=f"{{date: {START_MS}}}", page=page)
+        again = log_lines(page)
+        assert again and again[0] == name, f"the log after the kill: {again and again[0]}"
+        assert again[1] >= kept, f"{again[1]} lines after the kill, {kept} before"
+        assert again[2].startswith(text.rsplit("\n", 2)[0]), "the lines kept are not the lines written"
+        print(f"ok   the page opened again holds {again[1]} lines")
+        # The recovery question, as the desktop program asks it about the same log.
+        work = tempfile.mkdtemp(prefix="momiro-native-")
+        os.makedirs(os.path.join(work, "kiroku"))
+        marker = page.eval("FS.readdir('/momiro/kiroku')")
+        for n in marker:
+            data = page.eval(f"Array.from(FS.readFile('/momiro/kiroku/{n}'))")
+            with open(os.path.join(work, "kiroku", n), "wb") as f:
+                f.write(bytes(data))
+        ksettings = page.eval("(() => { try { return Array.from(FS.readFile('/momiro/KIATU.TXT')); } catch (e) { return null; } })()")
+        if ksettings:
+            with open(os.path.join(work, "KIATU.TXT"), "wb") as f:
+                f.write(bytes(ksettings))
+        run_native(f"date {START_DATE}\nstart\nscreenshot {site.ref}/recovery.png\n", work)
+        expect_screen(page, site, "recovery.png")
+    finally:
+        browser.close()
+        shutil.rmtree(profile, ignore_errors=True)
+
+
+def case_open_csv(site):
+    work = tempfile.mkdtemp(prefix="momiro-native-")
+    # A recording of the desktop program's, to open on the page.
+    run_native(f"date {START_DATE}\nbox temp 120\nbox press 130\nstart\nclick Momiro.Start\nwait 300000\n"
+               "click Momiro.Start\n", work)
+    csv = sorted(n for n in os.listdir(os.path.join(work, "kiroku")) if n.endswith(".csv"))[0]
+    path = os.path.join(work, csv)
+    shutil.copy(os.path.join(work, "kiroku", csv), path)
+    shutil.rmtree(os.path.join(work, "kiroku"))
+    run_native(f"date {START_DATE}\nstart\nscreenshot {site.ref}/opened.png\n", work, ["--open", csv])
+    browser = cdp.Browser()
+    try:
+        page = open_page(browser, site, options=f"{{date: {START_MS}}}")
+        page.eval("document.getElementById('menu').click()")
+        doc = page.call("DOM.getDocument")
+        pick = page.call("DOM.querySelector", nodeId=doc["root"]["nodeId"], selector="#pick")
+        page.call("Page.handleJavaScriptDialog", accept=True) if False else None
+        page.call("DOM.setFileInputFiles", files=[path], nodeId=pick["nodeId"])
+        # The page asks before it starts again with the file: yes.
+        deadline = time.time() + 30
+        while True:
+            events = [e for e in page.events if e.get("method") == "Page.javascriptDialogOpening"]
+            if events:
+                page.call("Page.handleJavaScriptDialog", accept=True)
+                break
+            if time.time() > deadline:
+                raise AssertionError("no question before the recording opens")
+            page.call("Runtime.evaluate", expression="1")
+            time.sleep(0.05)
+        page.wait_for("location.search.includes('open=')", what="the page opened with the file")
+        page.wait_for("typeof Module !== 'undefined' && Module.momiroPage && Module.momiroPage.firstFrameMs() >= 0",
+                      what="the first frame")
+        expect_screen(page, site, "opened.png")
+    finally:
+        browser.close()
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def stamps(text):
+    """The seconds of the log's lines (date-time in the first field, yyyy/mm/dd hh:mm:ss.s)."""
+    out = []
+    for line in text.split("\n")[1:]:
+        m = re.match(r"\s*\d{4}[-/]\d\d[-/]\d\d[ T](\d\d):(\d\d):(\d\d(?:\.\d+)?)", line)
+        if m:
+            out.append(int(m.group(1)) * 3600 + int(m.group(2)) * 60 + float(m.group(3)))
+    return out
+
+
+def case_hidden_rate(site):
+    browser = cdp.Browser()
+    try:
+        page = open_page(browser, site)
+        start_tenth(page)
+        page.wait_for("(() => { try { return FS.readdir('/momiro/kiroku').length > 0; } catch (e) { return false; } })()",
+                      what="the log")
+        other, other_id = browser.new_page()
+        browser.activate(other_id)
+        page.wait_for("document.visibilityState === 'hidden'", what="the page hidden behind the other tab")
+        before = len(stamps(log_lines(page)[2]))
+        hidden_since = time.time()
+        while time.time() - hidden_since < 20:  # a hidden page's timers slow down after some seconds
+            time.sleep(0.5)
+            assert page.eval("document.visibilityState") == "hidden"
+        got = stamps(log_lines(page)[2])[before:]
+        gaps = [b - a for a, b in zip(got, got[1:])]
+        bad = [g for g in gaps if abs(g - 0.1) > 0.15]
+        print(f"hidden 20 s: {len(got)} samples, gaps {min(gaps):.2f}..{max(gaps):.2f} s, {len(bad)} off by more than 0.15 s")
+        assert len(got) >= 190, f"{len(got)} samples in 20 s hidden"
+        assert not bad, f"gaps off a tenth by more than 0.15 s: {bad[:10]}"
+    finally:
+        browser.close()
+
+
+def main():
+    case, site_dir = sys.argv[1], sys.argv[2]
+    if not cdp.find_chromium() or (case in ("screens", "recovery", "open_csv") and not native()):
+        print("chromium or the native program ($MOMIRO_NATIVE) is missing: skipped")
+        sys.exit(77)
+    site = Site(site_dir)
+    try:
+        globals()["case_" + case](site)
+    finally:
+        site.close()
+    print(f"1 passed, 0 failed")
+
+
+main()
