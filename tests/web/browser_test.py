@@ -226,7 +226,7 @@ def case_recovery(site):
         # The recovery question, as the desktop program asks it about the same log.
         work = tempfile.mkdtemp(prefix="momiro-native-")
         os.makedirs(os.path.join(work, "kiroku"))
-        marker = page.eval("FS.readdir('/momiro/kiroku')")
+        marker = page.eval("FS.readdir('/momiro/kiroku').filter((n) => FS.isFile(FS.stat('/momiro/kiroku/' + n).mode))")
         for n in marker:
             data = page.eval(f"Array.from(FS.readFile('/momiro/kiroku/{n}'))")
             with open(os.path.join(work, "kiroku", n), "wb") as f:
@@ -235,8 +235,17 @@ def case_recovery(site):
         if ksettings:
             with open(os.path.join(work, "KIATU.TXT"), "wb") as f:
                 f.write(bytes(ksettings))
-        run_native(f"date {START_DATE}\nstart\nscreenshot {site.ref}/recovery.png\n", work)
+        run_native(f"date {START_DATE}\nbox temp 120\nbox press 130\nstart\nscreenshot {site.ref}/recovery.png\n", work)
         expect_screen(page, site, "recovery.png")
+        # Yes, then Start: the recording goes on in the same log, as on the desktop.
+        page.key("y", 89)
+        page.click(*MAIN_START)
+        page.wait_for("document.title.includes('kiroku/')", what="the recording going on")
+        page.wait_for(f"(() => {{ const t = new TextDecoder().decode(FS.readFile('/momiro/kiroku/{name}'));"
+                      f" return t.split('\\n').filter((l) => l).length > {again[1]} + 10; }})()",
+                      what="the recovered recording going on")
+        print("ok   the recording goes on in", name)
+        shutil.rmtree(work, ignore_errors=True)
     finally:
         browser.close()
         shutil.rmtree(profile, ignore_errors=True)
