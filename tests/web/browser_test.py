@@ -8,7 +8,8 @@ Usage: browser_test.py CASE SITE   (SITE: the page's folder, as tools/web.sh mak
   recovery     chromium killed (every process, SIGKILL) while recording ten samples a second:
                the page opened again offers the recording back, every line kept up to the
                moment the storage had taken them.
-  open_csv     a CSV picked on the page opens as --open opens it, the same screen.
+  open_csv     a CSV dropped on the page (or picked: MOMIRO_WEB_PICK=1) opens as --open opens it,
+               the same screen.
   hidden_rate  recording while the page is hidden behind another tab: ten samples a second,
                stamps a tenth apart within 0.15 s.
 Exit status 77: chromium or the native program is missing.
@@ -264,22 +265,16 @@ def case_open_csv(site):
     browser = cdp.Browser()
     try:
         page = open_page(browser, site, options=f"{{date: {START_MS}}}")
-        page.eval("document.getElementById('menu').click()")
-        doc = page.call("DOM.getDocument")
-        pick = page.call("DOM.querySelector", nodeId=doc["root"]["nodeId"], selector="#pick")
-        page.call("Page.handleJavaScriptDialog", accept=True) if False else None
-        page.call("DOM.setFileInputFiles", files=[path], nodeId=pick["nodeId"])
-        # The page asks before it starts again with the file: yes.
-        deadline = time.time() + 30
-        while True:
-            events = [e for e in page.events if e.get("method") == "Page.javascriptDialogOpening"]
-            if events:
-                page.call("Page.handleJavaScriptDialog", accept=True)
-                break
-            if time.time() > deadline:
-                raise AssertionError("no question before the recording opens")
-            page.call("Runtime.evaluate", expression="1")
-            time.sleep(0.05)
+        if os.environ.get("MOMIRO_WEB_PICK"):  # the file picker of the menu instead of a drop
+            page.eval("document.getElementById('menu').click()")
+            doc = page.call("DOM.getDocument")
+            pick = page.call("DOM.querySelector", nodeId=doc["root"]["nodeId"], selector="#pick")
+            page.call("DOM.setFileInputFiles", files=[path], nodeId=pick["nodeId"])
+        else:
+            data = {"items": [], "files": [path], "dragOperationsMask": 1}
+            for kind in ("dragEnter", "dragOver", "drop"):
+                page.call("Input.dispatchDragEvent", type=kind, x=300, y=200, data=data)
+        # Nothing is recorded: the page starts again with the file at once.
         page.wait_for("location.search.includes('open=')", what="the page opened with the file")
         page.wait_for("typeof Module !== 'undefined' && Module.momiroPage && Module.momiroPage.firstFrameMs() >= 0",
                       what="the first frame")
