@@ -11,7 +11,8 @@ Usage: browser_test.py CASE SITE   (SITE: the page's folder, as tools/web.sh mak
   open_csv     a CSV dropped on the page (or picked: MOMIRO_WEB_PICK=1) opens as --open opens it,
                the same screen.
   hidden_rate  recording while the page is hidden behind another tab: ten samples a second,
-               stamps a tenth apart within 0.15 s.
+               stamps a tenth apart within 0.15 s (MOMIRO_HIDDEN_S seconds, default 20). With
+               the page's own timers instead of the worker's, chromium gave one a second.
 Exit status 77: chromium or the native program is missing.
 """
 import os
@@ -306,14 +307,15 @@ def case_hidden_rate(site):
         page.wait_for("document.visibilityState === 'hidden'", what="the page hidden behind the other tab")
         before = len(stamps(log_lines(page)[2]))
         hidden_since = time.time()
-        while time.time() - hidden_since < 20:  # a hidden page's timers slow down after some seconds
+        seconds = float(os.environ.get("MOMIRO_HIDDEN_S", "20"))
+        while time.time() - hidden_since < seconds:
             time.sleep(0.5)
             assert page.eval("document.visibilityState") == "hidden"
         got = stamps(log_lines(page)[2])[before:]
         gaps = [b - a for a, b in zip(got, got[1:])]
         bad = [g for g in gaps if abs(g - 0.1) > 0.15]
-        print(f"hidden 20 s: {len(got)} samples, gaps {min(gaps):.2f}..{max(gaps):.2f} s, {len(bad)} off by more than 0.15 s")
-        assert len(got) >= 190, f"{len(got)} samples in 20 s hidden"
+        print(f"hidden {seconds:.0f} s: {len(got)} samples, gaps {min(gaps):.2f}..{max(gaps):.2f} s, {len(bad)} off by more than 0.15 s")
+        assert len(got) >= 9.5 * seconds, f"{len(got)} samples in {seconds:.0f} s hidden"
         assert not bad, f"gaps off a tenth by more than 0.15 s: {bad[:10]}"
     finally:
         browser.close()
