@@ -32,7 +32,14 @@ var Module = {
     });
   }],
   onRuntimeInitialized: () => momiroPage.started(),
+  // Chromium reads no file of a folder opened as file:// for the page (the program's wasm
+  // included), unless it was started with --allow-file-access-from-files.
+  onAbort: (what) => momiroPage.cannotLoad(what),
 };
+window.addEventListener("unhandledrejection", (e) => momiroPage.cannotLoad(e.reason));
+// A failure of a file:// page's scripts is not told to the page (its errors are muted): a
+// program not started within seconds there has failed.
+if (location.protocol === "file:") setTimeout(() => momiroPage.cannotLoad("file://"), 4000);
 
 const momiroPage = (() => {
   const $ = (id) => document.getElementById(id);
@@ -46,6 +53,12 @@ const momiroPage = (() => {
       if (!keep) setTimeout(() => { if (n.textContent === text) n.hidden = true; }, 15000);
     },
     showFatal(line) { page.note(line, true); },
+    cannotLoad(what) {
+      if (page.running) return;
+      page.note(location.protocol === "file:"
+        ? "フォルダから直接 (file://) は開けません。ウェブサーバーか localhost から開いてください (使い方を見てください)。"
+        : "プログラムを読み込めませんでした: " + what, true);
+    },
     // The screen stays on while recording (keepAwake(true) from the program's Start).
     keepAwake(on) {
       recording = on;
@@ -56,6 +69,7 @@ const momiroPage = (() => {
     },
     firstFrameMs: () => firstFrameMs,
     started() {
+      page.running = true;
       // The first frame on the canvas, in ms since the page began to load (the benchmark's).
       Module.momiroCanvas.onFrame = () => {
         if (firstFrameMs < 0) firstFrameMs = performance.now();
@@ -188,6 +202,7 @@ const momiroPage = (() => {
     $("drop").hidden = true;
     takeFiles([...e.dataTransfer.files]);
   });
+  $("note").addEventListener("click", () => { $("note").hidden = true; });
   $("menu").addEventListener("click", () => { $("panel").hidden = !$("panel").hidden; listRecordings(); });
   $("full").addEventListener("click", () => Module.momiroCanvas.toggleFullscreen());
   return page;
