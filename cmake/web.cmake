@@ -52,11 +52,11 @@ add_test(NAME scenarios_wasm
 configure_file(/usr/include/stb/stb_image_write.h ${CMAKE_BINARY_DIR}/include/stb/stb_image_write.h COPYONLY)
 include_directories(SYSTEM ${CMAKE_BINARY_DIR}/include)
 # The page in headless chromium (tests/web/browser_test.py), where chromium is there: the
-# screens of a scenario against the desktop program's ($MOMIRO_NATIVE), the recovery after
+# screens of a scenario against the desktop program's ($MOMIRO_NATIVE), the port chooser, the recovery after
 # chromium is killed while recording, a picked CSV, the rate while hidden.
 find_program(MOMIRO_CHROMIUM NAMES chromium chromium-browser)
 if(MOMIRO_CHROMIUM)
-  foreach(case screens recovery open_csv hidden_rate)
+  foreach(case screens chooser recovery open_csv hidden_rate)
     add_test(NAME web_${case}
       COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tests/web/browser_test.py ${case} ${CMAKE_BINARY_DIR}/site)
     set_tests_properties(web_${case} PROPERTIES SKIP_RETURN_CODE 77 RESOURCE_LOCK chromium)

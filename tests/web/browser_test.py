@@ -10,6 +10,8 @@ Usage: browser_test.py CASE SITE   (SITE: the page's folder, as tools/web.sh mak
                moment the storage had taken them.
   open_csv     a CSV dropped on the page (or picked: MOMIRO_WEB_PICK=1) opens as --open opens it,
                the same screen.
+  chooser      no port granted yet: the desktop's port prompt; the first click opens the browser's
+               chooser, and the prompt answered with the port granted connects as on the desktop.
   hidden_rate  recording while the page is hidden behind another tab: ten samples a second,
                stamps a tenth apart within 0.15 s (MOMIRO_HIDDEN_S seconds, default 20). With
                the page's own timers instead of the worker's, chromium gave one a second.
@@ -285,6 +287,28 @@ def case_open_csv(site):
         shutil.rmtree(work, ignore_errors=True)
 
 
+def case_chooser(site):
+    """No port granted yet: the program's port prompt, and the first click opens the chooser."""
+    work = tempfile.mkdtemp(prefix="momiro-native-")
+    run_native(f"date {START_DATE}\nbox port 2\nbox temp 120\nbox press 130\nstart\nscreenshot {site.ref}/prompt.png\n"
+               f"type 2\nkey Enter\nscreenshot {site.ref}/connected.png\n", work)
+    browser = cdp.Browser()
+    try:
+        page = open_page(browser, site, options=f"{{date: {START_MS}, granted: false}}")
+        expect_screen(page, site, "prompt.png")
+        assert page.eval("window.__box.requested") == 0, "the chooser opened before the user did anything"
+        page.click(300, 200)
+        page.wait_for("window.__box.requested === 1", what="the browser's chooser at the first click")
+        print("ok   the first click opened the chooser")
+        # The prompt answered with the port granted (the page's COM1; the desktop's box was on 2).
+        page.key("1", 49)
+        page.key("Enter", 13)
+        expect_screen(page, site, "connected.png")
+    finally:
+        browser.close()
+        shutil.rmtree(work, ignore_errors=True)
+
+
 def stamps(text):
     """The seconds of the log's lines (date-time in the first field, yyyy/mm/dd hh:mm:ss.s)."""
     out = []
@@ -323,7 +347,7 @@ def case_hidden_rate(site):
 
 def main():
     case, site_dir = sys.argv[1], sys.argv[2]
-    if not cdp.find_chromium() or (case in ("screens", "recovery", "open_csv") and not native()):
+    if not cdp.find_chromium() or (case != "hidden_rate" and not native()):
         print("chromium or the native program ($MOMIRO_NATIVE) is missing: skipped")
         sys.exit(77)
     site = Site(site_dir)
