@@ -12,6 +12,8 @@ Usage: browser_test.py CASE SITE   (SITE: the page's folder, as tools/web.sh mak
                the same screen.
   chooser      no port granted yet: the desktop's port prompt; the first click opens the browser's
                chooser, and the prompt answered with the port granted connects as on the desktop.
+  files        KIATU.TXT dropped on the page is kept and used (the desktop's screen with it); a
+               recording downloaded from the menu is the log, and deleted stays deleted.
   hidden_rate  recording while the page is hidden behind another tab: ten samples a second,
                stamps a tenth apart within 0.15 s (MOMIRO_HIDDEN_S seconds, default 20). With
                the page's own timers instead of the worker's, chromium gave one a second.
@@ -306,6 +308,69 @@ def case_chooser(site):
         expect_screen(page, site, "connected.png")
     finally:
         browser.close()
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def drop(page, path):
+    data = {"items": [], "files": [path], "dragOperationsMask": 1}
+    for kind in ("dragEnter", "dragOver", "drop"):
+        page.call("Input.dispatchDragEvent", type=kind, x=300, y=200, data=data)
+
+
+def case_files(site):
+    """KIATU.TXT dropped and kept; a recording downloaded and deleted."""
+    work = tempfile.mkdtemp(prefix="momiro-native-")
+    settings = os.path.join(work, "KIATU.TXT")
+    shutil.copy(os.path.join(HERE, "..", "scenarios", "alarm.KIATU.TXT"), settings)
+    run_native(f"date {START_DATE}\nbox temp 120\nbox press 130\nstart\nscreenshot {site.ref}/settings_file.png\n", work)
+    profile = tempfile.mkdtemp(prefix="momiro-profile-")
+    browser = cdp.Browser(profile)
+    try:
+        page = open_page(browser, site, options=f"{{date: {START_MS}}}")
+        page.eval("window.__before = true")
+        drop(page, settings)
+        question = page.answer_dialog()
+        assert "KIATU.TXT" in question, question
+        page.wait_for("!window.__before && typeof Module !== 'undefined' && Module.momiroPage"
+                      " && Module.momiroPage.running && Module.momiroPage.firstFrameMs() >= 0", what="the page opened again")
+        expect_screen(page, site, "settings_file.png")
+        kept = page.eval("Array.from(FS.readFile('/momiro/KIATU.TXT'))")
+        assert bytes(kept) == open(settings, "rb").read(), "KIATU.TXT is not kept byte for byte"
+        # A recording, downloaded and deleted from the menu.
+        downloads = tempfile.mkdtemp(prefix="momiro-downloads-")
+        page.call("Browser.setDownloadBehavior", behavior="allow", downloadPath=downloads)
+        page.click(*MAIN_START)
+        page.wait_for("(() => { try { return FS.readdir('/momiro/kiroku').some((n) => n.endsWith('.csv')); }"
+                      " catch (e) { return false; } })()", what="the log")
+        page.click(*MAIN_START)
+        name, _, text = log_lines(page)
+        page.eval("document.getElementById('menu').click()")
+        page.eval(f"[...document.querySelectorAll('#recordings li')].find((li) => li.textContent.startsWith({name!r}))"
+                  ".querySelector('button').click()")
+        deadline = time.time() + 30
+        while not os.path.exists(os.path.join(downloads, name)):
+            if time.time() > deadline:
+                raise AssertionError("the recording was not downloaded")
+            time.sleep(0.05)
+        log = bytes(page.eval(f"Array.from(FS.readFile('/momiro/kiroku/{name}'))"))
+        got = open(os.path.join(downloads, name), "rb").read()
+        assert got == log, f"the download differs from the log: {got[:200]!r} / {log[:200]!r}"
+        print("ok   downloaded", name)
+        page.eval(f"setTimeout(() => [...document.querySelectorAll('#recordings li')]"
+                  f".find((li) => li.textContent.startsWith({name!r})).querySelectorAll('button')[1].click(), 0)")
+        assert name in page.answer_dialog()
+        page.wait_for(f"!FS.readdir('/momiro/kiroku').includes({name!r})", what="the recording deleted")
+        page.eval("Module.momiroFiles.settled()")
+        page.eval("window.__before = true")
+        page.call("Page.reload")
+        page.wait_for("!window.__before && typeof Module !== 'undefined' && Module.momiroPage && Module.momiroPage.running",
+                      what="the page opened again")
+        assert not page.eval(f"FS.readdir('/momiro/kiroku').includes({name!r})"), "the deleted recording came back"
+        assert page.eval("FS.readdir('/momiro').includes('KIATU.TXT')"), "KIATU.TXT was not kept"
+        print("ok   deleted for good; KIATU.TXT kept")
+    finally:
+        browser.close()
+        shutil.rmtree(profile, ignore_errors=True)
         shutil.rmtree(work, ignore_errors=True)
 
 

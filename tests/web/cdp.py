@@ -125,6 +125,30 @@ class Page:
                 raise AssertionError(f"waited {timeout} s for {what or expression}")
             time.sleep(0.02)
 
+    def wait_event(self, method, timeout=30):
+        """The next event of that name (already come, or coming within timeout s)."""
+        deadline = time.time() + timeout
+        while True:
+            for i, e in enumerate(self.events):
+                if e.get("method") == method:
+                    return self.events.pop(i)
+            left = deadline - time.time()
+            if left <= 0:
+                raise AssertionError(f"waited {timeout} s for {method}")
+            self.ws.settimeout(left)
+            try:
+                self.events.append(json.loads(self.ws.recv()))
+            except websocket.WebSocketTimeoutException:
+                pass
+            finally:
+                self.ws.settimeout(120)
+
+    def answer_dialog(self, accept=True, timeout=30):
+        """Answers the page's next confirm(); its text."""
+        e = self.wait_event("Page.javascriptDialogOpening", timeout)
+        self.call("Page.handleJavaScriptDialog", accept=accept)
+        return e["params"]["message"]
+
     def click(self, x, y):
         for kind in ("mousePressed", "mouseReleased"):
             self.call("Input.dispatchMouseEvent", type=kind, x=x, y=y, button="left", clickCount=1)
