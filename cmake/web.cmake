@@ -61,4 +61,6 @@ if(MOMIRO_CHROMIUM)
       COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tests/web/browser_test.py ${case} ${CMAKE_BINARY_DIR}/site)
     set_tests_properties(web_${case} PROPERTIES SKIP_RETURN_CODE 77 RESOURCE_LOCK chromium)
   endforeach()
+  # A timing check: alone, so a loaded machine's other tests do not make its samples late.
+  set_tests_properties(web_hidden_rate PROPERTIES RUN_SERIAL TRUE)
 endif()

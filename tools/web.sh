@@ -42,9 +42,7 @@ fi
 if [ "$what" = all ] || [ "$what" = test ]; then
   native="${NATIVE:-build/momiro}"
   if [ ! -x "$native" ]; then
-    source tools/packages.sh
-    cmake -S . -B build-web-native -DMOMIRO_TESTS=OFF >/dev/null
-    cmake --build build-web-native -j"$jobs" --target momiro
+    BUILD_DIR=build-web-native tools/setup.sh -DMOMIRO_TESTS=OFF
     native=build-web-native/momiro
   fi
   MOMIRO_NATIVE="$(realpath "$native")" ctest --test-dir "$build" --output-on-failure
