@@ -56,7 +56,7 @@ include_directories(SYSTEM ${CMAKE_BINARY_DIR}/include)
 # chromium is killed while recording, a picked CSV, the rate while hidden.
 find_program(MOMIRO_CHROMIUM NAMES chromium chromium-browser)
 if(MOMIRO_CHROMIUM)
-  foreach(case screens chooser recovery open_csv files hidden_rate)
+  foreach(case screens scaled chooser recovery open_csv files hidden_rate)
     add_test(NAME web_${case}
       COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tests/web/browser_test.py ${case} ${CMAKE_BINARY_DIR}/site)
     set_tests_properties(web_${case} PROPERTIES SKIP_RETURN_CODE 77 RESOURCE_LOCK chromium)

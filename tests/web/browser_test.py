@@ -10,6 +10,7 @@ Usage: browser_test.py CASE SITE   (SITE: the page's folder, as tools/web.sh mak
                moment the storage had taken them.
   open_csv     a CSV dropped on the page (or picked: MOMIRO_WEB_PICK=1) opens as --open opens it,
                the same screen.
+  scaled       a window of 1280 x 800: the desktop's F12 picture at scale 2, 0 pixels differ.
   chooser      no port granted yet: the desktop's port prompt; the first click opens the browser's
                chooser, and the prompt answered with the port granted connects as on the desktop.
   files        KIATU.TXT dropped on the page is kept and used (the desktop's screen with it); a
@@ -72,40 +73,40 @@ class Site:
         shutil.rmtree(self.root, ignore_errors=True)
 
 
-def open_page(browser, site, query="", options="{}", page=None):
+def open_page(browser, site, query="", options="{}", page=None, size=(640, 400)):
     page = page or browser.page()
     with open(os.path.join(HERE, "fake_serial.js")) as f:
         fake = f.read()
     page.call("Page.enable")
     page.call("Page.addScriptToEvaluateOnNewDocument", source=f"window.__boxOptions = {options};\n{fake}")
-    page.call("Emulation.setDeviceMetricsOverride", width=640, height=400, deviceScaleFactor=1, mobile=False)
+    page.call("Emulation.setDeviceMetricsOverride", width=size[0], height=size[1], deviceScaleFactor=1, mobile=False)
     page.call("Page.navigate", url=site.url + "index.html" + query)
     page.wait_for("typeof Module !== 'undefined' && Module.momiroPage && Module.momiroPage.firstFrameMs() >= 0",
                   what="the first frame")
     return page
 
 
-def differing_pixels(page, ref_name):
+def differing_pixels(page, ref_name, width=640, height=400):
     return page.eval(f"""(async () => {{
       const blob = await (await fetch('ref/{ref_name}?' + Math.random())).blob();
       const bmp = await createImageBitmap(blob, {{colorSpaceConversion: 'none', premultiplyAlpha: 'none'}});
-      const off = new OffscreenCanvas(640, 400), x = off.getContext('2d');
+      const off = new OffscreenCanvas({width}, {height}), x = off.getContext('2d');
       x.drawImage(bmp, 0, 0);
-      const a = x.getImageData(0, 0, 640, 400).data;
+      const a = x.getImageData(0, 0, {width}, {height}).data;
       const screen = document.getElementById('screen');
-      if (screen.width !== 640 || screen.height !== 400) return -1;
-      const b = screen.getContext('2d').getImageData(0, 0, 640, 400).data;
+      if (screen.width !== {width} || screen.height !== {height}) return -1;
+      const b = screen.getContext('2d').getImageData(0, 0, {width}, {height}).data;
       let n = 0;
       for (let i = 0; i < a.length; i += 4) if (a[i] !== b[i] || a[i + 1] !== b[i + 1] || a[i + 2] !== b[i + 2]) n++;
       return n;
     }})()""")
 
 
-def expect_screen(page, site, ref_name, timeout=30):
+def expect_screen(page, site, ref_name, timeout=30, width=640, height=400):
     """Waits until the canvas equals the reference picture; fails with the count that differs."""
     deadline = time.time() + timeout
     while True:
-        n = differing_pixels(page, ref_name)
+        n = differing_pixels(page, ref_name, width, height)
         if n == 0:
             print(f"ok   {ref_name}: 0 pixels differ")
             return
@@ -180,6 +181,24 @@ screenshot {site.ref}/stopped.png
         print("ok   F12 downloaded", os.listdir(downloads))
         page.click(*MAIN_START)
         expect_screen(page, site, "stopped.png")
+    finally:
+        browser.close()
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def case_scaled(site):
+    """A window of 1280 x 800 (full screen on such a display): the picture at scale 2, the
+    desktop's F12 picture at that scale, 0 pixels differ."""
+    work = tempfile.mkdtemp(prefix="momiro-native-")
+    run_native(f"date {START_DATE}\nbox temp 120\nbox press 130\nstart\nclick Momiro.Start\nwait 3000\nkey F12\n", work,
+               ["--scale", "2"])
+    picture = [n for n in os.listdir(os.path.join(work, "kiroku")) if n.endswith(".png")][0]
+    shutil.copy(os.path.join(work, "kiroku", picture), os.path.join(site.ref, "scale2.png"))
+    browser = cdp.Browser()
+    try:
+        page = open_page(browser, site, options=f"{{date: {START_MS}}}", size=(1280, 800))
+        page.click(MAIN_START[0] * 2, MAIN_START[1] * 2)
+        expect_screen(page, site, "scale2.png", width=1280, height=800)
     finally:
         browser.close()
         shutil.rmtree(work, ignore_errors=True)
