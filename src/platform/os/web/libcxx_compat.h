@@ -20,15 +20,6 @@
 #include <string_view>
 #include <system_error>
 
-namespace std {
-
-template <class To, class From>
-constexpr To bit_cast(const From& from) noexcept {
-  return __builtin_bit_cast(To, from);
-}
-
-}  // namespace std
-
 namespace momiro_compat {
 
 inline std::to_chars_result Put(char* first, char* last, const char* text, size_t n) {
@@ -76,10 +67,14 @@ inline std::to_chars_result Shortest(char* first, char* last, double v, bool asF
   la += std::snprintf(a + la, sizeof a - la, "e%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
   // Fixed.
   for (char c : sign) b[lb++] = c;
-  if (exponent >= 0) {
-    for (int i = 0; i <= exponent || i < n; ++i) {
+  if (exponent >= n - 1) {
+    // A whole number: its exact digits, as long as the shortest ones padded with zeros and
+    // nearer to the value (the rule of std::to_chars among representations of one length).
+    lb = std::snprintf(b, sizeof b, "%.0f", v);
+  } else if (exponent >= 0) {
+    for (int i = 0; i < n; ++i) {
       if (i == exponent + 1) b[lb++] = '.';
-      b[lb++] = i < n ? digits[i] : '0';
+      b[lb++] = digits[i];
     }
   } else {
     b[lb++] = '0';
@@ -154,7 +149,15 @@ std::from_chars_result Read(const char* first, const char* last, T& value) {
 
 }  // namespace momiro_compat
 
+// The native build's test compares the functions above with its own library's
+// (tests/platform/os/libcxx_compat_test.cpp): it takes them without the names below.
+#ifndef MOMIRO_COMPAT_ONLY
 namespace std {
+
+template <class To, class From>
+constexpr To bit_cast(const From& from) noexcept {
+  return __builtin_bit_cast(To, from);
+}
 
 inline to_chars_result to_chars(char* first, char* last, float value) {
   return momiro_compat::Shortest(first, last, value, true);
@@ -179,3 +182,4 @@ inline from_chars_result from_chars(const char* first, const char* last, float& 
 }
 
 }  // namespace std
+#endif

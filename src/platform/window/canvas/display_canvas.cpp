@@ -39,7 +39,6 @@ EM_JS(void, momiro_canvas_put, (const uint32_t* pixels, int x, int y, int w, int
 });
 EM_JS(void, momiro_canvas_clear, (), { Module.momiroCanvas.clear(); });
 EM_JS(void, momiro_canvas_title, (const char* title), { Module.momiroCanvas.title(UTF8ToString(title)); });
-EM_JS(void, momiro_canvas_toggle_fullscreen, (), { Module.momiroCanvas.toggleFullscreen(); });
 // 1: input has come, 2: the port has bytes, 0: the time is up.
 EM_ASYNC_JS(int, momiro_canvas_wait, (double timeoutMs, int withPort), {
   return await Module.momiroCanvas.wait(timeoutMs, !!withPort);
@@ -56,7 +55,7 @@ EM_JS(int, momiro_canvas_take, (int* fields, char* text, int size), {
 });
 
 // Kinds of canvas.js's events.
-enum : int { JsKey = 1, JsText = 2, JsMouse = 3, JsClose = 4, JsFullscreen = 5 };
+enum : int { JsKey = 1, JsText = 2, JsMouse = 3, JsClose = 4 };
 constexpr int WebSerialFd = 0x5e41;  // os/web's port (serial_webserial.cpp)
 
 void Layout() {
@@ -112,9 +111,6 @@ bool Translate(const int* f, const char* text, InputEvent& event) {
     case JsClose:
       event.Type = InputEvent::CloseRequest;
       return true;
-    case JsFullscreen:
-      momiro_canvas_toggle_fullscreen();
-      return false;
     default:
       return false;
   }
