@@ -15,8 +15,9 @@ Usage: browser_test.py CASE SITE   (SITE: the page's folder, as tools/web.sh mak
                chooser, and the prompt answered with the port granted connects as on the desktop.
   files        KIATU.TXT dropped on the page is kept and used (the desktop's screen with it); a
                recording downloaded from the menu is the log, and deleted stays deleted.
-  hidden_rate  recording while the page is hidden behind another tab: ten samples a second,
-               stamps a tenth apart within 0.15 s (MOMIRO_HIDDEN_S seconds, default 20). With
+  hidden_rate  recording while the page is hidden behind another tab, then in a minimised window:
+               ten samples a second, stamps a tenth apart within 0.15 s (MOMIRO_HIDDEN_S
+               seconds each, default 20). With
                the page's own timers instead of the worker's, chromium gave one a second.
 Exit status 77: chromium or the native program is missing.
 """
@@ -403,28 +404,46 @@ def stamps(text):
     return out
 
 
+def check_rate(page, how, seconds):
+    """Ten samples a second for seconds s while the page stays hidden (how: for the message)."""
+    before = len(stamps(log_lines(page)[2]))
+    since = time.time()
+    while time.time() - since < seconds:
+        time.sleep(0.5)
+        assert page.eval("document.visibilityState") == "hidden", f"the page came back while {how}"
+    # The log takes a second's lines at a time: the samples are counted over the span of their
+    # own stamps.
+    got = stamps(log_lines(page)[2])[before:]
+    gaps = [b - a for a, b in zip(got, got[1:])]
+    bad = [g for g in gaps if abs(g - 0.1) > 0.15]
+    span = got[-1] - got[0]
+    rate = (len(got) - 1) / span
+    print(f"{how} {seconds:.0f} s: {len(got)} samples over {span:.1f} s ({rate:.2f} a second), gaps"
+          f" {min(gaps):.2f}..{max(gaps):.2f} s, {len(bad)} off by more than 0.15 s")
+    assert span >= seconds - 2, f"the samples of {seconds:.0f} s {how} span {span:.1f} s only"
+    assert rate >= 9.5, f"{rate:.2f} samples a second {how}"
+    assert not bad, f"gaps off a tenth by more than 0.15 s while {how}: {bad[:10]}"
+
+
 def case_hidden_rate(site):
+    seconds = float(os.environ.get("MOMIRO_HIDDEN_S", "20"))
     browser = cdp.Browser()
     try:
         page = open_page(browser, site)
         start_tenth(page)
         page.wait_for("(() => { try { return FS.readdir('/momiro/kiroku').length > 0; } catch (e) { return false; } })()",
                       what="the log")
+        page_id = page.call("Target.getTargetInfo")["targetInfo"]["targetId"]
         other, other_id = browser.new_page()
         browser.activate(other_id)
         page.wait_for("document.visibilityState === 'hidden'", what="the page hidden behind the other tab")
-        before = len(stamps(log_lines(page)[2]))
-        hidden_since = time.time()
-        seconds = float(os.environ.get("MOMIRO_HIDDEN_S", "20"))
-        while time.time() - hidden_since < seconds:
-            time.sleep(0.5)
-            assert page.eval("document.visibilityState") == "hidden"
-        got = stamps(log_lines(page)[2])[before:]
-        gaps = [b - a for a, b in zip(got, got[1:])]
-        bad = [g for g in gaps if abs(g - 0.1) > 0.15]
-        print(f"hidden {seconds:.0f} s: {len(got)} samples, gaps {min(gaps):.2f}..{max(gaps):.2f} s, {len(bad)} off by more than 0.15 s")
-        assert len(got) >= 9.5 * seconds, f"{len(got)} samples in {seconds:.0f} s hidden"
-        assert not bad, f"gaps off a tenth by more than 0.15 s: {bad[:10]}"
+        check_rate(page, "behind another tab", seconds)
+        browser.activate(page_id)
+        page.wait_for("document.visibilityState === 'visible'", what="the page in front again")
+        window = page.call("Browser.getWindowForTarget")["windowId"]
+        page.call("Browser.setWindowBounds", windowId=window, bounds={"windowState": "minimized"})
+        page.wait_for("document.visibilityState === 'hidden'", what="the page hidden in a minimised window")
+        check_rate(page, "minimised", seconds)
     finally:
         browser.close()
 
