@@ -156,7 +156,8 @@ screenshot {site.ref}/stopped.png
         # The box was granted on an earlier visit: opened at once, identified by the opening.
         sent = page.eval("window.__box.sent.slice(0, 4)")
         assert sent == [0, 0, 0, 0xFF], f"the opening sequence: {sent}"
-        assert page.eval("window.__box.opened.baudRate") == 9600
+        opened = page.eval("window.__box.opened")
+        assert opened == {"baudRate": 9600, "dataBits": 8, "stopBits": 1, "parity": "none", "flowControl": "none"}, opened
         page.click(*MAIN_START)
         expect_screen(page, site, "readings.png")
         page.click(*MAIN_SETTEI)

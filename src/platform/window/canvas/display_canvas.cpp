@@ -55,7 +55,7 @@ EM_JS(int, momiro_canvas_take, (int* fields, char* text, int size), {
 });
 
 // Kinds of canvas.js's events.
-enum : int { JsKey = 1, JsText = 2, JsMouse = 3, JsClose = 4 };
+enum : int { JsKey = 1, JsText = 2, JsMouse = 3 };
 constexpr int WebSerialFd = 0x5e41;  // os/web's port (serial_webserial.cpp)
 
 void Layout() {
@@ -108,9 +108,6 @@ bool Translate(const int* f, const char* text, InputEvent& event) {
     case JsMouse:
       event.Type = InputEvent::MouseDown;
       return WindowToScreen(f[4], f[5], event.X, event.Y);
-    case JsClose:
-      event.Type = InputEvent::CloseRequest;
-      return true;
     default:
       return false;
   }
