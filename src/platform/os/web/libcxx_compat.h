@@ -7,8 +7,6 @@
 // in the C locale, without a plus sign, blanks or hexadecimal.
 #pragma once
 
-#include <strings.h>
-
 #include <cctype>
 #include <cerrno>
 #include <charconv>
@@ -91,9 +89,11 @@ inline size_t NumberPrefix(const char* first, const char* last) {
   const char* p = first;
   if (p != last && *p == '-') ++p;
   auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
-  auto word = [&](const char* w) {
+  auto word = [&](const char* w) {  // a word in any letter case
     const size_t k = std::strlen(w);
-    if (static_cast<size_t>(last - p) < k || strncasecmp(p, w, k) != 0) return false;
+    if (static_cast<size_t>(last - p) < k) return false;
+    for (size_t i = 0; i < k; ++i)
+      if (std::tolower(static_cast<unsigned char>(p[i])) != w[i]) return false;
     p += k;
     return true;
   };
