@@ -6,8 +6,8 @@ Usage: browser_test.py CASE SITE   (SITE: the page's folder, as tools/web.sh mak
                stop: each screen the same as the desktop program's screenshot of the same
                scenario ($MOMIRO_NATIVE --script), 0 pixels differ.
   recovery     chromium killed (every process, SIGKILL) while recording ten samples a second:
-               the page opened again offers the recording back, every line kept up to the
-               moment the storage had taken them.
+               the page opened again offers the recording back, every line kept but those of
+               the last second at most, and goes on in the same log.
   open_csv     a CSV dropped on the page (or picked: MOMIRO_WEB_PICK=1) opens as --open opens it,
                the same screen.
   scaled       a window of 1280 x 800: the desktop's F12 picture at scale 2, 0 pixels differ.
@@ -237,19 +237,21 @@ def case_recovery(site):
             if time.time() > deadline:
                 raise AssertionError("the log did not grow")
             time.sleep(0.05)
-        # What the storage has taken: every change sent before settled() resolved is flushed.
-        page.eval("Module.momiroFiles.settled()")
+        # Killed without warning: what the program had written a moment before is on the disk,
+        # all but the lines of the last second at most (ten a second).
         name, kept, text = log_lines(page)
         browser.kill()
-        print(f"ok   killed chromium with {kept} lines of {name} taken by the storage")
+        print(f"ok   killed chromium with {kept} lines of {name} written")
         browser = cdp.Browser(profile)
         page = browser.page()
         page = open_page(browser, site, options=f"{{date: {START_MS}}}", page=page)
         again = log_lines(page)
         assert again and again[0] == name, f"the log after the kill: {again and again[0]}"
-        assert again[1] >= kept, f"{again[1]} lines after the kill, {kept} before"
-        assert again[2].startswith(text.rsplit("\n", 2)[0]), "the lines kept are not the lines written"
-        print(f"ok   the page opened again holds {again[1]} lines")
+        assert again[1] >= kept - 10, f"{again[1]} lines after the kill, {kept} written before it"
+        common = min(len(text), len(again[2]))
+        assert again[2][:common].rsplit("\n", 1)[0] == text[:common].rsplit("\n", 1)[0], \
+            "the lines kept are not the lines written"
+        print(f"ok   the page opened again holds {again[1]} lines ({kept - again[1]} of the last moment lost)")
         # The recovery question, as the desktop program asks it about the same log.
         work = tempfile.mkdtemp(prefix="momiro-native-")
         os.makedirs(os.path.join(work, "kiroku"))
