@@ -34,8 +34,9 @@ if [ "$what" = all ] || [ "$what" = build ]; then
      "$build/momiro.js" "$build/momiro.wasm" "$site/"
   cp -r "$build/guide/." "$site/guide/"
   mkdir -p dist
-  rm -f "dist/momiro-web-$version.zip"
-  (cd "$site" && zip -qr "../../dist/momiro-web-$version.zip" .)
+  zipfile="$PWD/dist/momiro-web-$version.zip"
+  rm -f "$zipfile"
+  (cd "$site" && zip -qr "$zipfile" .)
   echo "web: dist/momiro-web-$version.zip"
 fi
 
