@@ -1,0 +1,119 @@
+// The Web Serial backend: COMn is the nth port the user granted this page (in the order the
+// browser lists them), opened at 9600 8N1 with no flow control. The port itself lives in the
+// page's script (web_serial.js): a read under way there keeps the bytes that come, and this
+// file takes them. Every wait awaits a promise (Asyncify), so the page goes on while the
+// program waits for a reply.
+#include <emscripten.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "platform/os/serial.h"
+
+namespace {
+
+constexpr int ClearToSendWaitMs = 1000;  // "CS1000" of the original port options
+constexpr int ClearToSendPollMs = 10;
+constexpr int AskClearToSendEveryMs = 1000;
+
+// The event loop waits on this along with its input (window/canvas): the port's bytes wake
+// the page's one wait.
+constexpr int WebSerialFd = 0x5e41;
+
+// The port's modem lines, asked before a send at most once a second (as the termios driver);
+// a port or adapter that cannot tell counts as always clear.
+struct WebPort {
+  bool Refused = false;
+  double NextAskMs = 0;
+};
+WebPort Port;
+
+EM_ASYNC_JS(int, momiro_serial_open, (int port), { return await Module.momiroSerial.open(port); });
+EM_JS(int, momiro_serial_send, (int byte), { return Module.momiroSerial.send(byte); });
+EM_JS(int, momiro_serial_take, (uint8_t* bytes, int cap), { return Module.momiroSerial.take(bytes, cap); });
+EM_ASYNC_JS(int, momiro_serial_wait, (int ms), { return await Module.momiroSerial.wait(ms); });
+EM_ASYNC_JS(int, momiro_serial_clear_to_send, (), { return await Module.momiroSerial.clearToSend(); });
+EM_JS(void, momiro_serial_close, (), { Module.momiroSerial.close(); });
+EM_JS(void, momiro_serial_reason, (char* buffer, int size), {
+  stringToUTF8(Module.momiroSerial.reason || "", buffer, size);
+});
+
+std::string Reason() {
+  char buffer[256];
+  momiro_serial_reason(buffer, sizeof buffer);
+  return buffer;
+}
+
+int WebOpen(int port) {
+  const int err = momiro_serial_open(port);
+  if (err != 0) return Fail(err, "COM" + std::to_string(port) + ": " + Reason());
+  Port = WebPort{};
+  return 0;
+}
+
+int WaitClearToSend() {
+  if (Port.Refused || emscripten_get_now() < Port.NextAskMs) return 0;
+  const double deadline = emscripten_get_now() + ClearToSendWaitMs;
+  for (;;) {
+    const int clear = momiro_serial_clear_to_send();
+    if (clear < 0) {
+      Port.Refused = true;
+      return 0;
+    }
+    if (clear > 0) break;
+    if (emscripten_get_now() >= deadline) return ErrDeviceTimeout;
+    std::this_thread::sleep_for(std::chrono::milliseconds(ClearToSendPollMs));  // a timer of the page (threads_web.cpp)
+  }
+  Port.NextAskMs = emscripten_get_now() + AskClearToSendEveryMs;
+  return 0;
+}
+
+int WebSend(uint8_t byte) {
+  if (const int err = WaitClearToSend(); err != 0) return err;
+  if (momiro_serial_send(byte) != 0) {
+    Port.NextAskMs = 0;
+    return ErrBadFileName;
+  }
+  return 0;
+}
+
+int WebReceiveSome(uint8_t* bytes, int cap, int& got, int waitMs) {
+  got = 0;
+  const double deadline = emscripten_get_now() + waitMs;
+  for (;;) {
+    const int n = momiro_serial_take(bytes, cap);
+    if (n < 0) return ErrBadFileName;  // the adapter was pulled out
+    if (n > 0) {
+      got = n;
+      return 0;
+    }
+    const double left = deadline - emscripten_get_now();
+    if (left <= 0) return ErrDeviceTimeout;
+    if (momiro_serial_wait(static_cast<int>(left + 0.999)) == 0) return ErrDeviceTimeout;
+  }
+}
+
+int WebReceive(uint8_t& byte, int waitMs) {
+  int got = 0;
+  return WebReceiveSome(&byte, 1, got, waitMs);
+}
+
+void WebClose() { momiro_serial_close(); }
+
+}  // namespace
+
+const SerialBackend DeviceBackend = {WebOpen, WebSend, WebReceive, WebClose, WebReceiveSome,
+                                     [] { return SerialWaitable{WebSerialFd, nullptr}; }};
+
+// The page has no device names: --com mappings mean nothing here, and COMn is the nth port
+// granted.
+void SetDeviceMapping(const std::map<int, std::string>&) {}
+
+std::string AssignSerialDevice(int port, const std::map<int, std::string>& mapping,
+                               const std::vector<std::string>&) {
+  if (const auto it = mapping.find(port); it != mapping.end()) return it->second;
+  return port >= 1 && port <= 4 ? "COM" + std::to_string(port) : "";
+}
+
+std::string SerialDevicePath(int port) { return AssignSerialDevice(port, {}, {}); }
