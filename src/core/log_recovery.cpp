@@ -40,6 +40,14 @@ bool ValueFits(std::string_view key, float v) {
   return true;
 }
 
+// The ranges a limit may have as the settings file or the settings window set it (each
+// lets through what the other may not: the file a lower limit up to 120 degC, the window
+// one down to -40 degC and an upper pressure limit from 700 hPa).
+struct LimitRange {
+  float Low, High;
+};
+constexpr LimitRange MaxRange{-30, 120}, MinRange{-40, 120}, Max2Range{700, 1200}, Min2Range{700, 1100};
+
 float Clamped(float v, LimitRange range) { return std::clamp(v, range.Low, range.High); }
 
 bool Torn(RecordedSettings& settings) {
@@ -70,6 +78,12 @@ RecordedSettings CurrentRecordedSettings() {
   s.AirTable = State.ActiveTempTable == State.AirTempTable && State.ActiveTempTable != State.LiquidTempTable;
   s.PressTable2 = State.ActivePressTable == State.PressTable2 && State.ActivePressTable != State.PressTable1;
   for (const SettingsKey& k : FloatKeys) s.*k.Field = State.*k.StateField;
+  // The switches as the program takes them (a settings file may hold any number there):
+  // the air sensor and an automatic scale only at -1, the 1 hPa table only at 1.
+  s.Kion = State.Kion == -1 ? -1 : 0;
+  s.Zidou = AutoScale(State.Zidou) ? -1 : 0;
+  s.Zidou2 = AutoScale(State.Zidou2) ? -1 : 0;
+  s.Kiatu = State.Kiatu == 1 ? 1 : 2;
   s.Zikan = State.Zikan;
   return s;
 }

@@ -20,11 +20,6 @@ int16_t LeadingNumber(std::string_view text);
 std::string NormaliseLine(std::string_view line);
 constexpr float TempLeastSpan = 10;    // degC between the thermometer's limits, at least
 constexpr float PressLeastSpan = 100;  // hPa between the barometer's limits, at least
-// The ranges the settings window clamps a typed limit to.
-struct LimitRange {
-  float Low, High;
-};
-constexpr LimitRange MaxRange{-30, 120}, MinRange{-40, 100}, Max2Range{700, 1200}, Min2Range{700, 1100};
 // The limit rule of the settings file and the settings window: reversed limits are exchanged
 // (the new lower limit a whole number, halves to even) and too narrow ones widened by raising
 // the upper, so no scale factor is ever infinite or negative.

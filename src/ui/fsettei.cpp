@@ -86,10 +86,10 @@ struct LimitBox {
   float Low, High;
 };
 constexpr LimitBox LimitBoxes[] = {
-    {&S::Text1, &ProgramState::Max, &S::Check1, &S::Text2, MaxRange.Low, MaxRange.High},
-    {&S::Text2, &ProgramState::Min, &S::Check1, &S::Text3, MinRange.Low, MinRange.High},
-    {&S::Text3, &ProgramState::Max2, &S::Check4, &S::Text4, Max2Range.Low, Max2Range.High},
-    {&S::Text4, &ProgramState::Min2, &S::Check4, &S::Owaru, Min2Range.Low, Min2Range.High},
+    {&S::Text1, &ProgramState::Max, &S::Check1, &S::Text2, -30, 120},
+    {&S::Text2, &ProgramState::Min, &S::Check1, &S::Text3, -40, 100},
+    {&S::Text3, &ProgramState::Max2, &S::Check4, &S::Text4, 700, 1200},
+    {&S::Text4, &ProgramState::Min2, &S::Check4, &S::Owaru, 700, 1100},
 };
 static_assert(std::size(LimitBoxes) == 4);
 
