@@ -55,17 +55,20 @@ class LogStamps : public UiTest {
   }
 };
 
-// Ticks 0 to 45 ms late, in a pattern that flips the rounding of a stamp taken when the
-// tick ran: the stamps still step by exactly a tenth (a minute), never twice the same.
+// Start clicked just before a rounding edge of the stamps (30 ms after a tenth, 480 ms after
+// a second), and the ticks then 0 to 49 ms late, so a stamp taken when the tick ran would
+// round now to one side, now to the other: the stamps still step by exactly a tenth (a
+// minute), never twice the same.
 TEST_F(LogStamps, StampsStepByTheIntervalHoweverLateTheTicksRun) {
   const struct {
     const char* Kiatu;
-    int64_t RunMs;
+    int64_t PhaseMs, RunMs;
     double Step;
-  } cases[] = {{"Zikan=0\r\n", 3000, 0.1}, {"Zikan=60\r\n", 5 * 60000, 60}};
+  } cases[] = {{"Zikan=0\r\n", 1030, 3000, 0.1}, {"Zikan=60\r\n", 1480, 5 * 60000, 60}};
   for (const auto& c : cases) {
     Boot(c.Kiatu);
     ConfigureRecordingLog(true, "kiroku");
+    Run(c.PhaseMs - NowMs() % 1000);
     Click("Momiro", "Start");
     RunLate(c.RunMs, {45, 5, 40, 0, 30, 49});
     const std::vector<std::string> stamps = Stamps();
