@@ -14,6 +14,7 @@
 #include "core/recording_log.h"
 #include "platform/os/appendfile.h"
 #include "platform/os/clock.h"
+#include "platform/os/paths.h"
 
 namespace {
 
@@ -178,7 +179,7 @@ TEST_F(LogTrust, ATemporaryNameTakenBySomethingElseIsPassedBy) {
   CloseRecordingLog();
   for (int n = 1; n <= TemporaryNames; ++n) fs::create_directories(TemporaryName("kiroku/.20261221-090200.open", n));
   Minutes(0, 1);
-  EXPECT_EQ(RecordingLogError(), TemporaryName("kiroku/.20261221-090200.open", TemporaryNames) + ": " + ExistsText);
+  EXPECT_EQ(RecordingLogError(), NativePath(TemporaryName("kiroku/.20261221-090200.open", TemporaryNames)) + ": " + ExistsText);
 }
 
 // A temporary file a crash left beside a marker goes with the marker.
