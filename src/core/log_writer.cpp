@@ -191,6 +191,9 @@ bool EnsureOpen() {
     CloseFile(W.File);
     W.GoodBytes = -1;
   }
+  // Writing failed before: when the name leads elsewhere now (the stick the folder is on was
+  // pulled out and put back), the name is taken again, as a recovered log is.
+  if (IsOpen(W.File) && !W.Error.empty() && !FileStillNamed(W.File, W.Path)) CloseFile(W.File);
   if (!IsOpen(W.File)) {
     // A folder removed while the program runs is made again.
     if (!MakeFolder(W.Folder, error)) {

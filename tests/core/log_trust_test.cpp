@@ -113,6 +113,23 @@ TEST_F(LogTrust, AFailedWriteKeepsTheFileItsOwn) {
   EXPECT_EQ(Read(RecordingLogPath()), Header + Lines(0, 4));
 }
 
+// The folder's stick pulled out and put back while writes fail: the name leads to a file of
+// its own now, the same bytes; the lines owed go there, not into the file that went away.
+TEST_F(LogTrust, AfterAFailureTheNameIsTakenAgainWhenItLeadsElsewhere) {
+  Minutes(0, 2);
+  const std::string log = RecordingLogPath();
+  SetFileFault("full");
+  Minutes(2, 3);
+  const std::string bytes = Read(log);
+  fs::rename(log, "kiroku/gone.csv");
+  Write(log, bytes);
+  SetFileFault("");
+  Minutes(3, 4);
+  EXPECT_EQ(RecordingLogError(), "");
+  EXPECT_EQ(RecordingLogPath(), log);
+  EXPECT_EQ(Read(log), Header + Lines(0, 4));
+}
+
 // --- Files of several names ---------------------------------------------------------------
 
 // A backup made with cp -al shares the log's file with another folder: it is not offered,

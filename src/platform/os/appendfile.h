@@ -56,6 +56,9 @@ void CloseFile(AppendFile& file);
 bool IsOpen(const AppendFile& file);
 // The open file has no name any more (it or its folder was removed).
 bool FileUnlinked(const AppendFile& file);
+// The name still leads to the open file (not after a USB stick was pulled out and put back,
+// or the file was replaced under its name).
+bool FileStillNamed(const AppendFile& file, const std::string& path);
 
 // What stands at a name, looked at without following a link.
 // HardLinked: a regular file with more than one name.

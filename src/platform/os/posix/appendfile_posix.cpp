@@ -186,6 +186,12 @@ bool FileUnlinked(const AppendFile& file) {
   return file.Handle >= 0 && fstat(Fd(file), &st) == 0 && st.st_nlink == 0;
 }
 
+bool FileStillNamed(const AppendFile& file, const std::string& path) {
+  struct stat open{}, named{};
+  return file.Handle >= 0 && fstat(Fd(file), &open) == 0 && lstat(path.c_str(), &named) == 0 &&
+         open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
 bool FileInUse(const std::string& path) {
   const PathParts parts = Split(path);
   const Folder folder(parts.Folder);

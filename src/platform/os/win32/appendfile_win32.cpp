@@ -193,6 +193,17 @@ bool IsOpen(const AppendFile& file) { return file.Handle != -1; }
 // A file held open on Windows cannot lose its name: its folder cannot be removed meanwhile.
 bool FileUnlinked(const AppendFile&) { return false; }
 
+bool FileStillNamed(const AppendFile& file, const std::string& path) {
+  const HANDLE named = OpenAt(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING);
+  if (named == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION a{}, b{};
+  const bool same = IsOpen(file) && GetFileInformationByHandle(H(file), &a) && GetFileInformationByHandle(named, &b) &&
+                    a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+                    a.nFileIndexLow == b.nFileIndexLow;
+  CloseHandle(named);
+  return same;
+}
+
 bool FileInUse(const std::string& path) {
   const HANDLE h = OpenAt(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, OPEN_EXISTING);
   if (h != INVALID_HANDLE_VALUE) {
