@@ -4,6 +4,8 @@
 # program ends, so the log's last line is of the last tenth before the signal.
 # Usage: signal_log_xvfb.sh MOMIRO   (exits 77, skipped, without Xvfb or xdotool)
 set -euo pipefail
+# Under the sanitizers, what libdbus keeps (below SDL) is not the program's leak.
+export LSAN_OPTIONS="suppressions=$(realpath "$(dirname "$0")/..")/lsan_third_party.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 momiro=$(realpath "$1")
 for tool in Xvfb xdotool; do
   command -v "$tool" >/dev/null || { echo "skipped: no $tool"; exit 77; }
@@ -37,7 +39,7 @@ for signal in TERM INT; do
   status=0
   wait "$app_pid" || status=$?
   app_pid=
-  [ "$status" -eq 0 ] || { echo "FAIL signal_log_xvfb (SIG$signal): exit status $status"; failed=1; }
+  [ "$status" -eq 0 ] || { echo "FAIL signal_log_xvfb (SIG$signal): exit status $status"; tail -20 "$work/momiro.log"; failed=1; }
   last=$(tail -n 1 "$log" | cut -d, -f1)
   behind=$(echo "$sent $(date -d "$last" +%s.%N)" | awk '{ printf "%.3f", $1 - $2 }')
   echo "SIG$signal: the log's last line $last, $behind s before the signal"
