@@ -5,7 +5,8 @@
 # into a log of its own, and the first one's lines are all in its file, byte for byte. A
 # close in the middle of a tenth-second second writes every owed line before the end. A
 # marker that is a link to a file outside the folder, whose log is gone, leaves the link
-# and the file alone (under wine too, where the link shows as the file it leads to).
+# and the file alone (under wine too, where the link shows as the file it leads to). A log
+# with a second name is not the program's; a folder at a temporary name is passed by.
 # Usage: log_trust.sh MOMIRO MOMIRO-BOX (momiro-wine for the Windows program under wine)
 set -u
 momiro=$(realpath "$1")
@@ -108,6 +109,33 @@ clean a.out a.err
 [ -L kiroku/.20260501-080000.open ] || fail "the link itself was removed"
 grep -qx 'momiro: kiroku/.20260501-080000.open: a symbolic link, not a marker; left alone' a.err ||
   fail "the link is not named as left alone: $(cat a.err)"
+
+# --- a log with a second name (a backup made with cp -al): not offered, not written, not cut
+fresh hardlink
+mkdir elsewhere
+printf '\xEF\xBB\xBF日時,経過(秒),温度(℃),気圧(hPa)\r\n2026-05-01 08:00:00,0,22,1013\r\n2026-05-01 08:0' >elsewhere/other-class.csv
+ln elsewhere/other-class.csv kiroku/20260501-080000.csv
+: >kiroku/.20260501-080000.open
+before=$(md5sum <elsewhere/other-class.csv)
+printf '%s\n' 'date 2026-05-05 10:37' start 'print dialog' 'type y' 'click Momiro.Start' 'wait 1000' >a.script
+timeout 60 "$momiro" --script a.script >a.out 2>a.err
+clean a.out a.err
+grep -q '前回の記録が終わっていません' a.out && fail "a log of two names was offered"
+[ "$(md5sum <elsewhere/other-class.csv)" = "$before" ] || fail "the other folder's file was changed: $(cat -v elsewhere/other-class.csv)"
+[ -f kiroku/.20260501-080000.open ] || fail "the marker of a log of two names was removed"
+grep -qx "momiro: kiroku/20260501-080000.csv: a file with more than one link, not this program's; not offered, left alone" a.err ||
+  fail "the log of two names is not named: $(cat a.err)"
+
+# --- a folder at the marker's temporary name: the log is written all the same
+fresh temporary
+mkdir kiroku/.20260505-103700.open.tmp
+printf '%s\n' 'date 2026-05-05 10:37' start 'click Momiro.Start' 'wait 1000' 'print title' >a.script
+timeout 60 "$momiro" --script a.script >a.out 2>a.err
+clean a.out a.err
+grep -q '記録ファイルに書き込めません' a.out && fail "a folder at the temporary name stopped the log: $(cat a.out)"
+[ "$(grep -c ',22,' kiroku/20260505-103700.csv 2>/dev/null)" -ge 1 ] || fail "the log holds no line"
+[ -f kiroku/.20260505-103700.open ] || fail "no marker was written"
+[ -d kiroku/.20260505-103700.open.tmp ] || fail "the folder at the temporary name was touched"
 
 [ "$failed" = 0 ] || exit 1
 echo "log_trust: all cases passed"

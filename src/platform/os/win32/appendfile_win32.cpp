@@ -83,17 +83,21 @@ std::wstring FinalPathOf(HANDLE h) {
 // path. So the handle's final path must be the folder's own final path (the folder itself
 // may be a link) and the name.
 bool IsTheNameItself(HANDLE h, const std::string& path) {
+  // Where the file system names no final path (some network drives), the reparse point's
+  // attribute is all there is to go by, and Windows sets it.
   const std::wstring final = FinalPathOf(h);
+  if (final.empty()) return true;
   const HANDLE folder = CreateFileW(Utf8ToUtf16(FolderOf(path)).c_str(), FILE_READ_ATTRIBUTES,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                     FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (folder == INVALID_HANDLE_VALUE) return false;
   std::wstring expected = FinalPathOf(folder);
   CloseHandle(folder);
+  if (expected.empty()) return true;
   const size_t slash = path.find_last_of("/\\");
   if (!expected.empty() && expected.back() != L'\\') expected += L'\\';
   expected += Utf8ToUtf16(slash == std::string::npos ? path : path.substr(slash + 1));
-  return !final.empty() && CompareStringOrdinal(final.c_str(), -1, expected.c_str(), -1, TRUE) == CSTR_EQUAL;
+  return CompareStringOrdinal(final.c_str(), -1, expected.c_str(), -1, TRUE) == CSTR_EQUAL;
 }
 
 // A handle opened at a file of the folder that is to be written or removed: a plain file of
