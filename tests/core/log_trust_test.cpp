@@ -290,4 +290,16 @@ TEST_F(LogTrust, AChangedIntervalBeginsANewFileCountedFromItsFirstLine) {
   EXPECT_EQ(s.Zikan, 0);
 }
 
+// An opened recording (per-minute) continued after the interval was changed: the new file
+// holds only the new interval's samples.
+TEST_F(LogTrust, AnOpenedRecordingOfAnotherIntervalIsNotCopiedIntoTheNewFile) {
+  LoadedLog log;
+  ASSERT_EQ(ParseRecordingLog(Header + Lines(0, 2), log), "");
+  AdoptLoadedLog(log, "");
+  State.Zikan = 0;
+  LogSample(2, 22.0f, 1002.0f);
+  SyncRecordingLog();
+  EXPECT_EQ(Read(RecordingLogPath()), Header + LogLine(NowDateTime(), 0, 0, 22.0f, 1002.0f));
+}
+
 }  // namespace
