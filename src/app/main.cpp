@@ -213,6 +213,9 @@ int main(int argc, char** argv) {
       status = e.Status;
     }
   }
+  // The window's close, SIGTERM and SIGINT end the loop with lines owed (up to a second of
+  // them in the tenth-second mode): they go on the disk before the program ends.
+  SyncRecordingLog();
   SerialClose();
   CloseDisplay();
   return status;

@@ -2,10 +2,12 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/recording_log.h"
 #include "display/geometry.h"
 #include "forms/forms.h"
+#include "platform/os/appendfile.h"
 #include "platform/os/errors.h"
 #include "platform/os/paths.h"
 #include "ui/keeping.h"
@@ -25,9 +27,34 @@ void SaySkipped(const std::string& path, int skipped) {
   ShowTitleNotice(std::to_string(skipped) + " 行を読み飛ばしました (" + NativePath(path) + ")");
 }
 
+// The log's file held while it is read and asked about; closed however the question ends
+// (a script's crash unwinds through it), unless the writer took it over.
+struct HeldLog {
+  AppendFile File;
+  HeldLog() = default;
+  HeldLog(const HeldLog&) = delete;
+  HeldLog& operator=(const HeldLog&) = delete;
+  ~HeldLog() { CloseFile(File); }
+};
+
+// A torn marker is said once: the recording is shown with the settings in force.
+void SayTornMarker(const std::string& path, const LoadedLog& log) {
+  if (!log.Settings.Torn) return;
+  const std::string marker = NativePath(MarkerOf(path));
+  WriteErrorLine("momiro: " + marker + ": a torn record of the settings; the settings in force are used");
+  ShowTitleNotice("記録の設定が壊れています。いまの設定で表示します (" + marker + ")");
+}
+
+// An unended log another program holds (one that recovers it, or goes on writing it): not
+// asked about, said once; the program starts as usual.
+void SayInUse(const std::string& path) {
+  WriteErrorLine("momiro: " + NativePath(path) + ": " + InUseText + "; not offered");
+  ShowTitleNotice("前回の記録はほかのプログラムが使っています (" + NativePath(path) + ")");
+}
+
 // Not to be offered again: its marker goes, its file stays.
-void CloseUnended(const std::string& path, const std::string& why) {
-  const std::string error = MarkLogSeen(path);
+void CloseUnended(const std::string& path, const std::string& why, AppendFile* held = nullptr) {
+  const std::string error = MarkLogSeen(path, held);
   const std::string said = "momiro: " + NativePath(path) + ": " + why;
   if (error.empty()) WriteErrorLine(said + "; not offered again (" + NativePath(MarkerOf(path)) + " removed)");
   else WriteErrorLine(said + "; its marker " + NativePath(MarkerOf(path)) + " cannot be removed (" + error + ")");
@@ -57,20 +84,40 @@ void OpenOrOfferRecording() {
     ShowLoadedRecording(opening.Log);
     AdoptLoadedLog(opening.Log, "");  // Start goes on into a new log of its own
     SaySkipped(opening.Path, opening.Log.Skipped);
+    SayTornMarker(opening.Path, opening.Log);
     return;
   }
   if (!RecordingLogEnabled()) return;
   // One question at most: the newest recording that can be read. Older ones are closed, so
   // a folder of many unended logs does not ask again and again at every start.
   bool offered = false;
-  for (const std::string& path : UnendedLogs()) {
+  std::vector<std::string> inUse;
+  const std::vector<std::string> unended = UnendedLogs(&inUse);
+  bool saidInUse = false;
+  for (const std::string& path : inUse) {
+    if (!saidInUse) SayInUse(path);
+    saidInUse = true;
+  }
+  for (const std::string& path : unended) {
     if (offered) {
       CloseUnended(path, "an older unended recording, not offered");
       continue;
     }
+    // The log is taken before anything is read or asked: of two programs started together
+    // in the folder, one recovers it and the other asks nothing about it. A log that cannot
+    // be taken for another reason (a read-only disk) is asked about as before, and taken at
+    // its first sample.
+    HeldLog held;
+    std::string why;
+    if (!OpenAppend(held.File, path, -1, why) && (why == InUseText || why == LinkedText)) {
+      if (why == LinkedText) WriteErrorLine("momiro: " + NativePath(path) + ": " + LinkedText + "; not offered, left alone");
+      else if (!saidInUse) SayInUse(path);
+      saidInUse = saidInUse || why == InUseText;
+      continue;
+    }
     LoadedLog log;
     if (const std::string error = ReadRecordingLog(path, log, true); !error.empty()) {
-      CloseUnended(path, error);
+      CloseUnended(path, error, &held.File);
       continue;
     }
     offered = true;
@@ -79,11 +126,14 @@ void OpenOrOfferRecording() {
     NormalPalette();
     if (answer == AnswerYes) {
       ShowLoadedRecording(log);
-      AdoptLoadedLog(log, path);
+      AdoptLoadedLog(log, path, &held.File);
       SaySkipped(path, log.Skipped);
+      SayTornMarker(path, log);
       continue;
     }
-    if (const std::string error = MarkLogSeen(path); !error.empty()) {
+    const std::string error = MarkLogSeen(path, &held.File);
+    CloseFile(held.File);  // the lock goes once the marker is removed
+    if (!error.empty()) {
       WriteErrorLine("momiro: cannot remove the marker of " + path + " (" + error +
                      "); it is offered again next time");
       ShowTitleNotice("記録の印を消せません (" + MarkerOf(path) + ": " + error + ")");

@@ -45,8 +45,16 @@ struct Writer {
   std::string Folder = DefaultLogFolder;
   std::string Path, Marker;  // the recording's file and its marker; "" before its first sample
   AppendFile File;           // open (and locked) while the file is the writer's
-  int Written = 0;           // sample lines in the file
+  int Written = 0;           // sample lines in the file, counted from slot 0 (Base of them unwritten)
   int64_t GoodBytes = -1;    // bytes of whole lines in the file; -1: the file is still to make
+  // The file's length as this program last knew it while it did not hold the file (a
+  // recovered log it could not take at once): a file of another length was written by
+  // someone else meanwhile, and is not cut back.
+  int64_t KnownBytes = -1;
+  // One file, one recording of one interval: the file's first slot (its samples are the
+  // slots from Base) and the interval its lines are in.
+  int Base = 0;
+  int16_t FileZikan = 1;
   int Last = -1;             // the newest sample's index
   // The lines since the last write, written in one piece just before the sync. When Owed,
   // the lines after the Written ones are made again from the samples kept below (after a
@@ -72,14 +80,24 @@ void EnsureSlots() {
   W.Press.assign(SampleSlots, 0.0f);
 }
 
-std::string LineOf(int i) { return LogLine(W.Times[i], i, State.Zikan, W.Temp[i], W.Press[i]); }
+std::string LineOf(int i) { return LogLine(W.Times[i], i - W.Base, W.FileZikan, W.Temp[i], W.Press[i]); }
+
+// The settings the marker is to hold: those in force, in the file's interval (a change of
+// the interval goes into the next file, never into this one's marker).
+RecordedSettings MarkerSettings() {
+  RecordedSettings s = CurrentRecordedSettings();
+  s.Zikan = W.FileZikan;
+  return s;
+}
 
 void Failed(const std::string& what, const std::string& error) {
   const std::string message = NativePath(what) + ": " + error;
   if (W.Error.empty()) WriteErrorLine("momiro: cannot write the recording log " + message);
   if (W.Error != message) ++W.Generation;
   W.Error = message;
-  CloseFile(W.File);
+  // The file stays open and locked: what a failed write left beyond its whole lines is this
+  // run's own, cut off before the lines are written again, and no other program takes the
+  // file meanwhile.
   W.Owed = true;
   W.Pending.clear();
 }
@@ -95,7 +113,7 @@ void Succeeded() {
 // -2, -3 ... when that name is taken (a reset and a start within one second, another momiro
 // in the folder, a finished log, a link planted there). A taken name is never opened.
 bool CreateLogFile(std::string& error) {
-  const std::string stem = W.Folder + "/" + DateTimeStem(W.Times[0]);
+  const std::string stem = W.Folder + "/" + DateTimeStem(W.Times[W.Base]);
   for (int n = 1; n < 10000; ++n) {
     const std::string path = n == 1 ? stem + ".csv" : stem + "-" + std::to_string(n) + ".csv";
     const std::string marker = MarkerOf(path);
@@ -121,11 +139,45 @@ bool CreateLogFile(std::string& error) {
   return false;
 }
 
-bool WriteMarker(std::string& error) {
-  const RecordedSettings now = CurrentRecordedSettings();
-  if (!ReplaceSmallFile(W.Marker, RecordedSettingsText(now), error)) return false;
+bool WriteMarker(std::string& error, std::string& failed) {
+  const RecordedSettings now = MarkerSettings();
+  if (!ReplaceSmallFile(W.Marker, RecordedSettingsText(now), error, &failed)) return false;
   W.Recorded = now;
   W.MarkerOwed = false;
+  return true;
+}
+
+// A recovered log this program could not take at once, opened now. It is cut back to its
+// last whole line only when nobody wrote into it meanwhile (its length is what this program
+// read); otherwise it is another's now, and the recording goes on in a new file of its own,
+// with every sample again.
+bool TakeBackFile(std::string& error) {
+  if (!OpenAppend(W.File, W.Path, -1, error)) {
+    Failed(W.Path, error);
+    return false;
+  }
+  const int64_t size = OpenFileSize(W.File);
+  if (size == W.GoodBytes || size == W.KnownBytes) {
+    if (!CutFile(W.File, W.GoodBytes, error)) {
+      Failed(W.Path, error);
+      return false;
+    }
+    W.KnownBytes = -1;
+    return true;
+  }
+  CloseFile(W.File);
+  WriteErrorLine("momiro: " + NativePath(W.Path) + " was written by another program meanwhile; the recording goes on in a new file");
+  W.Path.clear();
+  W.KnownBytes = -1;
+  W.GoodBytes = -1;
+  W.Written = W.Base;
+  if (!CreateLogFile(error)) {
+    Failed(W.Path.empty() ? W.Folder : W.Path, error);
+    return false;
+  }
+  W.GoodBytes = 0;
+  W.Owed = true;
+  W.MarkerOwed = true;
   return true;
 }
 
@@ -139,6 +191,9 @@ bool EnsureOpen() {
     CloseFile(W.File);
     W.GoodBytes = -1;
   }
+  // Writing failed before: when the name leads elsewhere now (the stick the folder is on was
+  // pulled out and put back), the name is taken again, as a recovered log is.
+  if (IsOpen(W.File) && !W.Error.empty() && !FileStillNamed(W.File, W.Path)) CloseFile(W.File);
   if (!IsOpen(W.File)) {
     // A folder removed while the program runs is made again.
     if (!MakeFolder(W.Folder, error)) {
@@ -151,18 +206,18 @@ bool EnsureOpen() {
         return false;
       }
       W.GoodBytes = 0;
-      W.Written = 0;
+      W.Written = W.Base;
       W.Owed = true;
       W.MarkerOwed = true;
-    } else if (!OpenAppend(W.File, W.Path, W.GoodBytes, error)) {
-      Failed(W.Path, error);
+    } else if (!TakeBackFile(error)) {
       return false;
     }
   }
   // The marker goes before any line: a file with lines and without one would be taken for
   // a finished recording.
-  if (W.MarkerOwed && !WriteMarker(error)) {
-    Failed(W.Path, error);
+  std::string failed;
+  if (W.MarkerOwed && !WriteMarker(error, failed)) {
+    Failed(failed, error);
     return false;
   }
   return true;
@@ -172,13 +227,16 @@ bool EnsureOpen() {
 void Flush() {
   if (!EnsureOpen()) return;
   std::string text;
+  std::string error;
   if (W.GoodBytes == 0) text = LogHeader();  // a file begun: the header first, always
+  // What a failed write of this run left beyond the whole lines goes before they are
+  // written again.
+  if (W.Owed && W.GoodBytes >= 0 && !CutFile(W.File, W.GoodBytes, error)) return Failed(W.Path, error);
   if (W.Owed) {
     for (int i = std::min(W.Last, W.Written); i <= W.Last; ++i) text += LineOf(i);
   } else {
     text += W.Pending;
   }
-  std::string error;
   if (!text.empty()) {
     if (!AppendBytes(W.File, text, error)) return Failed(W.Path, error);
     if (!SyncFile(W.File, error)) return Failed(W.Path, error);
@@ -263,6 +321,45 @@ std::string LogLine(double dateTime, int index, int zikan, float tempC, float pr
   return line;
 }
 
+namespace {
+
+// The file's recording ended: its lines synced, its marker removed with the file's lock held
+// (a marker is its writer's alone), the file closed.
+void EndFile() {
+  SyncRecordingLog();
+  std::string error;
+  if (!W.Marker.empty() && W.GoodBytes >= 0) {
+    if (!IsOpen(W.File)) OpenAppend(W.File, W.Path, -1, error);
+    if (!IsOpen(W.File))
+      WriteErrorLine("momiro: the marker " + W.Marker + " stays (its log cannot be taken: " + error +
+                     "); the next start-up offers the log");
+    else if (!RemoveMarker(W.Marker, error))
+      WriteErrorLine("momiro: cannot remove the marker " + W.Marker + ": " + error);
+  }
+  CloseFile(W.File);
+}
+
+// The interval changed between a stop and this sample: the file so far holds one recording
+// of one interval and ends; this sample begins the next file (the buffer on the screen goes
+// on as it does).
+void BeginFileAt(int index) {
+  EndFile();
+  W.Path.clear();
+  W.Marker.clear();
+  W.GoodBytes = -1;
+  W.KnownBytes = -1;
+  W.Pending.clear();
+  W.Owed = false;
+  W.MarkerOwed = false;
+  W.Recorded = RecordedSettings{};
+  W.Base = index;
+  W.Written = index;
+  W.FileZikan = State.Zikan;
+  ++W.Generation;
+}
+
+}  // namespace
+
 void ConfigureRecordingLog(bool enabled, const std::string& folder) {
   AbandonRecordingLog();
   W.Enabled = enabled;
@@ -273,23 +370,27 @@ void ConfigureRecordingLog(bool enabled, const std::string& folder) {
 bool RecordingLogEnabled() { return W.Enabled; }
 const std::string& RecordingLogFolder() { return W.Folder; }
 
-void LogSample(int index, float tempC, float pressHpa) {
+void LogSample(int index, float tempC, float pressHpa) { LogSample(index, NowDateTime(), tempC, pressHpa); }
+
+void LogSample(int index, double dateTime, float tempC, float pressHpa) {
   if (!W.Enabled || index < 0 || index > SampleLimit) return;
   EnsureSlots();
-  W.Times[index] = NowDateTime();
+  if (W.Last >= 0 && State.Zikan != W.FileZikan) BeginFileAt(index);
+  if (W.Path.empty() && W.Last < W.Base) W.FileZikan = State.Zikan;
+  W.Times[index] = dateTime;
   W.Temp[index] = tempC;
   W.Press[index] = pressHpa;
   W.Last = index;
   if (W.Path.empty()) {
     // The name the file is to have, for the title and the messages until it is made.
-    W.Path = W.Folder + "/" + DateTimeStem(W.Times[0]) + ".csv";
+    W.Path = W.Folder + "/" + DateTimeStem(W.Times[W.Base]) + ".csv";
     W.GoodBytes = -1;
-    W.Written = 0;
+    W.Written = W.Base;
     W.Owed = true;
     ++W.Generation;
   }
   if (!W.Owed) W.Pending += LineOf(index);
-  if (W.GoodBytes >= 0 && !(W.Recorded == CurrentRecordedSettings())) W.MarkerOwed = true;
+  if (W.GoodBytes >= 0 && !(W.Recorded == MarkerSettings())) W.MarkerOwed = true;
   // A failing log is tried again at every sample, as it was said it would be.
   const bool due = MinuteMode() || W.Owed || W.MarkerOwed || NowMs() - W.LastSyncMs >= SyncEveryMs;
   if (due) Flush();
@@ -302,22 +403,13 @@ void SyncRecordingLog() {
 void SyncRecordingLogWhenDue() {
   // Settings confirmed in the settings window are in the marker within a second, also
   // while no sample comes (per-minute mode).
-  if (IsOpen(W.File) && !(W.Recorded == CurrentRecordedSettings())) W.MarkerOwed = true;
+  if (IsOpen(W.File) && !(W.Recorded == MarkerSettings())) W.MarkerOwed = true;
   if ((HasUnwritten() && NowMs() - W.LastSyncMs >= SyncEveryMs) || (W.MarkerOwed && IsOpen(W.File))) Flush();
 }
 
+
 void CloseRecordingLog() {
-  SyncRecordingLog();
-  // The marker goes only with the file's lock held: a marker is its writer's alone.
-  std::string error;
-  if (!W.Marker.empty() && W.GoodBytes >= 0) {
-    if (!IsOpen(W.File)) OpenAppend(W.File, W.Path, -1, error);
-    if (!IsOpen(W.File))
-      WriteErrorLine("momiro: the marker " + W.Marker + " stays (its log cannot be taken: " + error +
-                     "); the next start-up offers the log");
-    else if (!RemoveFile(W.Marker, &error))
-      WriteErrorLine("momiro: cannot remove the marker " + W.Marker + ": " + error);
-  }
+  EndFile();
   const bool changed = !W.Path.empty() || !W.Error.empty();
   const int generation = W.Generation;
   AbandonRecordingLog();
@@ -330,6 +422,8 @@ void AbandonRecordingLog() {
   W.Marker.clear();
   W.Written = 0;
   W.GoodBytes = -1;
+  W.KnownBytes = -1;
+  W.Base = 0;
   W.Last = -1;
   W.Pending.clear();
   W.Owed = false;
@@ -343,8 +437,9 @@ std::string RecordingLogPath() { return W.Path; }
 std::string RecordingLogError() { return W.Error; }
 int RecordingLogGeneration() { return W.Generation; }
 
-void AdoptLoadedLog(const LoadedLog& log, const std::string& path) {
+void AdoptLoadedLog(const LoadedLog& log, const std::string& path, AppendFile* held) {
   AbandonRecordingLog();
+  W.FileZikan = static_cast<int16_t>(log.Settings.Present ? log.Settings.Zikan : log.Zikan);
   EnsureSlots();
   const size_t n = std::min<size_t>(log.Times.size(), SampleSlots);
   std::copy_n(log.Times.begin(), n, W.Times.begin());
@@ -360,8 +455,24 @@ void AdoptLoadedLog(const LoadedLog& log, const std::string& path) {
   W.Marker = MarkerOf(path);
   W.GoodBytes = log.GoodBytes;
   W.Recorded = log.Settings;
-  // Taken at once (and its torn tail cut), so no other momiro offers it meanwhile; a
-  // failure here is met again, and said, at the next sample.
+  if (!W.Enabled) return;
+  // Held since before the question (so nobody else wrote into it since it was read), or
+  // taken now; its torn tail is cut. A failure here is met again, and said, at the next
+  // sample, when only a file of the length read is taken back.
   std::string error;
-  if (W.Enabled) OpenAppend(W.File, W.Path, W.GoodBytes, error);
+  if (held && IsOpen(*held)) {
+    W.File = *held;
+    held->Handle = -1;
+  } else {
+    OpenAppend(W.File, W.Path, -1, error);
+  }
+  if (IsOpen(W.File) && CutFile(W.File, W.GoodBytes, error)) return;
+  if (IsOpen(W.File)) {
+    W.KnownBytes = OpenFileSize(W.File);
+  } else {
+    AppendFile look;
+    if (OpenToRead(look, W.Path, false, error)) W.KnownBytes = OpenFileSize(look);
+    CloseFile(look);
+  }
+  CloseFile(W.File);
 }

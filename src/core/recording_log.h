@@ -19,6 +19,8 @@
 #include <string_view>
 #include <vector>
 
+struct AppendFile;
+
 constexpr const char* DefaultLogFolder = "kiroku";
 
 // The line texts.
@@ -40,7 +42,12 @@ const std::string& RecordingLogFolder();
 // second and after every per-minute sample; the recording's file is made at its first
 // sample. A failure is said once (standard error and the window's title, RecordingLogError)
 // and the write is tried again at the next sample.
+// dateTime: the sample's date-time (the moment its tick was due); without it, now.
+// A sample in another interval than the file's lines (the interval changed between a stop
+// and the next start) ends that file and begins a new one with this sample: one file holds
+// one recording of one interval, its elapsed seconds counted from its first line.
 void LogSample(int index, float tempC, float pressHpa);
+void LogSample(int index, double dateTime, float tempC, float pressHpa);
 // Puts the lines so far on the disk (a stop or a pause: no sample may follow soon).
 void SyncRecordingLog();
 // The same once a second has passed since the last sync (the reading ticks call it); a
@@ -62,6 +69,7 @@ int RecordingLogGeneration();
 // recording goes on through the same tables and on the same scales.
 struct RecordedSettings {
   bool Present = false;   // the marker held them (an older marker is empty)
+  bool Torn = false;      // the marker held something, but no whole, sound record
   bool AirTable = false;  // the air sensor's table converts the readings, else the liquid's
   bool PressTable2 = false;  // the 2 hPa table, else the 1 hPa table
   float Kion = 0, Zidou = 0, Max = 0, Min = 0;      // as in ProgramState
@@ -71,7 +79,11 @@ struct RecordedSettings {
 };
 RecordedSettings CurrentRecordedSettings();
 std::string RecordedSettingsText(const RecordedSettings& settings);
-// False when the text is no record (an empty marker, a foreign file): settings unchanged.
+// False when the text is no record: settings unchanged but for Torn, which is set unless
+// the text is empty (an older marker). A record is read as the settings window takes its
+// values: every key once, each value one the window can set, the limits clamped to the
+// window's ranges and made a sound pair; anything else (an unknown key or value, a number
+// that is none, a key twice or missing) is a torn record.
 bool ParseRecordedSettings(std::string_view text, RecordedSettings& settings);
 // Into ProgramState: the tables made active and the scales as recorded (the mode is the
 // loaded recording's to set, with its timers).
@@ -99,16 +111,21 @@ constexpr int64_t ForeignLogLimit = 64ll << 20;
 
 // Takes over a loaded recording: its samples are those of slots 0..n-1. With a path the next
 // samples go on into that file (after its last whole line); without one they begin a new
-// file, which gets the loaded samples first.
-void AdoptLoadedLog(const LoadedLog& log, const std::string& path);
+// file, which gets the loaded samples first. held: the log's file, opened for appending
+// (and so locked) before it was read, passed on to the writer.
+void AdoptLoadedLog(const LoadedLog& log, const std::string& path, AppendFile* held = nullptr);
 
 // Logs of the folder whose recording did not end on purpose, newest first. A marker that is
 // no regular file is left alone and named on standard error; one whose log is gone is
-// removed; a log another momiro writes is not listed.
-std::vector<std::string> UnendedLogs();
+// removed; a log another momiro writes is not listed (inUse, when given, gets those), nor is
+// a log with more than one link (named on standard error).
+std::vector<std::string> UnendedLogs(std::vector<std::string>* inUse = nullptr);
 // The recording is not to be offered again (declined, unreadable, or older than the one
 // offered): its file stays as it is and its marker is removed, with the log's lock held so
-// no writer's marker goes. "" when done, else why the marker stays.
-std::string MarkLogSeen(const std::string& path);
+// no writer's marker goes (held: the lock already held by the caller). "" when done, else
+// why the marker stays.
+std::string MarkLogSeen(const std::string& path, AppendFile* held = nullptr);
+// A marker removed, and with it a temporary file of its rewrite left by a crash.
+bool RemoveMarker(const std::string& marker, std::string& error);
 // The marker beside a log: "kiroku/.20261221-100000.open".
 std::string MarkerOf(const std::string& path);

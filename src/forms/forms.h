@@ -136,6 +136,9 @@ void DeliverInput(const InputEvent& event);
 void FireDueTimers();
 // ms until the next enabled timer falls due; -1 when none runs.
 int64_t MsUntilNextTimer();
+// Within a timer's Timer event: when that tick was due (NowMs's clock) on the timer's grid,
+// which does not drift however late the tick runs; -1 outside a timer's tick.
+int64_t TickDueMs();
 // Waiting for something outside the program (a reply on the serial line) belongs to the
 // loop. A timer's handler that has started such a thing (a command sent) hands the wait to
 // AwaitInLoop, which returns once Look says it has ended. Meanwhile the handler's timer stays

@@ -26,11 +26,16 @@ int64_t NextDue(int64_t due, int64_t interval, int64_t now) {
   return due + ((now - due) / interval + 1) * interval;
 }
 
-// Clears the busy mark however the handler ends (a close request unwinds through it).
+int64_t FiringDueMs = -1;  // the due time of the tick being fired (TickDueMs)
+
+// Clears the busy mark however the handler ends (a close request unwinds through it), and
+// gives back the due time of a tick this one was fired within.
 struct BusyMark {
   ControlId Timer;
+  int64_t OuterDueMs = -1;
   ~BusyMark() {
     if (ValidControl(Timer)) ControlRef(Timer).Busy = false;
+    FiringDueMs = OuterDueMs;
   }
 };
 
@@ -58,6 +63,8 @@ bool MayFireNow(const Control& c) { return Forms.Serving == 0 || (c.Flags & Flag
 
 }  // namespace
 
+int64_t TickDueMs() { return FiringDueMs; }
+
 void RestartTimer(Control& timer) { timer.Due = NowMs() + timer.Interval; }
 
 void FireDueTimers() {
@@ -75,13 +82,16 @@ void FireDueTimers() {
       if (next < 0 || c.Due < Forms.Controls[next].Due) next = id;  // ties: creation order
     }
     if (next < 0) return;
+    int64_t due = 0;
     {
       Control& timer = ControlRef(next);
       timer.Due = NextDue(timer.Due, timer.Interval, now);
+      due = timer.Due - timer.Interval;  // the latest grid time not after now: this tick's
       timer.Busy = true;
     }
     {
-      BusyMark mark{next};
+      BusyMark mark{next, FiringDueMs};
+      FiringDueMs = due;
       Raise(next, Event::Timer);
     }
     if (ValidControl(next) && TimerRuns(ControlRef(next))) {

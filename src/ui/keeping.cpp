@@ -147,10 +147,15 @@ void ShowLoadedRecording(const LoadedLog& log) {
   // the start, which writes none.
   if (MinuteMode() && n == 1) SetModeCaption();
   else SetProperty(K.C.Label3, Prop::Caption, ElapsedText(static_cast<float>(last), State.Zikan));
-  if (AutoTempScale()) {
+  // A scale is fitted to the data only where that scale itself is automatic: fixed limits
+  // (kept in the marker, or in force) stay exactly as they are.
+  const bool fitTemp = AutoTempScale(), fitPress = AutoPressScale();
+  if (fitTemp || fitPress) {
     // The load fitted the scales to the readings alone; now there is data to fit them to.
     const float limits[4] = {State.Max, State.Min, State.Max2, State.Min2};
-    FitScalesToData();
+    if (fitTemp && fitPress) FitScalesToData();
+    else if (fitTemp) FitTemperatureScaleToData();
+    else FitPressureScaleToData();
     if (State.Max != limits[0] || State.Min != limits[1]) DrawThermometer();
     if (State.Max2 != limits[2] || State.Min2 != limits[3]) DrawBarometer();
   }

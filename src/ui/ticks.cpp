@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -18,6 +19,7 @@
 #include "forms/forms.h"
 #include "ui/controls.h"
 #include "platform/screen/textplane.h"
+#include "platform/os/clock.h"
 #include "platform/os/serial.h"
 #include "ui/intervals.h"
 #include "ui/keeping.h"
@@ -67,8 +69,34 @@ struct SamplingTicks {
   // Whether the port waits for the first Start (a recording opened to be looked at). Set by
   // start-up before the main window exists, so its creation keeps it.
   bool LinkDeferred = false;
+  // The samples' date-times: the sampling timer's grid tied to the date-time (SampleDateTime).
+  bool StampsTied = false;
+  int64_t LastDueMs = 0;
+  double StampOffset = 0;  // date-time at NowMs 0
 };
 SamplingTicks T;
+
+constexpr double MsPerDay = 86400.0 * 1000.0;
+
+// A sample's date-time: when its tick was due on the sampling timer's grid, not when it ran
+// (a tick runs up to the timer slack, or a reply's wait, late, and a stamp taken then
+// repeated a tenth and skipped the next). The grid is tied to the date-time once while the
+// timer runs on it, so the stamps step by exactly the interval; after a pause or a stop
+// (the timer starts a new grid), or a clock set by more than a second, they follow the clock
+// again.
+double SampleDateTime() {
+  const double now = NowDateTime();
+  const int64_t due = TickDueMs();
+  if (due < 0) return now;
+  const double offset = now - static_cast<double>(NowMs()) / MsPerDay;
+  const int64_t interval = GetProperty(T.C.Timer2, Prop::Interval);
+  const bool sameGrid = T.StampsTied && interval > 0 && due > T.LastDueMs && (due - T.LastDueMs) % interval == 0 &&
+                        std::abs(offset - T.StampOffset) * MsPerDay < 1000;
+  if (!sameGrid) T.StampOffset = offset;
+  T.StampsTied = true;
+  T.LastDueMs = due;
+  return T.StampOffset + static_cast<double>(due) / MsPerDay;
+}
 
 void FireAlarm(const AlarmEntry& alarm) {
   SetProperty(T.C.Setumei, Prop::Visible, 0);
@@ -188,14 +216,20 @@ void RecordTemperature(float v) {
 
 // The displays are the current readings of the system: the sample is what they show.
 // Each sample goes into the recording log the moment it is stored.
-void RecordShownValues() {
+namespace {
+
+void RecordShownValuesAt(double dateTime) {
   const int index = SampleSlot(State.SampleCount);
   const float p = ShownPressure(), v = ShownTemperature();
   RecordPressure(p);
   RecordTemperature(v);
-  LogSample(index, LoggedTemperature(), LoggedPressure());
+  LogSample(index, dateTime, LoggedTemperature(), LoggedPressure());
   RefreshWindowTitle();
 }
+
+}  // namespace
+
+void RecordShownValues() { RecordShownValuesAt(NowDateTime()); }
 
 void SampleTick() {
   if (MinuteMode()) {
@@ -206,7 +240,7 @@ void SampleTick() {
     State.HalfTick = 0;
   }
   SetProperty(T.C.Label3, Prop::Caption, ElapsedText(State.SampleCount, State.Zikan));
-  RecordShownValues();
+  RecordShownValuesAt(SampleDateTime());
   CheckAlarmsWhenDue();
 }
 
@@ -242,6 +276,7 @@ void ConnectDeferredSensorLink() {
 
 void PauseSampling() {
   SetProperty(T.C.Timer2, Prop::Enabled, 0);
+  T.StampsTied = false;  // after the dialog the stamps follow the clock again
   SyncRecordingLog();  // no sample follows while the dialog is open
   StepSampleCountBack();
 }

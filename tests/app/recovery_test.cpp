@@ -9,7 +9,9 @@
 #include "app/recovery.h"
 #include "core/ondo.h"
 #include "core/recording_log.h"
+#include "platform/os/appendfile.h"
 #include "platform/os/paths.h"
+#include "platform/window/display.h"
 #include "ui/fixture.h"
 
 namespace {
@@ -99,6 +101,55 @@ TEST_F(Recovery, AnUnendedLogThatCannotBeReadIsClosedWithoutAQuestion) {
   OpenOrOfferRecording();
   EXPECT_TRUE(DialogsSeen().empty());
   EXPECT_FALSE(Marked(torn));
+}
+
+// Of two programs started together in the folder, one recovers the log: it holds the log
+// from before its question, and the other, finding it held, asks nothing and says so once.
+TEST_F(Recovery, TheLogIsTakenBeforeTheQuestion) {
+  const fs::path log = WriteLog("20260505-090000", 0, 6, true);
+  BootWithLogs();
+  bool heldWhileAsked = false;
+  WhileOpen([&] { heldWhileAsked = FileInUse(log.generic_string()); });
+  AnswerWith("MsgBox.Yes");
+  OpenOrOfferRecording();
+  EXPECT_TRUE(heldWhileAsked) << "another program could answer Yes meanwhile";
+  EXPECT_TRUE(FileInUse(log.generic_string()));
+}
+
+TEST_F(Recovery, ALogAnotherProgramHoldsIsNotAskedAboutAndSaidOnce) {
+  const fs::path log = WriteLog("20260505-090000", 0, 6, true);
+  const std::string before = [&] {
+    std::ifstream in(log, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }();
+  AppendFile other;  // the other program, at its question or recording
+  std::string error;
+  ASSERT_TRUE(OpenAppend(other, log.generic_string(), -1, error)) << error;
+  BootWithLogs();
+  testing::internal::CaptureStderr();
+  OpenOrOfferRecording();  // no answer queued: a question would fail the test
+  const std::string said = testing::internal::GetCapturedStderr();
+  CloseFile(other);
+  EXPECT_TRUE(DialogsSeen().empty());
+  EXPECT_NE(WindowTitle().find("前回の記録はほかのプログラムが使っています"), std::string::npos) << WindowTitle();
+  EXPECT_NE(said.find("in use by another program; not offered"), std::string::npos) << said;
+  EXPECT_TRUE(Marked(log)) << "the other program's marker stays";
+  EXPECT_EQ(State.SampleCount, 0);
+}
+
+// A torn marker is said once, on standard error and in the title; the recording is shown
+// with the settings in force.
+TEST_F(Recovery, ATornMarkerIsSaid) {
+  const fs::path log = WriteLog("20260505-090000", 0, 6, true);
+  std::ofstream(MarkerOf(log.generic_string()), std::ios::binary) << "momiro-settings 1\nmax=nan\n";
+  BootWithLogs();
+  AnswerWith("MsgBox.Yes");
+  testing::internal::CaptureStderr();
+  OpenOrOfferRecording();
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(State.SampleCount, 5);
+  EXPECT_NE(WindowTitle().find("記録の設定が壊れています"), std::string::npos) << WindowTitle();
+  EXPECT_NE(said.find("a torn record of the settings"), std::string::npos) << said;
 }
 
 TEST_F(Recovery, NothingIsOfferedWithoutALog) {

@@ -31,6 +31,7 @@ const char* KindName(FileKind kind) {
     case FileKind::Link: return "a symbolic link";
     case FileKind::Folder: return "a folder";
     case FileKind::Other: return "no regular file";
+    case FileKind::HardLinked: return "a file with more than one link";
   }
   return "";
 }
@@ -41,4 +42,8 @@ bool WriteSmallFile(const std::string& path, std::string_view data, std::string&
   const bool ok = AppendBytes(file, data, error) && SyncFile(file, error);
   CloseFile(file);
   return ok;
+}
+
+std::string TemporaryName(const std::string& path, int n) {
+  return n == 1 ? path + ".tmp" : path + ".tmp-" + std::to_string(n);
 }

@@ -38,10 +38,16 @@ constexpr const char* ExistsText = "exists already";
 // anything is added. The file is the opener's alone while it is open: a second opener
 // (another momiro in the same folder) fails with InUseText.
 bool OpenAppend(AppendFile& file, const std::string& path, int64_t keepBytes, std::string& error);
+// Cuts an open file of this program back to keepBytes: what lies beyond is a line torn by a
+// failed write of this run, or by a crash before this program took the file.
+bool CutFile(AppendFile& file, int64_t keepBytes, std::string& error);
 // Some program holds the file open for appending (OpenAppend, CreateLogFolderFile).
 bool FileInUse(const std::string& path);
 constexpr const char* InUseText = "in use by another program";
 constexpr const char* LinkText = "a symbolic link there, not followed";
+// A file with a second name (a hard link: a backup made with cp -al or rsync --link-dest
+// shares the file with another folder) is not this program's: never written, cut or removed.
+constexpr const char* LinkedText = "a file with more than one link, not this program's";
 // Writes all of bytes, or fails (a short write is a failure: the caller cuts it off later).
 bool AppendBytes(AppendFile& file, std::string_view bytes, std::string& error);
 // Puts what was written on the disk (fdatasync; FlushFileBuffers on Windows).
@@ -50,22 +56,35 @@ void CloseFile(AppendFile& file);
 bool IsOpen(const AppendFile& file);
 // The open file has no name any more (it or its folder was removed).
 bool FileUnlinked(const AppendFile& file);
+// The name still leads to the open file (not after a USB stick was pulled out and put back,
+// or the file was replaced under its name).
+bool FileStillNamed(const AppendFile& file, const std::string& path);
 
 // What stands at a name, looked at without following a link.
-enum class FileKind { Missing, Regular, Link, Folder, Other };
+// HardLinked: a regular file with more than one name.
+enum class FileKind { Missing, Regular, Link, Folder, Other, HardLinked };
 FileKind KindAt(const std::string& path);
 // "a symbolic link", "a folder", ... for the messages.
 const char* KindName(FileKind kind);
 
 bool FileExists(const std::string& path);  // a regular file (or a link to one)
-// Removes the name (a link itself, never its target). False, with the reason, when it
-// stays.
+// Removes a file of the folder by the name itself, checked on a handle of that name: only a
+// regular file with no other name; a link, a folder or a hard-linked file stays (LinkText,
+// LinkedText, ...), and a link's target is never touched. Nothing at the name: done. False,
+// with the reason, when it stays.
 bool RemoveFile(const std::string& path, std::string* error = nullptr);
 // A new file written whole (created exclusively, synced).
 bool WriteSmallFile(const std::string& path, std::string_view data, std::string& error);
 // The file at path replaced by data in one step: written to a temporary file beside it,
 // synced, renamed over it, the folder synced. A link at path is replaced, never followed.
-bool ReplaceSmallFile(const std::string& path, std::string_view data, std::string& error);
+// The temporary file is made new, exclusively: PATH.tmp (one left there by a crash, a
+// regular file of one name, is removed first), or PATH.tmp-2, -3 ... when something else
+// stands at that name. failed, when given, names the file that failed.
+bool ReplaceSmallFile(const std::string& path, std::string_view data, std::string& error,
+                      std::string* failed = nullptr);
+// The temporary names ReplaceSmallFile tries, in order (n from 1).
+std::string TemporaryName(const std::string& path, int n);
+constexpr int TemporaryNames = 10;
 // Makes a file that must be new (F12's pictures) and writes all of data into it: Taken when a
 // file of that name exists (it is left as it is), Failed when it cannot be made or written
 // whole, and then the file made is removed again, so a failed picture leaves nothing behind.

@@ -99,4 +99,52 @@ TEST_F(AppendFileTest, ALinkAtTheNameIsNeverFollowed) {
 #endif
 }
 
+// The log folder's name as a link says what the link is: to nothing, to a file, a loop.
+TEST_F(AppendFileTest, AFolderLinkSaysWhatItLeadsTo) {
+#ifdef _WIN32
+  GTEST_SKIP() << "links are the POSIX test's";
+#else
+  std::ofstream(Dir / "file") << "x";
+  std::filesystem::create_symlink(Dir / "nowhere", Dir / "dangling");
+  std::filesystem::create_symlink(Dir / "file", Dir / "tofile");
+  std::filesystem::create_symlink(Dir / "loop", Dir / "loop");
+  const struct {
+    const char* Name;
+    const char* Error;
+  } cases[] = {
+      {"dangling", "a symbolic link to a folder that does not exist"},
+      {"tofile", "a symbolic link to a file, not a folder"},
+      {"loop", "a symbolic link that leads back to itself (a loop)"},
+  };
+  for (const auto& c : cases) {
+    std::string error;
+    EXPECT_FALSE(MakeFolder(Folder + "/" + c.Name, error)) << c.Name;
+    EXPECT_EQ(error, c.Error) << c.Name;
+  }
+#endif
+}
+
+// Removing is by the name itself: a link, a folder and a file of two names stay.
+TEST_F(AppendFileTest, OnlyAFileOfOneNameIsRemoved) {
+  std::string error;
+  std::ofstream(Dir / "target") << "keep";
+  std::filesystem::create_directory(Dir / "folder");
+  std::filesystem::create_hard_link(Dir / "target", Dir / "second");
+  EXPECT_FALSE(RemoveFile(Folder + "/second", &error));
+  EXPECT_EQ(error, LinkedText);
+  EXPECT_FALSE(RemoveFile(Folder + "/folder", &error));
+  EXPECT_TRUE(std::filesystem::is_directory(Dir / "folder"));
+#ifndef _WIN32
+  std::filesystem::create_symlink(Dir / "target", Dir / "link");
+  EXPECT_FALSE(RemoveFile(Folder + "/link", &error));
+  EXPECT_EQ(error, LinkText);
+  EXPECT_TRUE(std::filesystem::is_symlink(Dir / "link"));
+#endif
+  EXPECT_EQ(Read(Dir / "target"), "keep");
+  EXPECT_TRUE(RemoveFile(Folder + "/missing"));
+  std::filesystem::remove(Dir / "second");
+  EXPECT_TRUE(RemoveFile(Folder + "/target"));
+  EXPECT_FALSE(std::filesystem::exists(Dir / "target"));
+}
+
 }  // namespace

@@ -45,11 +45,13 @@ const char* NotAFileText(mode_t mode) {
 
 // A descriptor opened at the name (never through a link there) is checked to be a regular
 // file: O_NONBLOCK keeps a FIFO from holding the open.
-bool CheckRegular(int fd, std::string& error) {
+// ownOnly: the file is to be written or removed, so it must have no other name either.
+bool CheckRegular(int fd, std::string& error, bool ownOnly = false) {
   struct stat st{};
   if (fstat(fd, &st) != 0) return FailWithErrno(errno, error);
-  if (S_ISREG(st.st_mode)) return true;
-  error = NotAFileText(st.st_mode);
+  if (!S_ISREG(st.st_mode)) error = NotAFileText(st.st_mode);
+  else if (ownOnly && st.st_nlink > 1) error = LinkedText;
+  else return true;
   return false;
 }
 
@@ -86,7 +88,12 @@ bool MakeFolder(const std::string& path, std::string& error) {
   struct stat st{};
   if (err == EEXIST && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;
   if (err == EEXIST && lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-    error = "a symbolic link to a folder that does not exist";
+    // What the link leads to, as the teacher has to mend it.
+    struct stat target{};
+    if (stat(path.c_str(), &target) == 0) error = "a symbolic link to a file, not a folder";
+    else if (errno == ELOOP) error = "a symbolic link that leads back to itself (a loop)";
+    else if (errno == ENOENT) error = "a symbolic link to a folder that does not exist";
+    else return FailWithErrno(errno, error);
     return false;
   }
   return FailWithErrno(err == EEXIST ? ENOTDIR : err, error);
@@ -126,18 +133,22 @@ bool OpenAppend(AppendFile& file, const std::string& path, int64_t keepBytes, st
     return false;
   }
   if (fd < 0) return FailOpen(errno, error);
-  if (!CheckRegular(fd, error) || !Lock(fd, error)) {
+  if (!CheckRegular(fd, error, true) || !Lock(fd, error)) {
     close(fd);
     return false;
   }
-  struct stat st{};
-  if (keepBytes >= 0 && fstat(fd, &st) == 0 && st.st_size > keepBytes &&
-      ftruncate(fd, static_cast<off_t>(keepBytes)) != 0) {
-    const int err = errno;
-    close(fd);
-    return FailWithErrno(err, error);
-  }
   file.Handle = fd;
+  if (keepBytes >= 0 && !CutFile(file, keepBytes, error)) {
+    CloseFile(file);
+    return false;
+  }
+  return true;
+}
+
+bool CutFile(AppendFile& file, int64_t keepBytes, std::string& error) {
+  struct stat st{};
+  if (fstat(Fd(file), &st) != 0) return FailWithErrno(errno, error);
+  if (st.st_size > keepBytes && ftruncate(Fd(file), static_cast<off_t>(keepBytes)) != 0) return FailWithErrno(errno, error);
   return true;
 }
 
@@ -175,6 +186,12 @@ bool FileUnlinked(const AppendFile& file) {
   return file.Handle >= 0 && fstat(Fd(file), &st) == 0 && st.st_nlink == 0;
 }
 
+bool FileStillNamed(const AppendFile& file, const std::string& path) {
+  struct stat open{}, named{};
+  return file.Handle >= 0 && fstat(Fd(file), &open) == 0 && lstat(path.c_str(), &named) == 0 &&
+         open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
 bool FileInUse(const std::string& path) {
   const PathParts parts = Split(path);
   const Folder folder(parts.Folder);
@@ -189,7 +206,7 @@ bool FileInUse(const std::string& path) {
 FileKind KindAt(const std::string& path) {
   struct stat st{};
   if (lstat(path.c_str(), &st) != 0) return FileKind::Missing;
-  if (S_ISREG(st.st_mode)) return FileKind::Regular;
+  if (S_ISREG(st.st_mode)) return st.st_nlink > 1 ? FileKind::HardLinked : FileKind::Regular;
   if (S_ISLNK(st.st_mode)) return FileKind::Link;
   if (S_ISDIR(st.st_mode)) return FileKind::Folder;
   return FileKind::Other;
@@ -201,29 +218,69 @@ bool FileExists(const std::string& path) {
 }
 
 bool RemoveFile(const std::string& path, std::string* error) {
-  if (FileFault() == EACCES) return error ? FailWithErrno(EACCES, *error) : false;
-  if (unlink(path.c_str()) == 0 || errno == ENOENT) return true;
-  const int err = errno;
-  if (error) FailWithErrno(err, *error);
-  return false;
+  std::string ignored;
+  std::string& why = error ? *error : ignored;
+  if (FileFault() == EACCES) return FailWithErrno(EACCES, why);
+  const PathParts parts = Split(path);
+  const Folder folder(parts.Folder);
+  if (folder.Fd < 0) return errno == ENOENT || FailWithErrno(errno, why);
+  // Looked at by the name itself (a link is seen as the link), then that name removed:
+  // unlinkat never follows a link.
+  struct stat st{};
+  if (fstatat(folder.Fd, parts.Name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT || FailWithErrno(errno, why);
+  if (!S_ISREG(st.st_mode)) {
+    why = NotAFileText(st.st_mode);
+    return false;
+  }
+  if (st.st_nlink > 1) {
+    why = LinkedText;
+    return false;
+  }
+  if (unlinkat(folder.Fd, parts.Name.c_str(), 0) == 0 || errno == ENOENT) return true;
+  return FailWithErrno(errno, why);
 }
 
-bool ReplaceSmallFile(const std::string& path, std::string_view data, std::string& error) {
+namespace {
+
+// A temporary file made new beside the name: the first of its temporary names where nothing
+// stands, or where a regular file of one name stands (a crash's leftover of the writer, which
+// holds the log's lock); a folder, a link or another's file there is passed by.
+int MakeTemporary(int folderFd, const std::string& folderPath, const std::string& name, std::string& temporary,
+                  std::string& error) {
+  int err = EEXIST;
+  for (int n = 1; n <= TemporaryNames; ++n) {
+    temporary = TemporaryName(name, n);
+    int fd = openat(folderFd, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0 && errno == EEXIST && RemoveFile(folderPath + "/" + temporary))
+      fd = openat(folderFd, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd >= 0) return fd;
+    err = errno;
+    if (err != EEXIST) break;
+  }
+  if (err == EEXIST) error = ExistsText;
+  else FailOpen(err, error);
+  return -1;
+}
+
+}  // namespace
+
+bool ReplaceSmallFile(const std::string& path, std::string_view data, std::string& error, std::string* failed) {
+  if (failed) *failed = path;
   if (FileFault() != 0) return FailWithErrno(FileFault(), error);
   const PathParts parts = Split(path);
   const Folder folder(parts.Folder);
   if (folder.Fd < 0) return FailWithErrno(errno, error);
-  // The temporary name is the writer's own (it holds the log's lock): one left by a crash
-  // is taken away first.
-  const std::string temporary = parts.Name + ".tmp";
-  int fd = openat(folder.Fd, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (fd < 0 && errno == EEXIST && unlinkat(folder.Fd, temporary.c_str(), 0) == 0)
-    fd = openat(folder.Fd, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (fd < 0) return FailOpen(errno, error);
+  std::string temporary;
+  const int fd = MakeTemporary(folder.Fd, parts.Folder, parts.Name, temporary, error);
+  if (failed) *failed = parts.Folder + "/" + temporary;
+  if (fd < 0) return false;
   AppendFile file{fd};
   bool ok = AppendBytes(file, data, error) && SyncFile(file, error);
   CloseFile(file);
-  if (ok && renameat(folder.Fd, temporary.c_str(), folder.Fd, parts.Name.c_str()) != 0) ok = FailWithErrno(errno, error);
+  if (ok && renameat(folder.Fd, temporary.c_str(), folder.Fd, parts.Name.c_str()) != 0) {
+    ok = FailWithErrno(errno, error);
+    if (failed) *failed = path;
+  }
   if (!ok) {
     unlinkat(folder.Fd, temporary.c_str(), 0);
     return false;

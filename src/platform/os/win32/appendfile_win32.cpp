@@ -62,6 +62,56 @@ HANDLE OpenAt(const std::string& path, DWORD access, DWORD share, DWORD disposit
 // Shared for reading only: a second writer fails with a sharing violation.
 constexpr DWORD WriterShare = FILE_SHARE_READ | FILE_SHARE_DELETE;
 
+// The folder part of "FOLDER/NAME" (either separator), "." for a name alone.
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.find_last_of("/\\");
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? path.substr(0, 1) : path.substr(0, slash);
+}
+
+std::wstring FinalPathOf(HANDLE h) {
+  std::wstring name(1024, L'\0');
+  const DWORD n = GetFinalPathNameByHandleW(h, name.data(), static_cast<DWORD>(name.size()), FILE_NAME_NORMALIZED);
+  if (n == 0 || n >= name.size()) return {};
+  name.resize(n);
+  return name;
+}
+
+// The handle is of the file at the name itself, not of what a link there leads to. Windows
+// opens a link itself under FILE_FLAG_OPEN_REPARSE_POINT and marks it a reparse point; wine
+// opens a Unix link's target and marks nothing, but names the target as the handle's final
+// path. So the handle's final path must be the folder's own final path (the folder itself
+// may be a link) and the name.
+bool IsTheNameItself(HANDLE h, const std::string& path) {
+  // Where the file system names no final path (some network drives), the reparse point's
+  // attribute is all there is to go by, and Windows sets it.
+  const std::wstring final = FinalPathOf(h);
+  if (final.empty()) return true;
+  const HANDLE folder = CreateFileW(Utf8ToUtf16(FolderOf(path)).c_str(), FILE_READ_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (folder == INVALID_HANDLE_VALUE) return false;
+  std::wstring expected = FinalPathOf(folder);
+  CloseHandle(folder);
+  if (expected.empty()) return true;
+  const size_t slash = path.find_last_of("/\\");
+  if (!expected.empty() && expected.back() != L'\\') expected += L'\\';
+  expected += Utf8ToUtf16(slash == std::string::npos ? path : path.substr(slash + 1));
+  return CompareStringOrdinal(final.c_str(), -1, expected.c_str(), -1, TRUE) == CSTR_EQUAL;
+}
+
+// A handle opened at a file of the folder that is to be written or removed: a plain file of
+// one name, the name's own.
+bool CheckOwn(HANDLE h, const std::string& path, std::string& error) {
+  if (!CheckRegular(h, error)) return false;
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(h, &info)) return FailWin32(error);
+  if (info.nNumberOfLinks > 1) error = LinkedText;
+  else if (!IsTheNameItself(h, path)) error = LinkText;
+  else return true;
+  return false;
+}
+
 }  // namespace
 
 bool MakeFolder(const std::string& path, std::string& error) {
@@ -93,21 +143,25 @@ bool OpenAppend(AppendFile& file, const std::string& path, int64_t keepBytes, st
     error = InUseText;
     return false;
   }
-  if (!CheckRegular(h, error)) {
+  if (!CheckOwn(h, path, error)) {
     CloseHandle(h);
     return false;
   }
-  LARGE_INTEGER size{};
-  if (keepBytes >= 0 && GetFileSizeEx(h, &size) && size.QuadPart > keepBytes) {
-    LARGE_INTEGER keep{};
-    keep.QuadPart = keepBytes;
-    if (!SetFilePointerEx(h, keep, nullptr, FILE_BEGIN) || !SetEndOfFile(h)) {
-      const bool failed = FailWin32(error);
-      CloseHandle(h);
-      return failed;
-    }
-  }
   file.Handle = reinterpret_cast<intptr_t>(h);
+  if (keepBytes >= 0 && !CutFile(file, keepBytes, error)) {
+    CloseFile(file);
+    return false;
+  }
+  return true;
+}
+
+bool CutFile(AppendFile& file, int64_t keepBytes, std::string& error) {
+  LARGE_INTEGER size{};
+  if (!GetFileSizeEx(H(file), &size)) return FailWin32(error);
+  if (size.QuadPart <= keepBytes) return true;
+  LARGE_INTEGER keep{};
+  keep.QuadPart = keepBytes;
+  if (!SetFilePointerEx(H(file), keep, nullptr, FILE_BEGIN) || !SetEndOfFile(H(file))) return FailWin32(error);
   return true;
 }
 
@@ -143,6 +197,17 @@ bool IsOpen(const AppendFile& file) { return file.Handle != -1; }
 // A file held open on Windows cannot lose its name: its folder cannot be removed meanwhile.
 bool FileUnlinked(const AppendFile&) { return false; }
 
+bool FileStillNamed(const AppendFile& file, const std::string& path) {
+  const HANDLE named = OpenAt(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING);
+  if (named == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION a{}, b{};
+  const bool same = IsOpen(file) && GetFileInformationByHandle(H(file), &a) && GetFileInformationByHandle(named, &b) &&
+                    a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+                    a.nFileIndexLow == b.nFileIndexLow;
+  CloseHandle(named);
+  return same;
+}
+
 bool FileInUse(const std::string& path) {
   const HANDLE h = OpenAt(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, OPEN_EXISTING);
   if (h != INVALID_HANDLE_VALUE) {
@@ -157,7 +222,16 @@ FileKind KindAt(const std::string& path) {
   if (attributes == INVALID_FILE_ATTRIBUTES) return FileKind::Missing;
   if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return FileKind::Link;
   if (attributes & FILE_ATTRIBUTE_DIRECTORY) return FileKind::Folder;
-  return FileKind::Regular;
+  // A link wine shows as the file it leads to, and a file of several names, are told by a
+  // handle of the name.
+  const HANDLE h = OpenAt(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING);
+  if (h == INVALID_HANDLE_VALUE) return FileKind::Regular;
+  BY_HANDLE_FILE_INFORMATION info{};
+  FileKind kind = FileKind::Regular;
+  if (!IsTheNameItself(h, path)) kind = FileKind::Link;
+  else if (GetFileInformationByHandle(h, &info) && info.nNumberOfLinks > 1) kind = FileKind::HardLinked;
+  CloseHandle(h);
+  return kind;
 }
 
 bool FileExists(const std::string& path) {
@@ -165,24 +239,47 @@ bool FileExists(const std::string& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+// Removed through a handle of the name itself, checked on that handle: deleting by the name
+// (DeleteFileW) under wine removed a link's target.
 bool RemoveFile(const std::string& path, std::string* error) {
-  if (FileFault() == EACCES) return error ? FailWithErrno(EACCES, *error) : false;
-  if (DeleteFileW(Utf8ToUtf16(path).c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND) return true;
-  if (error) FailWin32(*error);
-  return false;
+  std::string ignored;
+  std::string& why = error ? *error : ignored;
+  if (FileFault() == EACCES) return FailWithErrno(EACCES, why);
+  const HANDLE h = OpenAt(path, DELETE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING);
+  if (h == INVALID_HANDLE_VALUE) {
+    const DWORD e = GetLastError();
+    return e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND || FailWin32(why);
+  }
+  FILE_DISPOSITION_INFO dispose{};
+  dispose.DeleteFile = TRUE;
+  bool ok = CheckOwn(h, path, why);
+  if (ok && !SetFileInformationByHandle(h, FileDispositionInfo, &dispose, sizeof dispose)) ok = FailWin32(why);
+  CloseHandle(h);
+  return ok;
 }
 
-bool ReplaceSmallFile(const std::string& path, std::string_view data, std::string& error) {
+bool ReplaceSmallFile(const std::string& path, std::string_view data, std::string& error, std::string* failed) {
+  if (failed) *failed = path;
   if (FileFault() != 0) return FailWithErrno(FileFault(), error);
-  const std::string temporary = path + ".tmp";
-  RemoveFile(temporary);  // the writer's own name (it holds the log): one left by a crash
+  // A new temporary name: one left by a crash (the writer's own: it holds the log) is
+  // removed; what else stands at a name is passed by.
   AppendFile file;
-  if (!CreateLogFolderFile(file, temporary, error)) return false;
+  std::string temporary;
+  for (int n = 1; n <= TemporaryNames && !IsOpen(file); ++n) {
+    temporary = TemporaryName(path, n);
+    if (failed) *failed = temporary;
+    if (CreateLogFolderFile(file, temporary, error)) break;
+    if (error != ExistsText) return false;
+    if (RemoveFile(temporary) && CreateLogFolderFile(file, temporary, error)) break;
+  }
+  if (!IsOpen(file)) return false;
   bool ok = AppendBytes(file, data, error) && SyncFile(file, error);
   CloseFile(file);
   if (ok && !MoveFileExW(Utf8ToUtf16(temporary).c_str(), Utf8ToUtf16(path).c_str(),
-                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     ok = FailWin32(error);
+    if (failed) *failed = path;
+  }
   if (!ok) RemoveFile(temporary);
   return ok;
 }
@@ -240,7 +337,12 @@ bool OpenToRead(AppendFile& file, const std::string& path, bool followLink, std:
     else return FailWin32(error);
     return false;
   }
-  if (!CheckRegular(h, error)) {
+  bool ok = CheckRegular(h, error);
+  if (ok && !followLink && !IsTheNameItself(h, path)) {
+    error = LinkText;  // a file of the folder is read only as the name's own, never a link's target
+    ok = false;
+  }
+  if (!ok) {
     CloseHandle(h);
     return false;
   }
