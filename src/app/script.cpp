@@ -591,13 +591,8 @@ bool RunProgram() {
     OpenOrOfferRecording();
     RunEventLoop();
   } catch (const ScriptCrash&) {
-    // What the operating system does to a program that dies: its files and its port are
-    // closed, nothing else happens.
-    AbandonRecordingLog();
-    KeepAwake(false);
-    SerialClose();
+    EndProcessAsTheSystemWould();
     ResetProgram();
-    SetWindowTitle(BaseWindowTitle);
     if (!RunWhileDown()) throw ProgramExit{0};
     return true;
   }

@@ -17,6 +17,11 @@
 #include "platform/screen/graphics.h"
 #include "platform/screen/text.h"
 #include "platform/screen/textplane.h"
+#include "platform/os/errors.h"
+#include "platform/os/inhibit.h"
+#include "platform/os/serial.h"
+#include "core/recording_log.h"
+#include "platform/window/display.h"
 #include "ui/fsettei.h"
 #include "ui/keeping.h"
 #include "ui/ondokei.h"
@@ -49,15 +54,74 @@ bool FontCoversOwnTexts(std::string& error) {
   return false;
 }
 
+// [SECTION] The records
+// Every module's record, in one list: how ResetProgram gives it the value of a fresh start,
+// and, for what stands outside the program and outlives a run, why it is left alone and what
+// the system does to it when the program dies. A module with a record of its own adds its row
+// here (tools/count_globals.sh lists them).
+namespace {
+
+struct RecordRow {
+  const char* Record;   // the module that holds it
+  void (*Reset)();      // nullptr: deliberately not reset
+  void (*AtDeath)();    // what the system does to it when the process dies; nullptr: nothing
+  const char* Kept;     // why it is not reset, or what of it its reset keeps
+};
+
+void LetThePcSleep() { KeepAwake(false); }
+void ShowBaseTitle() { SetWindowTitle(BaseWindowTitle); }
+
+constexpr RecordRow Records[] = {
+    // The program's own state, reset in the order start-up needs.
+    {"core/state", ResetProgramState, nullptr, nullptr},
+    {"core/error_guard", RemoveErrorGuard, nullptr, nullptr},
+    {"core/recording", ResetRecording, nullptr, nullptr},
+    {"forms/forms", ResetForms, nullptr,
+     "also resets platform/screen/textplane, which the toolkit draws on, and registers its drawer again"},
+    {"platform/screen/graphics", SetGraphicsMode, nullptr, nullptr},
+    {"core/link", ResetLinkTiming, nullptr, "the port prompt and who takes the stray bytes: set by start-up"},
+    {"core/link_watch", ResetLinkWatch, nullptr, "its generation counts on, so a pending check of the old line is dropped"},
+    {"ui/ondokei", ResetMainWindow, nullptr, nullptr},
+    {"ui/fsettei", ResetSettingsWindow, nullptr, nullptr},
+    {"ui/ticks", ResetSamplingTicks, nullptr, nullptr},
+    {"ui/keeping", ResetKeeping, nullptr, "the picture scale: the command line's"},
+    {"platform/os/errors", ClearFailure, nullptr, nullptr},
+    {"platform/window/display", ShowBaseTitle, nullptr,
+     "the title only: the display backend is the window's, which outlives the run"},
+    // What stands outside the program: a fresh start finds it as the last run left it.
+    {"core/log_writer", nullptr, AbandonRecordingLog,
+     "the log file: ended on purpose by CloseRecordingLog; a dying program's file is closed by the system, and "
+     "the next start offers it for recovery"},
+    {"platform/os/serial (and the host's driver)", nullptr, SerialClose,
+     "the port: closed by whoever ends the run; a dying program's port is closed by the system"},
+    {"platform/os/inhibit (and the host's part)", nullptr, LetThePcSleep,
+     "keeping the PC awake follows the recording; the system lets go of a dying program's inhibitor, and "
+     "the line that the PC may sleep is said once a process"},
+    {"platform/os/clock", nullptr, nullptr, "the clock: a script's virtual time goes on through a crash"},
+    {"platform/os/appendfile", nullptr, nullptr, "the disk faults a script sets: the disk stays as full as it was"},
+    {"platform/os/fatal", nullptr, nullptr, "whether the ending error may show a box: the command line's"},
+    {"sim/simbox", nullptr, nullptr, "the box: it goes on answering as it did"},
+    {"platform/window (display backend, sdl, x11, win32, canvas, window_frame)", nullptr, nullptr,
+     "the window and its scaler: the same window shows the next run"},
+    {"platform/window/display close request", nullptr, nullptr,
+     "set by a signal handler, apart from the record, and taken by the event loop"},
+    {"platform/screen/font", nullptr, nullptr, "read by main before start-up; a glyph read stays"},
+    {"platform/screen/compose", nullptr, nullptr, "the palette's colours, made again whenever the palette differs"},
+    {"forms/forms_loop", nullptr, nullptr, "the due time of the timer being fired, restored as its handler returns or unwinds"},
+    {"app/recovery", nullptr, nullptr, "the recording --open names: read before start-up, taken by the first"},
+    {"app/script", nullptr, nullptr, "the script's runner, which starts the program again after a crash"},
+};
+
+}  // namespace
+
 void ResetProgram() {
-  State = ProgramState{};
-  RemoveErrorGuard();
-  ResetRecording();
-  ResetForms();
-  SetGraphicsMode();
-  ResetLinkTiming();
-  ResetLinkWatch();
-  ResetKeeping();
+  for (const RecordRow& row : Records)
+    if (row.Reset) row.Reset();
+}
+
+void EndProcessAsTheSystemWould() {
+  for (const RecordRow& row : Records)
+    if (row.AtDeath) row.AtDeath();
 }
 
 void Startup() {

@@ -3,11 +3,17 @@
 
 #include <string>
 
-// Gives every module's record its value of a fresh start ({}): the program's state, the
-// toolkit's windows and text plane, the graphics screen, the link's timing and watch. What
-// stands outside the program stays: the clock, the box, the disk, the window and the port
-// (closed by whoever ends the run).
+// Gives every module's record its value of a fresh start, from the one list of records
+// (startup.cpp): the program's state, the toolkit's windows and text plane, the graphics
+// screen, the link's timing and watch, the windows' controls, the ticks, keeping's title, the
+// last failure, the window's title. What stands outside the program stays: the clock, the box,
+// the disk, the window, the port and the log file (closed by whoever ends the run).
 void ResetProgram();
+
+// What the system does to a program that dies, from the same list: its log file and its port
+// are closed without a word, the PC may sleep again. The scripts' crash runs it before
+// ResetProgram.
+void EndProcessAsTheSystemWould();
 
 // Resets the program, fills State, reads the files, switches to graphics, opens the sensor link (asking for
 // another port through the toolkit's input box; with a recording read for --open, not

@@ -40,9 +40,17 @@ const std::string& Value(ValueText& memo, float v) {
 }
 
 
-struct Writer {
+// What outlasts the writer's reset (AbandonRecordingLog): the command line's choice, and every
+// stored sample as it went into the log, from which a file begun later makes its lines.
+struct WriterKept {
   bool Enabled = false;
   std::string Folder = DefaultLogFolder;
+  std::vector<double> Times;
+  std::vector<float> Temp, Press;
+};
+
+struct Writer {
+  WriterKept Kept;
   std::string Path, Marker;  // the recording's file and its marker; "" before its first sample
   AppendFile File;           // open (and locked) while the file is the writer's
   int Written = 0;           // sample lines in the file, counted from slot 0 (Base of them unwritten)
@@ -65,22 +73,19 @@ struct Writer {
   RecordedSettings Recorded;  // as the marker holds them
   int64_t LastSyncMs = 0;
   std::string Error;
-  int Generation = 0;
-  // Every stored sample as it went into the log, so lines not written yet can follow later.
-  std::vector<double> Times;
-  std::vector<float> Temp, Press;
+  int Generation = 0;  // counts on through the resets
   ValueText TempText, PressText;  // the last text of each column
 };
 Writer W;
 
 void EnsureSlots() {
-  if (W.Times.size() == SampleSlots) return;
-  W.Times.assign(SampleSlots, 0.0);
-  W.Temp.assign(SampleSlots, 0.0f);
-  W.Press.assign(SampleSlots, 0.0f);
+  if (W.Kept.Times.size() == SampleSlots) return;
+  W.Kept.Times.assign(SampleSlots, 0.0);
+  W.Kept.Temp.assign(SampleSlots, 0.0f);
+  W.Kept.Press.assign(SampleSlots, 0.0f);
 }
 
-std::string LineOf(int i) { return LogLine(W.Times[i], i - W.Base, W.FileZikan, W.Temp[i], W.Press[i]); }
+std::string LineOf(int i) { return LogLine(W.Kept.Times[i], i - W.Base, W.FileZikan, W.Kept.Temp[i], W.Kept.Press[i]); }
 
 // The settings the marker is to hold: those in force, in the file's interval (a change of
 // the interval goes into the next file, never into this one's marker).
@@ -113,7 +118,7 @@ void Succeeded() {
 // -2, -3 ... when that name is taken (a reset and a start within one second, another momiro
 // in the folder, a finished log, a link planted there). A taken name is never opened.
 bool CreateLogFile(std::string& error) {
-  const std::string stem = W.Folder + "/" + DateTimeStem(W.Times[W.Base]);
+  const std::string stem = W.Kept.Folder + "/" + DateTimeStem(W.Kept.Times[W.Base]);
   for (int n = 1; n < 10000; ++n) {
     const std::string path = n == 1 ? stem + ".csv" : stem + "-" + std::to_string(n) + ".csv";
     const std::string marker = MarkerOf(path);
@@ -172,7 +177,7 @@ bool TakeBackFile(std::string& error) {
   W.GoodBytes = -1;
   W.Written = W.Base;
   if (!CreateLogFile(error)) {
-    Failed(W.Path.empty() ? W.Folder : W.Path, error);
+    Failed(W.Path.empty() ? W.Kept.Folder : W.Path, error);
     return false;
   }
   W.GoodBytes = 0;
@@ -196,13 +201,13 @@ bool EnsureOpen() {
   if (IsOpen(W.File) && !W.Error.empty() && !FileStillNamed(W.File, W.Path)) CloseFile(W.File);
   if (!IsOpen(W.File)) {
     // A folder removed while the program runs is made again.
-    if (!MakeFolder(W.Folder, error)) {
-      Failed(W.Folder, error);
+    if (!MakeFolder(W.Kept.Folder, error)) {
+      Failed(W.Kept.Folder, error);
       return false;
     }
     if (W.GoodBytes < 0) {
       if (!CreateLogFile(error)) {
-        Failed(W.Path.empty() ? W.Folder : W.Path, error);
+        Failed(W.Path.empty() ? W.Kept.Folder : W.Path, error);
         return false;
       }
       W.GoodBytes = 0;
@@ -362,28 +367,28 @@ void BeginFileAt(int index) {
 
 void ConfigureRecordingLog(bool enabled, const std::string& folder) {
   AbandonRecordingLog();
-  W.Enabled = enabled;
-  W.Folder = folder.empty() ? DefaultLogFolder : folder;
-  while (W.Folder.size() > 1 && W.Folder.back() == '/') W.Folder.pop_back();
+  W.Kept.Enabled = enabled;
+  W.Kept.Folder = folder.empty() ? DefaultLogFolder : folder;
+  while (W.Kept.Folder.size() > 1 && W.Kept.Folder.back() == '/') W.Kept.Folder.pop_back();
 }
 
-bool RecordingLogEnabled() { return W.Enabled; }
-const std::string& RecordingLogFolder() { return W.Folder; }
+bool RecordingLogEnabled() { return W.Kept.Enabled; }
+const std::string& RecordingLogFolder() { return W.Kept.Folder; }
 
 void LogSample(int index, float tempC, float pressHpa) { LogSample(index, NowDateTime(), tempC, pressHpa); }
 
 void LogSample(int index, double dateTime, float tempC, float pressHpa) {
-  if (!W.Enabled || index < 0 || index > SampleLimit) return;
+  if (!W.Kept.Enabled || index < 0 || index > SampleLimit) return;
   EnsureSlots();
   if (W.Last >= 0 && State.Zikan != W.FileZikan) BeginFileAt(index);
   if (W.Path.empty() && W.Last < W.Base) W.FileZikan = State.Zikan;
-  W.Times[index] = dateTime;
-  W.Temp[index] = tempC;
-  W.Press[index] = pressHpa;
+  W.Kept.Times[index] = dateTime;
+  W.Kept.Temp[index] = tempC;
+  W.Kept.Press[index] = pressHpa;
   W.Last = index;
   if (W.Path.empty()) {
     // The name the file is to have, for the title and the messages until it is made.
-    W.Path = W.Folder + "/" + DateTimeStem(W.Times[W.Base]) + ".csv";
+    W.Path = W.Kept.Folder + "/" + DateTimeStem(W.Kept.Times[W.Base]) + ".csv";
     W.GoodBytes = -1;
     W.Written = W.Base;
     W.Owed = true;
@@ -418,19 +423,11 @@ void CloseRecordingLog() {
 
 void AbandonRecordingLog() {
   CloseFile(W.File);
-  W.Path.clear();
-  W.Marker.clear();
-  W.Written = 0;
-  W.GoodBytes = -1;
-  W.KnownBytes = -1;
-  W.Base = 0;
-  W.Last = -1;
-  W.Pending.clear();
-  W.Owed = false;
-  W.MarkerOwed = false;
-  W.Recorded = RecordedSettings{};
-  W.Error.clear();
-  ++W.Generation;
+  WriterKept kept = std::move(W.Kept);
+  const int generation = W.Generation;
+  W = Writer{};
+  W.Kept = std::move(kept);
+  W.Generation = generation + 1;
 }
 
 std::string RecordingLogPath() { return W.Path; }
@@ -442,9 +439,9 @@ void AdoptLoadedLog(const LoadedLog& log, const std::string& path, AppendFile* h
   W.FileZikan = static_cast<int16_t>(log.Settings.Present ? log.Settings.Zikan : log.Zikan);
   EnsureSlots();
   const size_t n = std::min<size_t>(log.Times.size(), SampleSlots);
-  std::copy_n(log.Times.begin(), n, W.Times.begin());
-  std::copy_n(log.Temp.begin(), n, W.Temp.begin());
-  std::copy_n(log.Press.begin(), n, W.Press.begin());
+  std::copy_n(log.Times.begin(), n, W.Kept.Times.begin());
+  std::copy_n(log.Temp.begin(), n, W.Kept.Temp.begin());
+  std::copy_n(log.Press.begin(), n, W.Kept.Press.begin());
   W.Last = static_cast<int>(n) - 1;
   W.Written = static_cast<int>(n);
   if (path.empty()) {
@@ -455,7 +452,7 @@ void AdoptLoadedLog(const LoadedLog& log, const std::string& path, AppendFile* h
   W.Marker = MarkerOf(path);
   W.GoodBytes = log.GoodBytes;
   W.Recorded = log.Settings;
-  if (!W.Enabled) return;
+  if (!W.Kept.Enabled) return;
   // Held since before the question (so nobody else wrote into it since it was read), or
   // taken now; its torn tail is cut. A failure here is met again, and said, at the next
   // sample, when only a file of the length read is taken back.

@@ -93,6 +93,8 @@ struct ProgramState {
 };
 
 extern ProgramState State;
+// Every field as at a fresh start (ResetProgram).
+void ResetProgramState();
 
 // What the mode and scale fields mean, read in one place.
 constexpr bool MinuteMode(int zikan) { return zikan == 1; }  // else a sample every tenth of a second

@@ -57,7 +57,8 @@ void SyncRecordingLogWhenDue();
 // The next sample begins a new file.
 void CloseRecordingLog();
 // Forgets the open log without closing it properly, as a crash would (the scripts' crash):
-// lines not yet written are lost with it.
+// lines not yet written are lost with it. The writer's reset: its record as fresh, but for
+// whether there is a log and its folder (the command line's) and the samples stored.
 void AbandonRecordingLog();
 
 std::string RecordingLogPath();   // the recording's file, "" before its first sample

@@ -1,3 +1,5 @@
 #include "core/ondo.h"
 
 ProgramState State;
+
+void ResetProgramState() { State = ProgramState{}; }

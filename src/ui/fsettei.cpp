@@ -237,6 +237,8 @@ void FillSettingsWindow() {
   SetProperty(MinuteMode() ? F.Option6 : F.Option5, Prop::Value, -1);
 }
 
+void ResetSettingsWindow() { F = SettingsControls{}; }
+
 void CreateSettingsWindow() {
   CreateWindow(FsetteiWindow);
   F = SettingsControls{};

@@ -7,6 +7,8 @@
 
 extern const WindowDef FsetteiWindow;
 void CreateSettingsWindow();
+// No control looked up, as before the window is made (ResetProgram).
+void ResetSettingsWindow();
 // Fills the window's controls from ProgramState (called by the main window's settings handler).
 void FillSettingsWindow();
 void ShowSettingsWindow();

@@ -262,6 +262,8 @@ void SetModeCaption() {
   SetProperty(W.Label3, Prop::Caption, MinuteMode() ? "１分ごとに測定" : "１秒ごとに測定");
 }
 
+void ResetMainWindow() { W = MainWindowControls{}; }
+
 void CreateMainWindow() {
   CreateWindow(MomiroWindow);
   W = MainWindowControls{};

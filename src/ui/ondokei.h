@@ -8,6 +8,8 @@
 extern const WindowDef MomiroWindow;
 // Creates the window from its control table and binds its handlers.
 void CreateMainWindow();
+// No control looked up, as before the window is made (ResetProgram).
+void ResetMainWindow();
 void ShowMainWindow();  // the first time, its Load event starts the program's work
 constexpr const char* StartCaption = "スタート";
 constexpr const char* StopCaption = "ストップ";

@@ -60,7 +60,8 @@ struct ReadingTexts {
   return memo.Text[reading];
 }
 
-// What the ticks keep, from the main window's creation (BindSamplingControls assigns it {}).
+// What the ticks keep through a run (ResetSamplingTicks at start-up; the main window's creation
+// looks up C).
 struct SamplingTicks {
   MainControls C;
   ReadingTexts TempTexts, PressTexts;
@@ -126,10 +127,10 @@ void WatchTheLine() {
                 TakeStrayBytesKeepingLink});
 }
 
+void ResetSamplingTicks() { T = SamplingTicks{}; }
+
 std::string BindSamplingControls() {
-  const bool deferred = T.LinkDeferred;
-  T = SamplingTicks{};
-  T.LinkDeferred = deferred;
+  T.C = {};
   return LookUpControls("Momiro", MainControlNames, T.C);
 }
 

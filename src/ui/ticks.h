@@ -35,5 +35,7 @@ void ResumeSampling();
 // Looks up the main window's controls the ticks use; called when the window is created.
 // Returns the names missing ("" when none).
 std::string BindSamplingControls();
+// The ticks' record as at a fresh start (ResetProgram): no reading shown, the link not deferred.
+void ResetSamplingTicks();
 // Has the event loop wait on the serial port along with the input.
 void WatchTheLine();

@@ -9,7 +9,11 @@
 #include "core/ondo.h"
 #include "core/recording.h"
 #include "forms/forms.h"
+#include "core/recording_log.h"
 #include "platform/os/clock.h"
+#include "platform/os/errors.h"
+#include "platform/os/inhibit.h"
+#include "platform/window/display.h"
 #include "platform/screen/graphics.h"
 
 namespace {
@@ -28,6 +32,8 @@ TEST(ResetProgram, LeavesNothingOfTheRunBefore) {
   PrintStatusLine("設定終了");
   SetPaletteEntry(3, 0x123);
   DrawLine(0, 0, 100, 100, 12);
+  Fail(5, "the run's last failure");
+  SetWindowTitle("もみろ - a note of the run");
 
   ResetProgram();
 
@@ -42,9 +48,33 @@ TEST(ResetProgram, LeavesNothingOfTheRunBefore) {
   EXPECT_EQ(PixelAt(50, 50), 0);
   EXPECT_EQ(PenX(), 0);
   EXPECT_EQ(PenY(), 0);
+  EXPECT_EQ(LastFailure(), "");
+  EXPECT_EQ(WindowTitle(), BaseWindowTitle);
   // The machine's clock runs on.
   EXPECT_EQ(NowMs(), 5000);
   UseRealClock();
+}
+
+bool KeptAwake = false;
+void RecordKeepAwake(bool on) { KeptAwake = on; }
+
+// The scripts' crash: the system closes the log and lets the PC sleep; what the command line
+// chose stays for the next run.
+TEST(ResetProgram, AfterTheSystemEndedTheProcessKeepsTheCommandLinesChoices) {
+  SetKeepAwakeDouble(RecordKeepAwake);
+  ConfigureRecordingLog(true, "records-of-the-class");
+  KeepAwake(true);
+  ASSERT_TRUE(KeptAwake);
+
+  EndProcessAsTheSystemWould();
+  ResetProgram();
+
+  EXPECT_FALSE(KeptAwake);
+  EXPECT_TRUE(RecordingLogEnabled());
+  EXPECT_EQ(RecordingLogFolder(), "records-of-the-class");
+  EXPECT_EQ(RecordingLogPath(), "");
+  ConfigureRecordingLog(false, "");
+  SetKeepAwakeDouble(nullptr);
 }
 
 }  // namespace
