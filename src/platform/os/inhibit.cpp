@@ -4,29 +4,29 @@
 
 namespace {
 
-struct Awake {
+struct KeepingAwake {
   bool On = false;
   bool Said = false;  // the line that the PC may sleep has been written
   KeepAwakeCall Double = nullptr;
 };
-Awake A;
+KeepingAwake Awake;
 
 }  // namespace
 
 void KeepAwake(bool on) {
-  if (on == A.On) return;
-  A.On = on;
-  if (A.Double) {
-    A.Double(on);
+  if (on == Awake.On) return;
+  Awake.On = on;
+  if (Awake.Double) {
+    Awake.Double(on);
     return;
   }
   const std::string why = SystemKeepAwake(on);
-  if (why.empty() || A.Said) return;
-  A.Said = true;
+  if (why.empty() || Awake.Said) return;
+  Awake.Said = true;
   WriteErrorLine("momiro: the PC may sleep during the recording: " + why);
 }
 
 void SetKeepAwakeDouble(KeepAwakeCall call) {
-  if (A.On && !A.Double) SystemKeepAwake(false);
-  A = Awake{.On = false, .Said = false, .Double = call};
+  if (Awake.On && !Awake.Double) SystemKeepAwake(false);
+  Awake = KeepingAwake{.On = false, .Said = false, .Double = call};
 }

@@ -8,7 +8,7 @@
 
 namespace {
 
-struct Serial {
+struct SerialState {
   const SerialBackend* Backend = &DeviceBackend;
   bool PortOpen = false;
   bool DeviceGone = false;  // a send or receive on the open port found no device
@@ -16,7 +16,7 @@ struct Serial {
   // holds between 0 and 2 x WireLogLimit entries; TakeWireLog shows the newest WireLogLimit.
   std::vector<uint16_t> WireLog;
 };
-Serial S;
+SerialState Serial;
 constexpr uint16_t ReceivedBit = 0x100;
 
 // What the error number means where the backend gave no words of its own (the Windows port
@@ -37,9 +37,9 @@ int Named(int err) {
 }
 
 void LogByte(uint8_t byte, bool received) {
-  if (S.WireLog.size() >= 2 * WireLogLimit)
-    S.WireLog.erase(S.WireLog.begin(), S.WireLog.begin() + static_cast<std::ptrdiff_t>(WireLogLimit));
-  S.WireLog.push_back(static_cast<uint16_t>(byte | (received ? ReceivedBit : 0)));
+  if (Serial.WireLog.size() >= 2 * WireLogLimit)
+    Serial.WireLog.erase(Serial.WireLog.begin(), Serial.WireLog.begin() + static_cast<std::ptrdiff_t>(WireLogLimit));
+  Serial.WireLog.push_back(static_cast<uint16_t>(byte | (received ? ReceivedBit : 0)));
 }
 
 // On the virtual clock of a script run on the machine's port, the line's waits take the real
@@ -52,7 +52,7 @@ struct CountOnTheClock {
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
   }
-  bool Counts = S.Backend == &DeviceBackend && UsingVirtualClock();
+  bool Counts = Serial.Backend == &DeviceBackend && UsingVirtualClock();
   int64_t Start = Counts ? RealMs() : 0;
   ~CountOnTheClock() {
     if (Counts) AdvanceVirtualClock(RealMs() - Start);
@@ -63,7 +63,7 @@ struct CountOnTheClock {
 
 void UseSerialBackend(const SerialBackend& backend) {
   SerialClose();
-  S.Backend = &backend;
+  Serial.Backend = &backend;
 }
 
 void UseSerialDevices(const std::map<int, std::string>& mapping) {
@@ -75,30 +75,30 @@ int SerialOpen(int port) {
   // The system opens the port again after a failed first send; the old handle goes first.
   SerialClose();
   ClearFailure();
-  const int err = Named(S.Backend->Open(port));
-  S.PortOpen = err == 0;
-  S.DeviceGone = false;
+  const int err = Named(Serial.Backend->Open(port));
+  Serial.PortOpen = err == 0;
+  Serial.DeviceGone = false;
   return err;
 }
 
 int SerialSend(uint8_t byte) {
-  if (!S.PortOpen) return ErrBadFileName;
+  if (!Serial.PortOpen) return ErrBadFileName;
   ClearFailure();
   CountOnTheClock counted;
-  const int err = Named(S.Backend->Send(byte));
+  const int err = Named(Serial.Backend->Send(byte));
   if (err == 0) LogByte(byte, false);
-  if (err == ErrBadFileName) S.DeviceGone = true;
+  if (err == ErrBadFileName) Serial.DeviceGone = true;
   return err;
 }
 
 int SerialReceive(uint8_t& byte) { return SerialReceiveWithin(byte, ReplyWaitMs); }
 
 int SerialReceiveWithin(uint8_t& byte, int waitMs) {
-  if (!S.PortOpen) return ErrBadFileName;
+  if (!Serial.PortOpen) return ErrBadFileName;
   uint8_t got = 0;
   CountOnTheClock counted;
-  const int err = S.Backend->Receive(got, waitMs < 0 ? 0 : waitMs);
-  if (err == ErrBadFileName) S.DeviceGone = true;
+  const int err = Serial.Backend->Receive(got, waitMs < 0 ? 0 : waitMs);
+  if (err == ErrBadFileName) Serial.DeviceGone = true;
   if (err != 0) return err;
   byte = got;
   LogByte(got, true);
@@ -107,71 +107,71 @@ int SerialReceiveWithin(uint8_t& byte, int waitMs) {
 
 int SerialReceiveSome(uint8_t* bytes, int cap, int& got, int waitMs) {
   got = 0;
-  if (!S.PortOpen) return ErrBadFileName;
+  if (!Serial.PortOpen) return ErrBadFileName;
   if (cap <= 0) return 0;
   CountOnTheClock counted;
   int err = 0;
-  if (S.Backend->ReceiveSome) {
-    err = S.Backend->ReceiveSome(bytes, cap, got, waitMs < 0 ? 0 : waitMs);
+  if (Serial.Backend->ReceiveSome) {
+    err = Serial.Backend->ReceiveSome(bytes, cap, got, waitMs < 0 ? 0 : waitMs);
   } else {
-    err = S.Backend->Receive(bytes[0], waitMs < 0 ? 0 : waitMs);
+    err = Serial.Backend->Receive(bytes[0], waitMs < 0 ? 0 : waitMs);
     if (err == 0) got = 1;
-    while (err == 0 && got < cap && S.Backend->Receive(bytes[got], 0) == 0) ++got;
+    while (err == 0 && got < cap && Serial.Backend->Receive(bytes[got], 0) == 0) ++got;
   }
-  if (err == ErrBadFileName) S.DeviceGone = true;
+  if (err == ErrBadFileName) Serial.DeviceGone = true;
   if (got > 0) err = 0;
   for (int i = 0; i < std::min(got, 2); ++i) LogByte(bytes[i], true);
   return err;
 }
 
 SerialWaitable SerialWaitSource() {
-  if (!S.PortOpen || !S.Backend->WaitSource) return {};
-  return S.Backend->WaitSource();
+  if (!Serial.PortOpen || !Serial.Backend->WaitSource) return {};
+  return Serial.Backend->WaitSource();
 }
 
 int SerialDiscardInput() {
-  if (!S.PortOpen) return 0;
+  if (!Serial.PortOpen) return 0;
   // Bounded, so a box that floods the line cannot hold the program here: what is left is
   // found by the next call. The bytes thrown away are not logged: the wire log shows what
   // the program sent and read.
   CountOnTheClock counted;
-  if (S.Backend->ReceiveSome) {
+  if (Serial.Backend->ReceiveSome) {
     // One read of the machine's port for all of it; a port found gone is noted as by a
     // receive.
     uint8_t bytes[DiscardLimit];
     int got = 0;
-    if (S.Backend->ReceiveSome(bytes, DiscardLimit, got, 0) == ErrBadFileName) S.DeviceGone = true;
+    if (Serial.Backend->ReceiveSome(bytes, DiscardLimit, got, 0) == ErrBadFileName) Serial.DeviceGone = true;
     return got;
   }
   for (int i = 0; i < DiscardLimit; ++i) {
     uint8_t got = 0;
-    if (S.Backend->Receive(got, 0) != 0) return i;
+    if (Serial.Backend->Receive(got, 0) != 0) return i;
   }
   return DiscardLimit;
 }
 
 void SerialClose() {
-  if (!S.PortOpen) return;
-  S.Backend->Close();
-  S.PortOpen = false;
+  if (!Serial.PortOpen) return;
+  Serial.Backend->Close();
+  Serial.PortOpen = false;
 }
 
-bool SerialIsOpen() { return S.PortOpen; }
+bool SerialIsOpen() { return Serial.PortOpen; }
 
-bool SerialDeviceGone() { return S.PortOpen && S.DeviceGone; }
+bool SerialDeviceGone() { return Serial.PortOpen && Serial.DeviceGone; }
 
 std::string TakeWireLog() {
   static constexpr char Hex[] = "0123456789ABCDEF";
-  const size_t first = S.WireLog.size() > WireLogLimit ? S.WireLog.size() - WireLogLimit : 0;
+  const size_t first = Serial.WireLog.size() > WireLogLimit ? Serial.WireLog.size() - WireLogLimit : 0;
   std::string text;
-  text.reserve((S.WireLog.size() - first) * 4);
-  for (size_t i = first; i < S.WireLog.size(); ++i) {
+  text.reserve((Serial.WireLog.size() - first) * 4);
+  for (size_t i = first; i < Serial.WireLog.size(); ++i) {
     if (!text.empty()) text += ' ';
-    const uint16_t entry = S.WireLog[i];
+    const uint16_t entry = Serial.WireLog[i];
     text += (entry & ReceivedBit) ? '<' : '>';
     text += Hex[(entry >> 4) & 0xF];
     text += Hex[entry & 0xF];
   }
-  S.WireLog.clear();
+  Serial.WireLog.clear();
   return text;
 }

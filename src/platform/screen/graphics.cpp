@@ -54,7 +54,7 @@ struct GraphicsScreen {
   int LastDirty = 0;  // the rectangle the last change went into: drawing mostly goes on there
   std::vector<Seed> FloodSeeds;  // kept between fills: no allocation after the first one
 };
-GraphicsScreen G;
+GraphicsScreen Screen;
 
 uint8_t Fold(int colour) { return static_cast<uint8_t>(colour & 15); }
 
@@ -85,30 +85,30 @@ DirtyRect Union(const DirtyRect& r, int x0, int y0, int x1, int y1) {
 int64_t Area(const DirtyRect& r) { return int64_t{r.X1 - r.X0 + 1} * (r.Y1 - r.Y0 + 1); }
 
 void Grow(int x0, int y0, int x1, int y1) {
-  if (G.DirtyCount > 0 && Near(G.DirtyRects[G.LastDirty], x0, y0, x1, y1)) {
-    G.DirtyRects[G.LastDirty] = Union(G.DirtyRects[G.LastDirty], x0, y0, x1, y1);
+  if (Screen.DirtyCount > 0 && Near(Screen.DirtyRects[Screen.LastDirty], x0, y0, x1, y1)) {
+    Screen.DirtyRects[Screen.LastDirty] = Union(Screen.DirtyRects[Screen.LastDirty], x0, y0, x1, y1);
     return;
   }
-  for (int i = 0; i < G.DirtyCount; ++i) {
-    if (!Near(G.DirtyRects[i], x0, y0, x1, y1)) continue;
-    G.DirtyRects[i] = Union(G.DirtyRects[i], x0, y0, x1, y1);
-    G.LastDirty = i;
+  for (int i = 0; i < Screen.DirtyCount; ++i) {
+    if (!Near(Screen.DirtyRects[i], x0, y0, x1, y1)) continue;
+    Screen.DirtyRects[i] = Union(Screen.DirtyRects[i], x0, y0, x1, y1);
+    Screen.LastDirty = i;
     return;
   }
-  if (G.DirtyCount < MaxDirtyRects) {
-    G.DirtyRects[G.DirtyCount] = DirtyRect{x0, y0, x1, y1};
-    G.LastDirty = G.DirtyCount++;
+  if (Screen.DirtyCount < MaxDirtyRects) {
+    Screen.DirtyRects[Screen.DirtyCount] = DirtyRect{x0, y0, x1, y1};
+    Screen.LastDirty = Screen.DirtyCount++;
     return;
   }
   // All in use: the change joins the rectangle that grows least by it.
   int best = 0;
   int64_t bestGrowth = INT64_MAX;
-  for (int i = 0; i < G.DirtyCount; ++i) {
-    const int64_t growth = Area(Union(G.DirtyRects[i], x0, y0, x1, y1)) - Area(G.DirtyRects[i]);
+  for (int i = 0; i < Screen.DirtyCount; ++i) {
+    const int64_t growth = Area(Union(Screen.DirtyRects[i], x0, y0, x1, y1)) - Area(Screen.DirtyRects[i]);
     if (growth < bestGrowth) bestGrowth = growth, best = i;
   }
-  G.DirtyRects[best] = Union(G.DirtyRects[best], x0, y0, x1, y1);
-  G.LastDirty = best;
+  Screen.DirtyRects[best] = Union(Screen.DirtyRects[best], x0, y0, x1, y1);
+  Screen.LastDirty = best;
 }
 
 // The box around the pixels one drawing operation changed. It goes to the dirty rectangles
@@ -129,7 +129,7 @@ struct ChangedBox {
 // points drawn in the background colour cost the window backend nothing.
 inline bool Put(int x, int y, uint8_t colour) {
   if (!OnScreen(x, y)) return false;
-  uint8_t& p = G.Frame[y][x];
+  uint8_t& p = Screen.Frame[y][x];
   if (p == colour) return false;
   p = colour;
   return true;
@@ -139,7 +139,7 @@ inline bool Put(int x, int y, uint8_t colour) {
 // had the colour; else first..last is the span that changed. The pixels that already have
 // it are skipped eight at a time: a screen mostly gets cleared where it is clear already.
 bool FillSpan(int y, int x0, int x1, uint8_t colour, int& first, int& last) {
-  uint8_t* row = G.Frame[y];
+  uint8_t* row = Screen.Frame[y];
   const uint64_t same = 0x0101010101010101ull * colour;
   auto eight = [&](int x) {
     uint64_t w;
@@ -195,7 +195,7 @@ void LinePixels(int x0, int y0, int x1, int y1, uint8_t colour) {
     const int top = std::max(std::min(y0, y1), 0), bottom = std::min(std::max(y0, y1), ScreenHeight - 1);
     int first = -1, last = -1;
     for (int y = top; y <= bottom; ++y) {
-      uint8_t& p = G.Frame[y][x0];
+      uint8_t& p = Screen.Frame[y][x0];
       if (p == colour) continue;
       p = colour;
       if (first < 0) first = y;
@@ -253,8 +253,8 @@ void LinePixels(int x0, int y0, int x1, int y1, uint8_t colour) {
 }
 
 void MovePenTo(int x, int y) {
-  G.PenXPos = x;
-  G.PenYPos = y;
+  Screen.PenXPos = x;
+  Screen.PenYPos = y;
 }
 
 // [SECTION] Stroke commands
@@ -279,9 +279,9 @@ int64_t ReadCount(std::string_view s, size_t& pos) {
 
 // [SECTION] The interface: mode, palette, shapes
 void SetGraphicsMode() {
-  // G = {}, made in place: a temporary of the frame's size would grow the stack by as much.
-  std::destroy_at(&G);
-  std::construct_at(&G);
+  // Screen = {}, made in place: a temporary of the frame's size would grow the stack by as much.
+  std::destroy_at(&Screen);
+  std::construct_at(&Screen);
   ClearTextScreen();
   MarkDirty(0, 0, ScreenWidth - 1, ScreenHeight - 1);
 }
@@ -292,12 +292,12 @@ void ClearScreen() {
 }
 
 void SetPaletteEntry(int entry, int code) {
-  G.Palette[Fold(entry)] = code & 0xFFF;
+  Screen.Palette[Fold(entry)] = code & 0xFFF;
   MarkDirty(0, 0, ScreenWidth - 1, ScreenHeight - 1);
 }
 
-int PaletteEntry(int entry) { return G.Palette[Fold(entry)]; }
-const std::array<int, 16>& PaletteCodes() { return G.Palette; }
+int PaletteEntry(int entry) { return Screen.Palette[Fold(entry)]; }
+const std::array<int, 16>& PaletteCodes() { return Screen.Palette; }
 
 void DrawLine(float x1, float y1, float x2, float y2, int colour) {
   const int ax = RoundCoord(x1), ay = RoundCoord(y1);
@@ -368,12 +368,12 @@ void FloodFill(float x, float y, int fillColour, int borderColour) {
   MovePenTo(sx, sy);
   const uint8_t fill = Fold(fillColour), border = Fold(borderColour);
   auto fillable = [&](int px, int py) {
-    const uint8_t p = G.Frame[py][px];
+    const uint8_t p = Screen.Frame[py][px];
     return p != border && p != fill;
   };
   if (!OnScreen(sx, sy) || !fillable(sx, sy)) return;
 
-  std::vector<Seed>& stack = G.FloodSeeds;
+  std::vector<Seed>& stack = Screen.FloodSeeds;
   stack.clear();
   stack.push_back({static_cast<int16_t>(sx), static_cast<int16_t>(sy)});
   ChangedBox changed;
@@ -416,25 +416,25 @@ void DrawStrokes(std::string_view commands) {
       case 'G': dx = -1, dy = 1; break;
       case 'H': dx = -1, dy = -1; break;
       case 'B': blind = true; continue;
-      case 'C': G.StrokeColour = Fold(static_cast<int>(ReadCount(commands, pos))); continue;
+      case 'C': Screen.StrokeColour = Fold(static_cast<int>(ReadCount(commands, pos))); continue;
       default: continue;  // blanks and anything unknown
     }
     const int64_t n = ReadCount(commands, pos);
-    const int nx = ClampCoord(G.PenXPos + dx * n), ny = ClampCoord(G.PenYPos + dy * n);
-    if (!blind) LinePixels(G.PenXPos, G.PenYPos, nx, ny, G.StrokeColour);
+    const int nx = ClampCoord(Screen.PenXPos + dx * n), ny = ClampCoord(Screen.PenYPos + dy * n);
+    if (!blind) LinePixels(Screen.PenXPos, Screen.PenYPos, nx, ny, Screen.StrokeColour);
     blind = false;
     MovePenTo(nx, ny);
   }
 }
 
-void SetStrokeColour(int colour) { G.StrokeColour = Fold(colour); }
+void SetStrokeColour(int colour) { Screen.StrokeColour = Fold(colour); }
 
-int PenX() { return G.PenXPos; }
-int PenY() { return G.PenYPos; }
+int PenX() { return Screen.PenXPos; }
+int PenY() { return Screen.PenYPos; }
 
-int PixelAt(int x, int y) { return OnScreen(x, y) ? G.Frame[y][x] : -1; }
+int PixelAt(int x, int y) { return OnScreen(x, y) ? Screen.Frame[y][x] : -1; }
 
-const uint8_t* GraphicsPixels() { return &G.Frame[0][0]; }
+const uint8_t* GraphicsPixels() { return &Screen.Frame[0][0]; }
 
 // [SECTION] Taking what changed
 void MarkDirty(int x0, int y0, int x1, int y1) {
@@ -443,31 +443,31 @@ void MarkDirty(int x0, int y0, int x1, int y1) {
 
 DirtyRect TakeDirtyRect() {
   DirtyRect taken;
-  for (int i = 0; i < G.DirtyCount; ++i) {
-    const DirtyRect& r = G.DirtyRects[i];
+  for (int i = 0; i < Screen.DirtyCount; ++i) {
+    const DirtyRect& r = Screen.DirtyRects[i];
     taken = taken.Empty() ? r : Union(taken, r.X0, r.Y0, r.X1, r.Y1);
   }
-  G.DirtyCount = 0;
+  Screen.DirtyCount = 0;
   return taken;
 }
 
 int TakeDirtyRects(DirtyRect* rects, int max) {
   // A rectangle that covers the whole screen makes the others needless.
-  for (int i = 0; i < G.DirtyCount; ++i) {
-    if (Area(G.DirtyRects[i]) == int64_t{ScreenWidth} * ScreenHeight) {
-      G.DirtyRects[0] = G.DirtyRects[i];
-      G.DirtyCount = 1;
+  for (int i = 0; i < Screen.DirtyCount; ++i) {
+    if (Area(Screen.DirtyRects[i]) == int64_t{ScreenWidth} * ScreenHeight) {
+      Screen.DirtyRects[0] = Screen.DirtyRects[i];
+      Screen.DirtyCount = 1;
       break;
     }
   }
-  if (G.DirtyCount > max) {
+  if (Screen.DirtyCount > max) {
     const DirtyRect all = TakeDirtyRect();
     if (max <= 0) return 0;
     rects[0] = all;
     return 1;
   }
-  const int count = G.DirtyCount;
-  for (int i = 0; i < count; ++i) rects[i] = G.DirtyRects[i];
-  G.DirtyCount = 0;
+  const int count = Screen.DirtyCount;
+  for (int i = 0; i < count; ++i) rects[i] = Screen.DirtyRects[i];
+  Screen.DirtyCount = 0;
   return count;
 }

@@ -16,16 +16,16 @@ struct TextPlaneData {
   TextPlaneCells Plane{};
   TextPlaneDrawer Drawer;  // the toolkit's, kept by a reset: it is wiring, not what is shown
 };
-TextPlaneData T;
+TextPlaneData Text;
 
 // Starts a new line of the text screen at the cursor, scrolling up when the screen is full.
 int TextScreenRow() {
-  if (T.TextCursorRow >= TextRows) {
-    std::move(T.TextScreen.begin() + 1, T.TextScreen.end(), T.TextScreen.begin());
-    T.TextScreen.back().fill(ScreenChar{});
-    T.TextCursorRow = TextRows - 1;
+  if (Text.TextCursorRow >= TextRows) {
+    std::move(Text.TextScreen.begin() + 1, Text.TextScreen.end(), Text.TextScreen.begin());
+    Text.TextScreen.back().fill(ScreenChar{});
+    Text.TextCursorRow = TextRows - 1;
   }
-  return T.TextCursorRow;
+  return Text.TextCursorRow;
 }
 
 }  // namespace
@@ -38,47 +38,47 @@ void PrintStatusLine(std::string_view text) {
     for (char32_t ch : line) {
       const int cells = CharCells(ch);
       if (col + cells > TextColumns) {
-        ++T.TextCursorRow;
+        ++Text.TextCursorRow;
         row = TextScreenRow();
         col = 0;
       }
-      T.TextScreen[row][col] = ScreenChar{ch == ' ' ? 0 : ch, false};
-      if (cells == 2) T.TextScreen[row][col + 1] = ScreenChar{0, true};
+      Text.TextScreen[row][col] = ScreenChar{ch == ' ' ? 0 : ch, false};
+      if (cells == 2) Text.TextScreen[row][col + 1] = ScreenChar{0, true};
       col += cells;
     }
-    ++T.TextCursorRow;
+    ++Text.TextCursorRow;
   }
   InvalidateTextPlane();
 }
 
 void ClearTextScreen() {
-  for (auto& row : T.TextScreen) row.fill(ScreenChar{});
-  T.TextCursorRow = 0;
+  for (auto& row : Text.TextScreen) row.fill(ScreenChar{});
+  Text.TextCursorRow = 0;
   InvalidateTextPlane();
 }
 
-const ScreenChar& TextScreenChar(int row, int column) { return T.TextScreen[row][column]; }
+const ScreenChar& TextScreenChar(int row, int column) { return Text.TextScreen[row][column]; }
 
-void SetTextPlaneDrawer(const TextPlaneDrawer& drawer) { T.Drawer = drawer; }
+void SetTextPlaneDrawer(const TextPlaneDrawer& drawer) { Text.Drawer = drawer; }
 
 void InvalidateTextPlane() {
-  if (T.Drawer.Invalidate) T.Drawer.Invalidate();
+  if (Text.Drawer.Invalidate) Text.Drawer.Invalidate();
 }
 
-TextPlaneCells& TextPlane() { return T.Plane; }
+TextPlaneCells& TextPlane() { return Text.Plane; }
 
 void UpdateTextPlane() {
-  if (T.Drawer.Draw) T.Drawer.Draw();
+  if (Text.Drawer.Draw) Text.Drawer.Draw();
 }
 
 const TextCell& CellAt(int row, int column) {
   static const TextCell empty{};
   if (row < 0 || row >= TextRows || column < 0 || column >= TextColumns) return empty;
   UpdateTextPlane();
-  return T.Plane[row][column];
+  return Text.Plane[row][column];
 }
 
 void ResetTextPlane() {
-  T = TextPlaneData{.Drawer = T.Drawer};
+  Text = TextPlaneData{.Drawer = Text.Drawer};
   InvalidateTextPlane();
 }

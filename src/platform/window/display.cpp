@@ -9,26 +9,26 @@ struct DisplayState {
   DisplayBackend Backend;
   std::string Title = BaseWindowTitle;
 };
-DisplayState D;
+DisplayState Display;
 // Apart from the rest: a signal handler sets it.
 std::atomic<bool> CloseRequested{false};
 
 }  // namespace
 
 void SetDisplayBackend(const DisplayBackend& backend) {
-  D.Backend = backend;
-  if (D.Backend.ShowTitle && D.Title != BaseWindowTitle) D.Backend.ShowTitle(D.Title);
+  Display.Backend = backend;
+  if (Display.Backend.ShowTitle && Display.Title != BaseWindowTitle) Display.Backend.ShowTitle(Display.Title);
 }
 
 void SetWindowTitle(const std::string& title) {
-  if (title == D.Title) return;
-  D.Title = title;
-  if (D.Backend.ShowTitle) D.Backend.ShowTitle(D.Title);
+  if (title == Display.Title) return;
+  Display.Title = title;
+  if (Display.Backend.ShowTitle) Display.Backend.ShowTitle(Display.Title);
 }
 
-const std::string& WindowTitle() { return D.Title; }
+const std::string& WindowTitle() { return Display.Title; }
 
-const DisplayBackend& CurrentDisplayBackend() { return D.Backend; }
+const DisplayBackend& CurrentDisplayBackend() { return Display.Backend; }
 
 void RequestCloseFromSignal() { CloseRequested.store(true); }
 

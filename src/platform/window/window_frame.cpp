@@ -19,7 +19,7 @@ struct Tap {
 constexpr uint16_t Full = 256;
 
 // The scaler's state: the fit, the taps of the window size, and the band.
-struct Scaler {
+struct ScalerState {
   PictureFit Fit;
   int ClientW = 0, ClientH = 0;
   std::vector<Tap> Columns, Rows;  // one per window pixel of the picture's width and height
@@ -35,7 +35,7 @@ struct Scaler {
   FrameRow Source = nullptr;
   uint32_t Row[ScreenWidth] = {};
 };
-Scaler S;
+ScalerState Scaler;
 constexpr int BandPixels = 1 << 16;  // 256 KiB
 
 // Window pixel i of n covers the frame's [i * size / n, (i + 1) * size / n): its first
@@ -100,16 +100,16 @@ void OpeningSize(int scale, int areaW, int areaH, int& w, int& h) {
 }
 
 const PictureFit& LayoutPicture(int w, int h) {
-  if (w == S.ClientW && h == S.ClientH && !S.Columns.empty()) return S.Fit;
-  S.ClientW = w;
-  S.ClientH = h;
-  S.Fit = FitPicture(w, h);
-  MakeTaps(S.Columns, S.Fit.Width, ScreenWidth);
-  MakeTaps(S.Rows, S.Fit.Height, ScreenHeight);
-  return S.Fit;
+  if (w == Scaler.ClientW && h == Scaler.ClientH && !Scaler.Columns.empty()) return Scaler.Fit;
+  Scaler.ClientW = w;
+  Scaler.ClientH = h;
+  Scaler.Fit = FitPicture(w, h);
+  MakeTaps(Scaler.Columns, Scaler.Fit.Width, ScreenWidth);
+  MakeTaps(Scaler.Rows, Scaler.Fit.Height, ScreenHeight);
+  return Scaler.Fit;
 }
 
-const PictureFit& CurrentPicture() { return S.Fit; }
+const PictureFit& CurrentPicture() { return Scaler.Fit; }
 
 WindowRect PictureRect(const DirtyRect& r) {
   auto span = [](int first, int last, int n, int size, int offset, int client, int& at, int& length) {
@@ -122,18 +122,18 @@ WindowRect PictureRect(const DirtyRect& r) {
     length = std::max(0, p1 - p0);
   };
   WindowRect w;
-  span(r.X0, r.X1, S.Fit.Width, ScreenWidth, S.Fit.OffsetX, S.ClientW, w.X, w.W);
-  span(r.Y0, r.Y1, S.Fit.Height, ScreenHeight, S.Fit.OffsetY, S.ClientH, w.Y, w.H);
+  span(r.X0, r.X1, Scaler.Fit.Width, ScreenWidth, Scaler.Fit.OffsetX, Scaler.ClientW, w.X, w.W);
+  span(r.Y0, r.Y1, Scaler.Fit.Height, ScreenHeight, Scaler.Fit.OffsetY, Scaler.ClientH, w.Y, w.H);
   if (w.W == 0 || w.H == 0) w = WindowRect{};
   return w;
 }
 
 bool WindowToScreen(int wx, int wy, int& x, int& y) {
-  const int px = wx - S.Fit.OffsetX, py = wy - S.Fit.OffsetY;
-  if (px < 0 || py < 0 || px >= S.Fit.Width || py >= S.Fit.Height) return false;
+  const int px = wx - Scaler.Fit.OffsetX, py = wy - Scaler.Fit.OffsetY;
+  if (px < 0 || py < 0 || px >= Scaler.Fit.Width || py >= Scaler.Fit.Height) return false;
   // The frame pixel under the window pixel's middle.
-  x = static_cast<int>((2 * static_cast<int64_t>(px) + 1) * ScreenWidth / (2 * static_cast<int64_t>(S.Fit.Width)));
-  y = static_cast<int>((2 * static_cast<int64_t>(py) + 1) * ScreenHeight / (2 * static_cast<int64_t>(S.Fit.Height)));
+  x = static_cast<int>((2 * static_cast<int64_t>(px) + 1) * ScreenWidth / (2 * static_cast<int64_t>(Scaler.Fit.Width)));
+  y = static_cast<int>((2 * static_cast<int64_t>(py) + 1) * ScreenHeight / (2 * static_cast<int64_t>(Scaler.Fit.Height)));
   return true;
 }
 
@@ -141,19 +141,19 @@ namespace {
 
 // Frame row y (pixels x0..x1 at least) out of the whole frame, or made by the source.
 [[gnu::noinline]] const uint32_t* FrameRowOf(int y, int x0, int x1) {
-  if (S.Frame) return S.Frame + static_cast<size_t>(y) * ScreenWidth;
-  S.Source(S.Row, y, x0, x1);
-  return S.Row;
+  if (Scaler.Frame) return Scaler.Frame + static_cast<size_t>(y) * ScreenWidth;
+  Scaler.Source(Scaler.Row, y, x0, x1);
+  return Scaler.Row;
 }
 
 // Frame row y scaled across the window columns cols[0 .. w), in one of the two buffers.
 const uint32_t* ScaledAcross(int y, const Tap* cols, int w, bool whole) {
   for (int k = 0; k < 2; ++k)
-    if (S.AcrossRow[k] == y) return S.Across[k].get();
+    if (Scaler.AcrossRow[k] == y) return Scaler.Across[k].get();
   // The buffer not holding the row just before: rows are asked for downwards.
-  const int k = S.AcrossRow[0] == y - 1 ? 1 : 0;
-  S.AcrossRow[k] = y;
-  uint32_t* __restrict out = S.Across[k].get();
+  const int k = Scaler.AcrossRow[0] == y - 1 ? 1 : 0;
+  Scaler.AcrossRow[k] = y;
+  uint32_t* __restrict out = Scaler.Across[k].get();
   const uint32_t* __restrict src = FrameRowOf(y, cols[0].Source, cols[w - 1].Next);
   if (whole) {
     for (int i = 0; i < w; ++i) out[i] = src[cols[i].Source];
@@ -163,27 +163,27 @@ const uint32_t* ScaledAcross(int y, const Tap* cols, int w, bool whole) {
   return out;
 }
 
-// Scales out of S.Frame or S.Source, whichever is set.
+// Scales out of Scaler.Frame or Scaler.Source, whichever is set.
 void Scale(const WindowRect& wr, PutPixels put) {
   // Only the picture's part of the rectangle; the margins are the backend's.
-  const int x0 = std::max(wr.X, S.Fit.OffsetX), x1 = std::min(wr.X + wr.W, S.Fit.OffsetX + S.Fit.Width);
-  const int y0 = std::max(wr.Y, S.Fit.OffsetY), y1 = std::min(wr.Y + wr.H, S.Fit.OffsetY + S.Fit.Height);
+  const int x0 = std::max(wr.X, Scaler.Fit.OffsetX), x1 = std::min(wr.X + wr.W, Scaler.Fit.OffsetX + Scaler.Fit.Width);
+  const int y0 = std::max(wr.Y, Scaler.Fit.OffsetY), y1 = std::min(wr.Y + wr.H, Scaler.Fit.OffsetY + Scaler.Fit.Height);
   const int w = std::min(x1 - x0, BandPixels);
-  if (w <= 0 || y1 <= y0 || S.Columns.empty()) return;
-  if (!S.Band) {
-    S.Band.reset(new uint32_t[BandPixels]);
-    for (auto& row : S.Across) row.reset(new uint32_t[BandPixels]);
+  if (w <= 0 || y1 <= y0 || Scaler.Columns.empty()) return;
+  if (!Scaler.Band) {
+    Scaler.Band.reset(new uint32_t[BandPixels]);
+    for (auto& row : Scaler.Across) row.reset(new uint32_t[BandPixels]);
   }
-  S.AcrossRow[0] = S.AcrossRow[1] = -1;  // the frame has changed since
-  const bool whole = WholeScale(S.Fit);
-  const Tap* cols = &S.Columns[static_cast<size_t>(x0 - S.Fit.OffsetX)];
+  Scaler.AcrossRow[0] = Scaler.AcrossRow[1] = -1;  // the frame has changed since
+  const bool whole = WholeScale(Scaler.Fit);
+  const Tap* cols = &Scaler.Columns[static_cast<size_t>(x0 - Scaler.Fit.OffsetX)];
   const size_t rowBytes = static_cast<size_t>(w) * sizeof(uint32_t);
   const int band = std::max(1, BandPixels / w);
   for (int top = y0; top < y1; top += band) {
     const int bottom = std::min(y1, top + band);
     for (int y = top; y < bottom; ++y) {
-      uint32_t* out = &S.Band[static_cast<size_t>(y - top) * w];
-      const Tap& row = S.Rows[static_cast<size_t>(y - S.Fit.OffsetY)];
+      uint32_t* out = &Scaler.Band[static_cast<size_t>(y - top) * w];
+      const Tap& row = Scaler.Rows[static_cast<size_t>(y - Scaler.Fit.OffsetY)];
       const uint32_t* a = ScaledAcross(row.Source, cols, w, whole);
       if (row.Weight == Full) {
         std::memcpy(out, a, rowBytes);
@@ -192,21 +192,21 @@ void Scale(const WindowRect& wr, PutPixels put) {
       const uint32_t* b = ScaledAcross(row.Next, cols, w, whole);
       for (int i = 0; i < w; ++i) out[i] = Blend(a[i], b[i], row.Weight);
     }
-    put(S.Band.get(), x0, top, w, bottom - top);
+    put(Scaler.Band.get(), x0, top, w, bottom - top);
   }
 }
 
 }  // namespace
 
 void PutScaled(const uint32_t* frame, const WindowRect& w, PutPixels put) {
-  S.Frame = frame;
-  S.Source = nullptr;
+  Scaler.Frame = frame;
+  Scaler.Source = nullptr;
   Scale(w, put);
 }
 
 void PutScaledRows(FrameRow source, const WindowRect& w, PutPixels put) {
-  S.Frame = nullptr;
-  S.Source = source;
+  Scaler.Frame = nullptr;
+  Scaler.Source = source;
   Scale(w, put);
 }
 

@@ -46,7 +46,7 @@ struct Win32Serial {
   CommCalls Calls = SystemCommCalls;
   OpenPort Port;
 };
-Win32Serial S;
+Win32Serial Win32;
 
 // As on POSIX: a device that is not there, is no port, or was pulled out is a bad name;
 // anything else that keeps us from it (another program holds it, not permitted) is an
@@ -101,21 +101,21 @@ std::string ReasonFromLastError(DWORD e) {
   }
 }
 
-int FailWith(DWORD e) { return Fail(ErrorFromLastError(e), S.Port.Path + ": " + ReasonFromLastError(e)); }
+int FailWith(DWORD e) { return Fail(ErrorFromLastError(e), Win32.Port.Path + ": " + ReasonFromLastError(e)); }
 
 int64_t RealMs() { return static_cast<int64_t>(GetTickCount64()); }
 
 bool ClearToSend() {
   DWORD status = 0;
-  if (!S.Calls.ModemStatus(S.Port.Handle, &status)) {
-    S.Port.LinesRefused = true;
+  if (!Win32.Calls.ModemStatus(Win32.Port.Handle, &status)) {
+    Win32.Port.LinesRefused = true;
     return true;
   }
   return (status & MS_CTS_ON) != 0;
 }
 
 int WaitClearToSend() {
-  OpenPort& p = S.Port;
+  OpenPort& p = Win32.Port;
   if (p.LinesRefused || RealMs() < p.NextAskMs) return 0;
   const int64_t deadline = RealMs() + ClearToSendWaitMs;
   while (!ClearToSend()) {
@@ -130,7 +130,7 @@ int WaitClearToSend() {
 int ConfigureRaw(HANDLE port) {
   DCB dcb{};
   dcb.DCBlength = sizeof dcb;
-  if (!S.Calls.GetState(port, &dcb)) return Fail(ErrBadFileName, S.Port.Path + ": not a serial port");
+  if (!Win32.Calls.GetState(port, &dcb)) return Fail(ErrBadFileName, Win32.Port.Path + ": not a serial port");
   // Raw: no flow control by 17/19 or by the modem lines (clear-to-send is waited for by hand,
   // with the original's bound), no end-of-file character, no byte replaced or dropped.
   dcb.BaudRate = CBR_9600;
@@ -151,7 +151,7 @@ int ConfigureRaw(HANDLE port) {
   dcb.fNull = FALSE;
   dcb.fAbortOnError = FALSE;
   dcb.EofChar = 0;
-  if (!S.Calls.SetState(port, &dcb)) return FailWith(GetLastError());
+  if (!Win32.Calls.SetState(port, &dcb)) return FailWith(GetLastError());
   // A read waits without bound until it has all it asked for: the read under way asks for
   // one byte, the read after it only for those the driver holds. (The "return with the first
   // byte" timeouts would read more in one call, but wine's overlapped reads do not honour
@@ -159,22 +159,22 @@ int ConfigureRaw(HANDLE port) {
   COMMTIMEOUTS t{};
   t.WriteTotalTimeoutMultiplier = 0;
   t.WriteTotalTimeoutConstant = ClearToSendWaitMs;
-  if (!S.Calls.SetTimeouts(port, &t)) return FailWith(GetLastError());
+  if (!Win32.Calls.SetTimeouts(port, &t)) return FailWith(GetLastError());
   return 0;
 }
 
 // After the first byte: the bytes that came with it, in one read of what the driver holds
 // (it ends at once, as they are there). The event is set while bytes are left to take.
 void TakeTheRest() {
-  OpenPort& p = S.Port;
+  OpenPort& p = Win32.Port;
   DWORD errors = 0;
   COMSTAT status{};
   // None: the event stays set by the end of the first byte's read.
-  if (!S.Calls.Status(p.Handle, &errors, &status) || status.cbInQue == 0) return;
+  if (!Win32.Calls.Status(p.Handle, &errors, &status) || status.cbInQue == 0) return;
   const DWORD n = std::min<DWORD>(status.cbInQue, sizeof p.Bytes - static_cast<DWORD>(p.Count));
   DWORD got = 0;
-  if (S.Calls.Read(p.Handle, p.Bytes + p.Count, n, &got, &p.Read) ||
-      (GetLastError() == ERROR_IO_PENDING && S.Calls.Result(p.Handle, &p.Read, &got, TRUE))) {
+  if (Win32.Calls.Read(p.Handle, p.Bytes + p.Count, n, &got, &p.Read) ||
+      (GetLastError() == ERROR_IO_PENDING && Win32.Calls.Result(p.Handle, &p.Read, &got, TRUE))) {
     p.Count += static_cast<int>(got);  // its end set the event again
     return;
   }
@@ -184,10 +184,10 @@ void TakeTheRest() {
 // Starts the read that stays under way. One that ends at once (a byte had come) takes the
 // rest as well and leaves the event set, so the loop's wait sees them.
 void StartRead() {
-  OpenPort& p = S.Port;
+  OpenPort& p = Win32.Port;
   p.First = p.Count = 0;
   DWORD got = 0;
-  if (S.Calls.Read(p.Handle, p.Bytes, 1, &got, &p.Read)) {
+  if (Win32.Calls.Read(p.Handle, p.Bytes, 1, &got, &p.Read)) {
     p.Count = static_cast<int>(got);
     if (p.Count > 0) TakeTheRest();
     SetEvent(p.Read.hEvent);
@@ -203,11 +203,11 @@ void StartRead() {
 
 // Whether the read under way has ended, waiting at most waitMs for it.
 bool ReadEnded(int64_t waitMs) {
-  OpenPort& p = S.Port;
+  OpenPort& p = Win32.Port;
   if (!p.Reading) return true;
-  if (waitMs > 0 && S.Calls.Wait(p.Read.hEvent, static_cast<DWORD>(waitMs)) != WAIT_OBJECT_0) return false;
+  if (waitMs > 0 && Win32.Calls.Wait(p.Read.hEvent, static_cast<DWORD>(waitMs)) != WAIT_OBJECT_0) return false;
   DWORD got = 0;
-  if (!S.Calls.Result(p.Handle, &p.Read, &got, FALSE)) {
+  if (!Win32.Calls.Result(p.Handle, &p.Read, &got, FALSE)) {
     const DWORD e = GetLastError();
     if (e == ERROR_IO_INCOMPLETE) return false;
     p.Reading = false;
@@ -221,44 +221,44 @@ bool ReadEnded(int64_t waitMs) {
 }
 
 void CloseEvents() {
-  if (S.Port.Read.hEvent) CloseHandle(S.Port.Read.hEvent);
-  if (S.Port.Write.hEvent) CloseHandle(S.Port.Write.hEvent);
+  if (Win32.Port.Read.hEvent) CloseHandle(Win32.Port.Read.hEvent);
+  if (Win32.Port.Write.hEvent) CloseHandle(Win32.Port.Write.hEvent);
 }
 
 int Win32Open(int port) {
   const std::string path = SerialDevicePath(port);
   if (path.empty()) return Fail(ErrBadFileName, "COM" + std::to_string(port) + ": no such port");
-  S.Port = OpenPort{};
-  S.Port.Path = path;
+  Win32.Port = OpenPort{};
+  Win32.Port.Path = path;
   // No sharing: a port another program holds fails here, as busy.
-  const HANDLE h = S.Calls.Create(CommDeviceName(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+  const HANDLE h = Win32.Calls.Create(CommDeviceName(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                   OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
   if (h == INVALID_HANDLE_VALUE) return FailWith(GetLastError());
   int err = ConfigureRaw(h);
   if (err == 0) {
-    S.Port.Read.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    S.Port.Write.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    if (!S.Port.Read.hEvent || !S.Port.Write.hEvent) err = Fail(ErrDeviceUnavailable, path + ": no event for its reads");
+    Win32.Port.Read.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    Win32.Port.Write.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (!Win32.Port.Read.hEvent || !Win32.Port.Write.hEvent) err = Fail(ErrDeviceUnavailable, path + ": no event for its reads");
   }
   if (err != 0) {
-    S.Calls.Close(h);
+    Win32.Calls.Close(h);
     CloseEvents();
-    S.Port = OpenPort{};
+    Win32.Port = OpenPort{};
     return err;
   }
-  S.Port.Handle = h;
-  S.Calls.Purge(h, PURGE_RXCLEAR | PURGE_TXCLEAR);  // bytes from before the open belong to nobody
+  Win32.Port.Handle = h;
+  Win32.Calls.Purge(h, PURGE_RXCLEAR | PURGE_TXCLEAR);  // bytes from before the open belong to nobody
   StartRead();
   return 0;
 }
 
 int Win32Send(uint8_t byte) {
-  OpenPort& p = S.Port;
+  OpenPort& p = Win32.Port;
   if (const int err = WaitClearToSend(); err != 0) return err;
   DWORD written = 0;
-  if (!S.Calls.Write(p.Handle, &byte, 1, &written, &p.Write)) {
+  if (!Win32.Calls.Write(p.Handle, &byte, 1, &written, &p.Write)) {
     DWORD e = GetLastError();
-    if (e == ERROR_IO_PENDING && S.Calls.Result(p.Handle, &p.Write, &written, TRUE)) e = 0;
+    if (e == ERROR_IO_PENDING && Win32.Calls.Result(p.Handle, &p.Write, &written, TRUE)) e = 0;
     else if (e == ERROR_IO_PENDING) e = GetLastError();
     if (e != 0) {
       p.NextAskMs = 0;  // the next send asks the modem lines first
@@ -272,7 +272,7 @@ int Win32Send(uint8_t byte) {
 
 // What the read under way brought, up to cap; the read starts again once all is taken.
 int Win32ReceiveSome(uint8_t* bytes, int cap, int& got, int waitMs) {
-  OpenPort& p = S.Port;
+  OpenPort& p = Win32.Port;
   got = 0;
   const int64_t deadline = RealMs() + waitMs;
   for (;;) {
@@ -304,20 +304,20 @@ int Win32Receive(uint8_t& byte, int waitMs) {
 void Win32Close() {
   // Nothing is sent: the box must not take a closing byte for a command. The read under way
   // is cancelled and its end awaited, so the system no longer writes into the record.
-  OpenPort& p = S.Port;
+  OpenPort& p = Win32.Port;
   if (p.Reading) {
     DWORD got = 0;
-    S.Calls.Cancel(p.Handle);
-    S.Calls.Result(p.Handle, &p.Read, &got, TRUE);
+    Win32.Calls.Cancel(p.Handle);
+    Win32.Calls.Result(p.Handle, &p.Read, &got, TRUE);
   }
-  S.Calls.Close(p.Handle);
+  Win32.Calls.Close(p.Handle);
   CloseEvents();
-  S.Port = OpenPort{};
+  Win32.Port = OpenPort{};
 }
 
 }  // namespace
 
-void SetCommCalls(const CommCalls& calls) { S.Calls = calls; }
+void SetCommCalls(const CommCalls& calls) { Win32.Calls = calls; }
 
 std::wstring CommDeviceName(const std::string& path) {
   const std::wstring name = Utf8ToUtf16(path);
@@ -325,12 +325,12 @@ std::wstring CommDeviceName(const std::string& path) {
 }
 
 const SerialBackend DeviceBackend = {Win32Open, Win32Send, Win32Receive, Win32Close, Win32ReceiveSome,
-                                     [] { return SerialWaitable{-1, S.Port.Read.hEvent}; }};
+                                     [] { return SerialWaitable{-1, Win32.Port.Read.hEvent}; }};
 
-void SetDeviceMapping(const std::map<int, std::string>& mapping) { S.Mapping = mapping; }
+void SetDeviceMapping(const std::map<int, std::string>& mapping) { Win32.Mapping = mapping; }
 
 // Without a mapping, COMn is the system's own COMn.
 std::string SerialDevicePath(int port) {
-  if (const auto it = S.Mapping.find(port); it != S.Mapping.end()) return it->second;
+  if (const auto it = Win32.Mapping.find(port); it != Win32.Mapping.end()) return it->second;
   return port >= 1 ? "COM" + std::to_string(port) : "";
 }

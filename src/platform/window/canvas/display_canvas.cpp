@@ -18,14 +18,14 @@
 namespace {
 
 // The canvas's state, one record: CloseDisplay resets it.
-struct Canvas {
+struct CanvasState {
   bool Open = false;
   std::vector<uint32_t> Frame = std::vector<uint32_t>(static_cast<size_t>(ScreenWidth) * ScreenHeight);  // 0x00RRGGBB
   std::vector<uint32_t> Band;  // a band of scaled pixels in the canvas's byte order
   int Width = 0, Height = 0;   // the canvas's device pixels
   FramePacing Pacing;
 };
-Canvas C;
+CanvasState Canvas;
 
 EM_JS(void, momiro_canvas_open, (int fullscreen), { Module.momiroCanvas.open(!!fullscreen); });
 EM_JS(void, momiro_canvas_size, (int* size), {
@@ -61,35 +61,35 @@ constexpr int WebSerialFd = 0x5e41;  // os/web's port (serial_webserial.cpp)
 void Layout() {
   int size[2];
   momiro_canvas_size(size);
-  C.Width = size[0];
-  C.Height = size[1];
-  LayoutPicture(C.Width, C.Height);
-  C.Pacing.NeedsFullRedraw = true;
+  Canvas.Width = size[0];
+  Canvas.Height = size[1];
+  LayoutPicture(Canvas.Width, Canvas.Height);
+  Canvas.Pacing.NeedsFullRedraw = true;
 }
 
 // One band of scaled pixels (0x00RRGGBB) onto the canvas (bytes R, G, B, A).
 void PutBand(const uint32_t* pixels, int x, int y, int width, int height) {
   const size_t n = static_cast<size_t>(width) * static_cast<size_t>(height);
-  if (C.Band.size() < n) C.Band.resize(n);
+  if (Canvas.Band.size() < n) Canvas.Band.resize(n);
   for (size_t i = 0; i < n; ++i) {
     const uint32_t p = pixels[i];
-    C.Band[i] = 0xFF000000u | ((p & 0xFF) << 16) | (p & 0xFF00) | ((p >> 16) & 0xFF);
+    Canvas.Band[i] = 0xFF000000u | ((p & 0xFF) << 16) | (p & 0xFF00) | ((p >> 16) & 0xFF);
   }
-  momiro_canvas_put(C.Band.data(), x, y, width, height);
+  momiro_canvas_put(Canvas.Band.data(), x, y, width, height);
 }
 
 void CanvasPresent() {
   const int64_t now = static_cast<int64_t>(emscripten_get_now());
-  const bool whole = C.Pacing.NeedsFullRedraw;
+  const bool whole = Canvas.Pacing.NeedsFullRedraw;
   DirtyRect rects[MaxDirtyRects];
-  const int count = TakeFrameRects(C.Pacing, now, rects);
+  const int count = TakeFrameRects(Canvas.Pacing, now, rects);
   if (count == 0) return;
   if (whole) momiro_canvas_clear();
   for (int i = 0; i < count; ++i) {
-    ComposeFrame(C.Frame.data(), rects[i]);
-    PutScaled(C.Frame.data(), PictureRect(rects[i]), PutBand);
+    ComposeFrame(Canvas.Frame.data(), rects[i]);
+    PutScaled(Canvas.Frame.data(), PictureRect(rects[i]), PutBand);
   }
-  FrameShown(C.Pacing, now);
+  FrameShown(Canvas.Pacing, now);
 }
 
 bool Translate(const int* f, const char* text, InputEvent& event) {
@@ -118,7 +118,7 @@ bool TakeInput(InputEvent& event) {
   int fields[6];
   char text[64];
   while (momiro_canvas_take(fields, text, sizeof text)) {
-    C.Pacing.InputSinceFrame = true;
+    Canvas.Pacing.InputSinceFrame = true;
     if (Translate(fields, text, event)) return true;
   }
   return false;
@@ -126,7 +126,7 @@ bool TakeInput(InputEvent& event) {
 
 // The one wait: input, the port's bytes (when also is the port) or the timeout.
 bool CanvasWait(InputEvent& event, int64_t timeoutMs, WaitOn* also) {
-  timeoutMs = WaitForFrame(C.Pacing, static_cast<int64_t>(emscripten_get_now()), timeoutMs);
+  timeoutMs = WaitForFrame(Canvas.Pacing, static_cast<int64_t>(emscripten_get_now()), timeoutMs);
   const double start = emscripten_get_now();
   const bool port = also && also->Fd == WebSerialFd;
   for (;;) {
@@ -153,7 +153,7 @@ bool CanvasWait(InputEvent& event, int64_t timeoutMs, WaitOn* also) {
 
 bool UseWindowDisplay(int, bool fullscreen, std::string&) {
   momiro_canvas_open(fullscreen);
-  C.Open = true;
+  Canvas.Open = true;
   Layout();
   DisplayBackend backend;
   backend.WaitEvent = [](InputEvent& event, int64_t timeoutMs) { return CanvasWait(event, timeoutMs, nullptr); };
@@ -168,5 +168,5 @@ bool UseWindowDisplay(int, bool fullscreen, std::string&) {
 }
 
 void CloseDisplay() {
-  if (C.Open) C = Canvas{};
+  if (Canvas.Open) Canvas = CanvasState{};
 }

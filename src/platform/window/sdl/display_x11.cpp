@@ -30,7 +30,7 @@ struct X11Window {
   uint32_t MaxRequestBytes = 0;
   uint8_t PixelDepth = 0;
 };
-X11Window X;
+X11Window X11;
 
 }  // namespace
 
@@ -38,26 +38,26 @@ int X11ConnectionFd(SDL_Window* window) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return -1;
-  X.Connection = info.info.x11.display;
-  X.Target = info.info.x11.window;
-  return ConnectionNumber(X.Connection);
+  X11.Connection = info.info.x11.display;
+  X11.Target = info.info.x11.window;
+  return ConnectionNumber(X11.Connection);
 }
 
 // Whether the X server has sent events that nobody has taken yet: those that came while a
 // request was being written and those waiting on the connection, at the cost of one read
 // that does not block.
-bool X11EventsWaiting() { return X.Connection && XEventsQueued(X.Connection, QueuedAfterReading) > 0; }
+bool X11EventsWaiting() { return X11.Connection && XEventsQueued(X11.Connection, QueuedAfterReading) > 0; }
 
 // The window named by the _NET_SUPPORTING_WM_CHECK property of w, or 0.
 ::Window SupportingWindow(::Window w) {
-  const Atom check = XInternAtom(X.Connection, "_NET_SUPPORTING_WM_CHECK", True);
+  const Atom check = XInternAtom(X11.Connection, "_NET_SUPPORTING_WM_CHECK", True);
   if (check == 0) return 0;
   Atom type = 0;
   int format = 0;
   unsigned long count = 0, after = 0;
   unsigned char* data = nullptr;
   ::Window found = 0;
-  if (XGetWindowProperty(X.Connection, w, check, 0, 1, False, XA_WINDOW, &type, &format, &count, &after, &data) ==
+  if (XGetWindowProperty(X11.Connection, w, check, 0, 1, False, XA_WINDOW, &type, &format, &count, &after, &data) ==
           Success &&
       data && type == XA_WINDOW && format == 32 && count == 1)
     found = *reinterpret_cast<::Window*>(data);
@@ -69,17 +69,17 @@ bool X11EventsWaiting() { return X.Connection && XEventsQueued(X.Connection, Que
 // window on the root window, and that window names itself (a property left behind by a
 // manager that ended names nothing that points back).
 bool X11HasWindowManager() {
-  if (!X.Connection) return true;
-  const ::Window w = SupportingWindow(DefaultRootWindow(X.Connection));
+  if (!X11.Connection) return true;
+  const ::Window w = SupportingWindow(DefaultRootWindow(X11.Connection));
   return w != 0 && SupportingWindow(w) == w;
 }
 
 // Takes over showing the frame when the window's pixels are 32-bit 0x00RRGGBB, the layout
 // the frame is composed in; false leaves it to SDL.
 bool X11OpenPresenter() {
-  if (!X.Connection || !X.Target) return false;
+  if (!X11.Connection || !X11.Target) return false;
   XWindowAttributes attributes;
-  if (!XGetWindowAttributes(X.Connection, X.Target, &attributes) || !attributes.visual) return false;
+  if (!XGetWindowAttributes(X11.Connection, X11.Target, &attributes) || !attributes.visual) return false;
   Visual* visual = attributes.visual;
   // A direct-colour visual (Xvfb's) is drawn the same way, as SDL draws it. Depth 24 only:
   // on a 32-bit visual the unused top byte would be taken for transparency.
@@ -88,65 +88,65 @@ bool X11OpenPresenter() {
     return false;
   // The image format for the depth must be 32 bits a pixel, or the rows would not be ours.
   int formats = 0;
-  XPixmapFormatValues* list = XListPixmapFormats(X.Connection, &formats);
+  XPixmapFormatValues* list = XListPixmapFormats(X11.Connection, &formats);
   bool fits = false;
   for (int i = 0; i < formats; ++i)
     if (list[i].depth == attributes.depth) fits = list[i].bits_per_pixel == 32 && list[i].scanline_pad == 32;
   if (list) XFree(list);
-  if (!fits || ImageByteOrder(X.Connection) != LSBFirst) return false;
+  if (!fits || ImageByteOrder(X11.Connection) != LSBFirst) return false;
 
-  X.Painter = xcb_connect(DisplayString(X.Connection), nullptr);
-  if (xcb_connection_has_error(X.Painter)) {
-    xcb_disconnect(X.Painter);
-    X.Painter = nullptr;
+  X11.Painter = xcb_connect(DisplayString(X11.Connection), nullptr);
+  if (xcb_connection_has_error(X11.Painter)) {
+    xcb_disconnect(X11.Painter);
+    X11.Painter = nullptr;
     return false;
   }
   // In 4-byte units; asking turns on big requests where the server has them (a round trip,
   // once).
-  X.MaxRequestBytes = xcb_get_maximum_request_length(X.Painter) * 4;
-  X.Pen = xcb_generate_id(X.Painter);
+  X11.MaxRequestBytes = xcb_get_maximum_request_length(X11.Painter) * 4;
+  X11.Pen = xcb_generate_id(X11.Painter);
   const uint32_t black = 0;
-  xcb_create_gc(X.Painter, X.Pen, static_cast<xcb_drawable_t>(X.Target), XCB_GC_FOREGROUND, &black);
-  X.PixelDepth = static_cast<uint8_t>(attributes.depth);
+  xcb_create_gc(X11.Painter, X11.Pen, static_cast<xcb_drawable_t>(X11.Target), XCB_GC_FOREGROUND, &black);
+  X11.PixelDepth = static_cast<uint8_t>(attributes.depth);
   return true;
 }
 
 void X11ClosePresenter() {
-  if (X.Painter) {
-    xcb_free_gc(X.Painter, X.Pen);
-    xcb_disconnect(X.Painter);
+  if (X11.Painter) {
+    xcb_free_gc(X11.Painter, X11.Pen);
+    xcb_disconnect(X11.Painter);
   }
-  X = {};
+  X11 = {};
 }
 
 // Sends width x height pixels (0x00RRGGBB, rows one after another) to (x, y) of the window,
 // in bands that each fit one request. xcb has copied or written them out when it returns,
 // and nothing waits for the server.
 void X11PutPixels(const uint32_t* pixels, int x, int y, int width, int height) {
-  if (!X.Painter || width <= 0 || height <= 0) return;
+  if (!X11.Painter || width <= 0 || height <= 0) return;
   constexpr uint32_t HeaderBytes = 32;  // a put-image request's header, big-request form
   const uint32_t rowBytes = static_cast<uint32_t>(width) * 4;
-  const int band = static_cast<int>(std::max<uint32_t>(1, (X.MaxRequestBytes - HeaderBytes) / rowBytes));
+  const int band = static_cast<int>(std::max<uint32_t>(1, (X11.MaxRequestBytes - HeaderBytes) / rowBytes));
   for (int row = 0; row < height; row += band) {
     const int rows = std::min(band, height - row);
-    xcb_put_image(X.Painter, XCB_IMAGE_FORMAT_Z_PIXMAP, static_cast<xcb_drawable_t>(X.Target), X.Pen,
+    xcb_put_image(X11.Painter, XCB_IMAGE_FORMAT_Z_PIXMAP, static_cast<xcb_drawable_t>(X11.Target), X11.Pen,
                   static_cast<uint16_t>(width), static_cast<uint16_t>(rows), static_cast<int16_t>(x),
-                  static_cast<int16_t>(y + row), 0, X.PixelDepth, rowBytes * static_cast<uint32_t>(rows),
+                  static_cast<int16_t>(y + row), 0, X11.PixelDepth, rowBytes * static_cast<uint32_t>(rows),
                   reinterpret_cast<const uint8_t*>(pixels + static_cast<size_t>(row) * width));
   }
 }
 
 void X11FillBlack(int x, int y, int width, int height) {
-  if (!X.Painter || width <= 0 || height <= 0) return;
+  if (!X11.Painter || width <= 0 || height <= 0) return;
   const xcb_rectangle_t r{static_cast<int16_t>(x), static_cast<int16_t>(y), static_cast<uint16_t>(width),
                           static_cast<uint16_t>(height)};
-  xcb_poly_fill_rectangle(X.Painter, static_cast<xcb_drawable_t>(X.Target), X.Pen, 1, &r);
+  xcb_poly_fill_rectangle(X11.Painter, static_cast<xcb_drawable_t>(X11.Target), X11.Pen, 1, &r);
 }
 
 // Sends what is buffered. An error the server sent back (a window already gone, at the end)
 // is dropped if xcb has read it; none is waited for.
 void X11Flush() {
-  if (!X.Painter) return;
-  xcb_flush(X.Painter);
-  while (xcb_generic_event_t* e = xcb_poll_for_queued_event(X.Painter)) std::free(e);
+  if (!X11.Painter) return;
+  xcb_flush(X11.Painter);
+  while (xcb_generic_event_t* e = xcb_poll_for_queued_event(X11.Painter)) std::free(e);
 }

@@ -40,15 +40,15 @@ struct Win32Window {
   WINDOWPLACEMENT Placement{};
   LONG_PTR WindowedStyle = 0;
 };
-Win32Window W;
+Win32Window Win32;
 
 void Layout() {
   RECT r{};
-  GetClientRect(W.Handle, &r);
-  W.ClientW = r.right - r.left;
-  W.ClientH = r.bottom - r.top;
-  LayoutPicture(W.ClientW, W.ClientH);
-  W.Pacing.NeedsFullRedraw = true;
+  GetClientRect(Win32.Handle, &r);
+  Win32.ClientW = r.right - r.left;
+  Win32.ClientH = r.bottom - r.top;
+  LayoutPicture(Win32.ClientW, Win32.ClientH);
+  Win32.Pacing.NeedsFullRedraw = true;
 }
 
 // One band of scaled pixels onto the window, one to one.
@@ -60,7 +60,7 @@ void PutBand(const uint32_t* pixels, int x, int y, int width, int height) {
   info.bmiHeader.biPlanes = 1;
   info.bmiHeader.biBitCount = 32;
   info.bmiHeader.biCompression = BI_RGB;
-  SetDIBitsToDevice(W.PaintDc, x, y, static_cast<DWORD>(width), static_cast<DWORD>(height), 0, 0, 0,
+  SetDIBitsToDevice(Win32.PaintDc, x, y, static_cast<DWORD>(width), static_cast<DWORD>(height), 0, 0, 0,
                     static_cast<UINT>(height), pixels, &info, DIB_RGB_COLORS);
 }
 
@@ -68,7 +68,7 @@ void Paint() {
   // The rectangles of the update region, taken before BeginPaint empties it.
   std::vector<RECT> rects;
   if (HRGN region = CreateRectRgn(0, 0, 0, 0)) {
-    if (GetUpdateRgn(W.Handle, region, FALSE) > NULLREGION) {
+    if (GetUpdateRgn(Win32.Handle, region, FALSE) > NULLREGION) {
       const DWORD size = GetRegionData(region, 0, nullptr);
       std::vector<char> data(size);
       auto* rgn = reinterpret_cast<RGNDATA*>(data.data());
@@ -80,65 +80,65 @@ void Paint() {
     DeleteObject(region);
   }
   PAINTSTRUCT ps;
-  HDC dc = BeginPaint(W.Handle, &ps);
+  HDC dc = BeginPaint(Win32.Handle, &ps);
   if (rects.empty()) rects.push_back(ps.rcPaint);
   const HBRUSH black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
   const PictureFit& fit = CurrentPicture();
   const int right = fit.OffsetX + fit.Width, bottom = fit.OffsetY + fit.Height;
-  const RECT margins[4] = {{0, 0, W.ClientW, fit.OffsetY},
-                           {0, bottom, W.ClientW, W.ClientH},
+  const RECT margins[4] = {{0, 0, Win32.ClientW, fit.OffsetY},
+                           {0, bottom, Win32.ClientW, Win32.ClientH},
                            {0, fit.OffsetY, fit.OffsetX, bottom},
-                           {right, fit.OffsetY, W.ClientW, bottom}};
+                           {right, fit.OffsetY, Win32.ClientW, bottom}};
   for (const RECT& m : margins)
     if (m.right > m.left && m.bottom > m.top) FillRect(dc, &m, black);
-  W.PaintDc = dc;
+  Win32.PaintDc = dc;
   for (const RECT& r : rects) {
     const int x0 = std::max<int>(0, r.left), y0 = std::max<int>(0, r.top);
-    const int x1 = std::min<int>(W.ClientW, r.right), y1 = std::min<int>(W.ClientH, r.bottom);
-    if (x1 > x0 && y1 > y0) PutScaled(W.Frame.data(), WindowRect{x0, y0, x1 - x0, y1 - y0}, PutBand);
+    const int x1 = std::min<int>(Win32.ClientW, r.right), y1 = std::min<int>(Win32.ClientH, r.bottom);
+    if (x1 > x0 && y1 > y0) PutScaled(Win32.Frame.data(), WindowRect{x0, y0, x1 - x0, y1 - y0}, PutBand);
   }
-  W.PaintDc = nullptr;
-  EndPaint(W.Handle, &ps);
+  Win32.PaintDc = nullptr;
+  EndPaint(Win32.Handle, &ps);
 }
 
 void WindowPresent() {
   const int64_t now = static_cast<int64_t>(GetTickCount64());
   DirtyRect rects[MaxDirtyRects];
-  const int count = TakeFrameRects(W.Pacing, now, rects);
+  const int count = TakeFrameRects(Win32.Pacing, now, rects);
   if (count == 0) return;
   for (int i = 0; i < count; ++i) {
-    ComposeFrame(W.Frame.data(), rects[i]);
+    ComposeFrame(Win32.Frame.data(), rects[i]);
     const WindowRect w = PictureRect(rects[i]);
     const RECT scaled{w.X, w.Y, w.X + w.W, w.Y + w.H};
-    InvalidateRect(W.Handle, W.Pacing.NeedsFullRedraw ? nullptr : &scaled, FALSE);
+    InvalidateRect(Win32.Handle, Win32.Pacing.NeedsFullRedraw ? nullptr : &scaled, FALSE);
   }
-  UpdateWindow(W.Handle);  // paints now, only what was invalidated
-  FrameShown(W.Pacing, now);
+  UpdateWindow(Win32.Handle);  // paints now, only what was invalidated
+  FrameShown(Win32.Pacing, now);
 }
 
 void ToggleFullScreen() {
-  if (!W.FullScreen) {
+  if (!Win32.FullScreen) {
     MONITORINFO monitor{};
     monitor.cbSize = sizeof monitor;
-    W.Placement.length = sizeof W.Placement;
-    if (!GetWindowPlacement(W.Handle, &W.Placement) ||
-        !GetMonitorInfoW(MonitorFromWindow(W.Handle, MONITOR_DEFAULTTOPRIMARY), &monitor))
+    Win32.Placement.length = sizeof Win32.Placement;
+    if (!GetWindowPlacement(Win32.Handle, &Win32.Placement) ||
+        !GetMonitorInfoW(MonitorFromWindow(Win32.Handle, MONITOR_DEFAULTTOPRIMARY), &monitor))
       return;
-    W.WindowedStyle = GetWindowLongPtrW(W.Handle, GWL_STYLE);
-    SetWindowLongPtrW(W.Handle, GWL_STYLE, W.WindowedStyle & ~static_cast<LONG_PTR>(WS_OVERLAPPEDWINDOW));
+    Win32.WindowedStyle = GetWindowLongPtrW(Win32.Handle, GWL_STYLE);
+    SetWindowLongPtrW(Win32.Handle, GWL_STYLE, Win32.WindowedStyle & ~static_cast<LONG_PTR>(WS_OVERLAPPEDWINDOW));
     const RECT& m = monitor.rcMonitor;
-    SetWindowPos(W.Handle, HWND_TOP, m.left, m.top, m.right - m.left, m.bottom - m.top,
+    SetWindowPos(Win32.Handle, HWND_TOP, m.left, m.top, m.right - m.left, m.bottom - m.top,
                  SWP_NOOWNERZORDER | SWP_FRAMECHANGED);
-    W.FullScreen = true;
+    Win32.FullScreen = true;
   } else {
-    SetWindowLongPtrW(W.Handle, GWL_STYLE, W.WindowedStyle);
-    SetWindowPlacement(W.Handle, &W.Placement);
-    SetWindowPos(W.Handle, nullptr, 0, 0, 0, 0,
+    SetWindowLongPtrW(Win32.Handle, GWL_STYLE, Win32.WindowedStyle);
+    SetWindowPlacement(Win32.Handle, &Win32.Placement);
+    SetWindowPos(Win32.Handle, nullptr, 0, 0, 0, 0,
                  SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOOWNERZORDER | SWP_FRAMECHANGED);
-    W.FullScreen = false;
+    Win32.FullScreen = false;
   }
   Layout();
-  InvalidateRect(W.Handle, nullptr, FALSE);
+  InvalidateRect(Win32.Handle, nullptr, FALSE);
 }
 
 int TranslateKey(WPARAM key) {
@@ -161,8 +161,8 @@ int TranslateKey(WPARAM key) {
 }
 
 void Push(const InputEvent& e) {
-  W.Pending.push_back(e);
-  W.Pacing.InputSinceFrame = true;
+  Win32.Pending.push_back(e);
+  Win32.Pacing.InputSinceFrame = true;
 }
 
 // A key into the toolkit's terms: false when it means nothing to it.
@@ -186,17 +186,17 @@ bool KeyDownEvent(WPARAM key, bool alt) {
 
 void TypedCharacter(wchar_t c) {
   if (c >= 0xD800 && c <= 0xDBFF) {
-    W.HighSurrogate = c;
+    Win32.HighSurrogate = c;
     return;
   }
   std::wstring text;
   if (c >= 0xDC00 && c <= 0xDFFF) {
-    if (!W.HighSurrogate) return;
-    text = {W.HighSurrogate, c};
+    if (!Win32.HighSurrogate) return;
+    text = {Win32.HighSurrogate, c};
   } else {
     text = c;
   }
-  W.HighSurrogate = 0;
+  Win32.HighSurrogate = 0;
   // Enter, Tab, Esc, Backspace and control characters came as keys already.
   if (c < 0x20 || c == 0x7F) return;
   if (GetKeyState(VK_MENU) < 0 && GetKeyState(VK_CONTROL) >= 0) return;  // Alt+letter came as a key
@@ -276,14 +276,14 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
 // Ctrl+C or closing the console the program was started from, when it has one.
 BOOL WINAPI ConsoleControl(DWORD type) {
   if (type != CTRL_C_EVENT && type != CTRL_BREAK_EVENT && type != CTRL_CLOSE_EVENT) return FALSE;
-  if (W.Handle) PostMessageW(W.Handle, CloseMessage, 0, 0);
+  if (Win32.Handle) PostMessageW(Win32.Handle, CloseMessage, 0, 0);
   return TRUE;
 }
 
 // Takes the messages that have come. True when they gave an event.
 bool PumpMessages() {
   MSG msg;
-  while (W.Pending.empty() && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+  while (Win32.Pending.empty() && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
     if (msg.message == WM_QUIT) {
       CloseRequest();
       break;
@@ -291,13 +291,13 @@ bool PumpMessages() {
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
   }
-  return !W.Pending.empty();
+  return !Win32.Pending.empty();
 }
 
 // Waits for the messages and, when also is given, its event (the serial port's read under
 // way) in the same one wait: also.Readable set and false returned as soon as it is set.
 bool WindowWait(InputEvent& event, int64_t timeoutMs, WaitOn* also = nullptr) {
-  timeoutMs = WaitForFrame(W.Pacing, static_cast<int64_t>(GetTickCount64()), timeoutMs);
+  timeoutMs = WaitForFrame(Win32.Pacing, static_cast<int64_t>(GetTickCount64()), timeoutMs);
   const ULONGLONG start = GetTickCount64();
   for (;;) {
     if (SignalCloseRequested()) {
@@ -306,11 +306,11 @@ bool WindowWait(InputEvent& event, int64_t timeoutMs, WaitOn* also = nullptr) {
       return true;
     }
     if (PumpMessages()) {
-      event = std::move(W.Pending.front());
-      W.Pending.pop_front();
+      event = std::move(Win32.Pending.front());
+      Win32.Pending.pop_front();
       return true;
     }
-    if (W.Pacing.NeedsFullRedraw) WindowPresent();  // a resize shows at once
+    if (Win32.Pacing.NeedsFullRedraw) WindowPresent();  // a resize shows at once
     DWORD wait = INFINITE;
     if (timeoutMs >= 0) {
       const int64_t left = timeoutMs - static_cast<int64_t>(GetTickCount64() - start);
@@ -377,32 +377,32 @@ bool UseWindowDisplay(int scale, bool fullscreen, std::string& error) {
   }
   RECT r{0, 0, w, h};
   AdjustWindowRectEx(&r, style, FALSE, 0);
-  W.Handle = CreateWindowExW(0, ClassName, Utf8ToUtf16(WindowTitle()).c_str(), style, CW_USEDEFAULT, CW_USEDEFAULT, r.right - r.left,
+  Win32.Handle = CreateWindowExW(0, ClassName, Utf8ToUtf16(WindowTitle()).c_str(), style, CW_USEDEFAULT, CW_USEDEFAULT, r.right - r.left,
                            r.bottom - r.top, nullptr, nullptr, instance, nullptr);
-  if (!W.Handle) {
+  if (!Win32.Handle) {
     error = "cannot open a window: CreateWindowEx failed with error " + std::to_string(GetLastError());
     return false;
   }
   SetConsoleCtrlHandler(ConsoleControl, TRUE);
   Layout();
-  ShowWindow(W.Handle, SW_SHOWNORMAL);
+  ShowWindow(Win32.Handle, SW_SHOWNORMAL);
   if (fullscreen) ToggleFullScreen();
   DisplayBackend backend;
   backend.WaitEvent = [](InputEvent& event, int64_t timeoutMs) { return WindowWait(event, timeoutMs); };
   backend.Present = WindowPresent;
   backend.PollEvent = [](InputEvent& event) { return WindowWait(event, 0); };
   backend.WaitEventOr = [](InputEvent& event, int64_t timeoutMs, WaitOn& also) { return WindowWait(event, timeoutMs, &also); };
-  backend.ShowTitle = [](const std::string& title) { SetWindowTextW(W.Handle, Utf8ToUtf16(title).c_str()); };
+  backend.ShowTitle = [](const std::string& title) { SetWindowTextW(Win32.Handle, Utf8ToUtf16(title).c_str()); };
   backend.CurrentScale = [] { return CurrentPicture().Scale; };
   SetDisplayBackend(backend);
   return true;
 }
 
 void CloseDisplay() {
-  if (W.Handle) {
+  if (Win32.Handle) {
     SetConsoleCtrlHandler(ConsoleControl, FALSE);
-    DestroyWindow(W.Handle);
-    W = {};
+    DestroyWindow(Win32.Handle);
+    Win32 = {};
     UnregisterClassW(ClassName, GetModuleHandleW(nullptr));
   }
 }
