@@ -73,13 +73,13 @@ struct Runner {
   bool AskedAwake = false;
   Limits Kept;
 };
-Runner R;
+Runner Script;
 
 void ComposeIntoFrame() {
-  R.Kept.Frame.resize(static_cast<size_t>(ScreenWidth) * ScreenHeight);
-  ComposeFrame(R.Kept.Frame.data(), DirtyRect{0, 0, ScreenWidth - 1, ScreenHeight - 1});
+  Script.Kept.Frame.resize(static_cast<size_t>(ScreenWidth) * ScreenHeight);
+  ComposeFrame(Script.Kept.Frame.data(), DirtyRect{0, 0, ScreenWidth - 1, ScreenHeight - 1});
 }
-void RecordKeepAwake(bool on) { R.AskedAwake = on; }
+void RecordKeepAwake(bool on) { Script.AskedAwake = on; }
 
 // [SECTION] Words and numbers
 std::string_view Trim(std::string_view s) {
@@ -150,7 +150,7 @@ bool ParseProp(std::string_view name, Prop& prop) {
   return false;
 }
 
-void PrintLine(const std::string& text) { *R.Out << text << '\n' << std::flush; }
+void PrintLine(const std::string& text) { *Script.Out << text << '\n' << std::flush; }
 
 // [SECTION] Print
 // The log's name, then its lines exactly: the byte-order mark as <BOM>, each line with its
@@ -219,14 +219,14 @@ void RunPrint(const ScriptLine& line) {
       // FNV-1a of the composed frame: two equal lines are two equal screens.
       ComposeIntoFrame();
       uint64_t hash = 14695981039346656037ULL;
-      for (uint32_t pixel : R.Kept.Frame) hash = (hash ^ pixel) * 1099511628211ULL;
+      for (uint32_t pixel : Script.Kept.Frame) hash = (hash ^ pixel) * 1099511628211ULL;
       char buffer[20];
       std::snprintf(buffer, sizeof buffer, "%016llX", static_cast<unsigned long long>(hash));
       PrintLine(buffer);
       break;
     }
     case W::Log: PrintLogFile(line.Text, line.X); break;
-    case W::Awake: PrintLine(R.AskedAwake ? "on" : "off"); break;
+    case W::Awake: PrintLine(Script.AskedAwake ? "on" : "off"); break;
     case W::Logs: {
       const std::vector<std::string> names = FolderEntries(RecordingLogFolder());
       if (names.empty()) PrintLine("none");
@@ -428,16 +428,16 @@ std::string ParseScriptLine(std::string_view text, ScriptLine& line) {
 }
 
 [[noreturn]] void LineFailed(size_t lineNumber, const std::string& message) {
-  WriteErrorLine(R.Name + ":" + std::to_string(lineNumber) + ": " + message);
+  WriteErrorLine(Script.Name + ":" + std::to_string(lineNumber) + ": " + message);
   throw ProgramExit{2};
 }
 
 // [SECTION] Running: the display backend that feeds the program
 // A wait of the script, cut to what is left of the bound on all waits together (when set).
 int64_t BoundedWaitMs(int64_t ms) {
-  if (R.Kept.WaitLeftMs < 0) return ms;
-  ms = std::min<int64_t>(ms, R.Kept.WaitLeftMs);
-  R.Kept.WaitLeftMs -= ms;
+  if (Script.Kept.WaitLeftMs < 0) return ms;
+  ms = std::min<int64_t>(ms, Script.Kept.WaitLeftMs);
+  Script.Kept.WaitLeftMs -= ms;
   return ms;
 }
 
@@ -451,16 +451,16 @@ void RunBoxLine(const std::string& command) {
 bool NextInput(InputEvent& ev) {
   using K = ScriptLine::Kind;
   ScriptLine line;
-  while (R.Next < R.Lines.size()) {
-    const size_t lineNumber = R.Next + 1;
+  while (Script.Next < Script.Lines.size()) {
+    const size_t lineNumber = Script.Next + 1;
     try {
-      if (std::string e = ParseScriptLine(R.Lines[R.Next++], line); !e.empty()) throw ScriptError{e};
+      if (std::string e = ParseScriptLine(Script.Lines[Script.Next++], line); !e.empty()) throw ScriptError{e};
       switch (line.What) {
         case K::Blank: break;
         case K::Wait:
           // A sleep takes real time as well; bounded scripts (the fuzzer's) never sleep.
-          R.RealTime = line.Sleep && R.Kept.WaitLeftMs < 0;
-          R.WaitUntil = NowMs() + BoundedWaitMs(line.Ms);
+          Script.RealTime = line.Sleep && Script.Kept.WaitLeftMs < 0;
+          Script.WaitUntil = NowMs() + BoundedWaitMs(line.Ms);
           return false;
         case K::Click:
           if (!ClickOn(line.Text, ev)) throw ScriptError{"no control " + line.Text + " on screen"};
@@ -473,7 +473,7 @@ bool NextInput(InputEvent& ev) {
           return true;
         case K::Print: RunPrint(line); break;
         case K::Screenshot:
-          if (!R.Kept.WriteScreenshots) {
+          if (!Script.Kept.WriteScreenshots) {
             ComposeIntoFrame();  // composed all the same
           } else if (!SaveScreenshot(line.Text)) {
             throw ScriptError{"cannot write " + line.Text};
@@ -496,16 +496,16 @@ bool NextInput(InputEvent& ev) {
 
 bool ScriptWaitEvent(InputEvent& ev, int64_t timeoutMs) {
   for (;;) {
-    if (const int64_t left = R.WaitUntil - NowMs(); left > 0) {
+    if (const int64_t left = Script.WaitUntil - NowMs(); left > 0) {
       const int64_t step = timeoutMs < 0 ? left : std::min<int64_t>(left, timeoutMs);
-      if (R.Kept.RealLine || R.RealTime) std::this_thread::sleep_for(std::chrono::milliseconds(step));
+      if (Script.Kept.RealLine || Script.RealTime) std::this_thread::sleep_for(std::chrono::milliseconds(step));
       AdvanceVirtualClock(step);
       return false;
     }
-    if (R.Next >= R.Lines.size()) throw ProgramExit{0};  // the script has ended
+    if (Script.Next >= Script.Lines.size()) throw ProgramExit{0};  // the script has ended
     if (NextInput(ev)) return true;
-    if (R.WaitUntil > NowMs()) continue;
-    if (R.Next >= R.Lines.size()) throw ProgramExit{0};
+    if (Script.WaitUntil > NowMs()) continue;
+    if (Script.Next >= Script.Lines.size()) throw ProgramExit{0};
   }
 }
 
@@ -521,7 +521,7 @@ void Configure(size_t end) {
     try {
       // Blank lines and comments leave the command empty. A misplaced line is named as such
       // before anything else that is wrong with it.
-      const std::string e = ParseScriptLine(R.Lines[i], line);
+      const std::string e = ParseScriptLine(Script.Lines[i], line);
       if (!line.Command.empty() && line.Command != "date" && line.Command != "box" && line.Command != "disk")
         throw ScriptError{"only date, box and disk lines may stand before start"};
       if (!e.empty()) throw ScriptError{e};
@@ -558,10 +558,10 @@ void CutNewestLog(int64_t bytes) {
 bool RunWhileDown() {
   using K = ScriptLine::Kind;
   ScriptLine line;
-  while (R.Next < R.Lines.size()) {
-    const size_t lineNumber = R.Next + 1;
+  while (Script.Next < Script.Lines.size()) {
+    const size_t lineNumber = Script.Next + 1;
     try {
-      if (std::string e = ParseScriptLine(R.Lines[R.Next++], line); !e.empty()) throw ScriptError{e};
+      if (std::string e = ParseScriptLine(Script.Lines[Script.Next++], line); !e.empty()) throw ScriptError{e};
       switch (line.What) {
         case K::Blank: break;
         case K::Restart: return true;
@@ -609,22 +609,22 @@ bool ReadScriptLine(std::string_view text, ScriptLine& out, std::string& error) 
   return false;
 }
 
-void SetScriptOnRealLine(bool on) { R.Kept.RealLine = on; }
+void SetScriptOnRealLine(bool on) { Script.Kept.RealLine = on; }
 
 void SetScriptLimits(int64_t maxTotalWaitMs, bool writeScreenshots) {
-  R.Kept.MaxTotalWaitMs = maxTotalWaitMs < 0 ? -1 : maxTotalWaitMs;
-  R.Kept.WriteScreenshots = writeScreenshots;
+  Script.Kept.MaxTotalWaitMs = maxTotalWaitMs < 0 ? -1 : maxTotalWaitMs;
+  Script.Kept.WriteScreenshots = writeScreenshots;
 }
 
 int RunScript(const std::string& text, const std::string& name, std::ostream& out) {
-  Limits kept = std::move(R.Kept);
-  R = Runner{};
-  R.Kept = std::move(kept);
-  R.Kept.WaitLeftMs = R.Kept.MaxTotalWaitMs;
-  R.Name = name;
-  R.Out = &out;
+  Limits kept = std::move(Script.Kept);
+  Script = Runner{};
+  Script.Kept = std::move(kept);
+  Script.Kept.WaitLeftMs = Script.Kept.MaxTotalWaitMs;
+  Script.Name = name;
+  Script.Out = &out;
   std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) R.Lines.push_back(line);
+  for (std::string line; std::getline(in, line);) Script.Lines.push_back(line);
 
   SetKeepAwakeDouble(RecordKeepAwake);
   DisplayBackend backend;
@@ -633,19 +633,19 @@ int RunScript(const std::string& text, const std::string& name, std::ostream& ou
   SetDisplayBackend(backend);
 
   try {
-    size_t startLine = R.Lines.size();
-    for (size_t i = 0; i < R.Lines.size(); ++i) {
-      if (Trim(R.Lines[i]) == "start") {
+    size_t startLine = Script.Lines.size();
+    for (size_t i = 0; i < Script.Lines.size(); ++i) {
+      if (Trim(Script.Lines[i]) == "start") {
         startLine = i;
         break;
       }
     }
-    if (startLine < R.Lines.size()) {
+    if (startLine < Script.Lines.size()) {
       Configure(startLine);
-      R.Next = startLine + 1;
+      Script.Next = startLine + 1;
     } else {
       Configure(0);
-      R.Next = 0;
+      Script.Next = 0;
     }
     while (RunProgram()) {
     }

@@ -12,26 +12,26 @@
 
 namespace {
 
-struct Watch {
+struct LinkWatch {
   bool Lost = false;
   int64_t NextTryMs = 0;
   int Generation = 0;
 };
-Watch L;
+LinkWatch Watch;
 
 void LoseLink() {
   SerialClose();
-  L.Lost = true;
-  L.NextTryMs = NowMs() + ReopenEveryMs;
-  ++L.Generation;
+  Watch.Lost = true;
+  Watch.NextTryMs = NowMs() + ReopenEveryMs;
+  ++Watch.Generation;
   WriteErrorLine("momiro: COM" + std::to_string(State.Port) + " is gone; trying it again every second");
 }
 
 // The opening sequence of the start-up once more, without the port prompt: three zero
 // bytes, the identify command, the six bytes of the reply up to the first wrong one.
 bool Reopen() {
-  if (NowMs() < L.NextTryMs) return false;
-  L.NextTryMs = NowMs() + ReopenEveryMs;
+  if (NowMs() < Watch.NextTryMs) return false;
+  Watch.NextTryMs = NowMs() + ReopenEveryMs;
   if (SerialOpen(State.Port) != 0) return false;
   bool sent = true;
   for (int i = 0; i < OpeningZeros; ++i) sent = sent && SerialSend(OpeningZero) == 0;
@@ -45,8 +45,8 @@ bool Reopen() {
   // Replies the gone device still owed can never come on the port opened again: the line
   // starts afresh, with no quiet kept for them.
   ResetLinkTiming();
-  L.Lost = false;
-  ++L.Generation;
+  Watch.Lost = false;
+  ++Watch.Generation;
   WriteErrorLine("momiro: COM" + std::to_string(State.Port) + " is back");
   return true;
 }
@@ -63,14 +63,14 @@ int Watched(int reading) {
 }  // namespace
 
 int StartReadingKeepingLink(int channel) {
-  if (L.Lost && !Reopen()) return -1;
+  if (Watch.Lost && !Reopen()) return -1;
   return Watched(StartReading(channel));
 }
 
 int LookForReadingKeepingLink(int64_t waitMs) { return Watched(LookForReading(waitMs)); }
 
 void TakeStrayBytesKeepingLink() {
-  if (L.Lost) return;
+  if (Watch.Lost) return;
   TakeStrayBytes();
   if (SerialDeviceGone()) LoseLink();
 }
@@ -81,6 +81,6 @@ int ReadChannelKeepingLink(int channel) {
   return reading;
 }
 
-bool LinkLost() { return L.Lost; }
-int LinkWatchGeneration() { return L.Generation; }
-void ResetLinkWatch() { L = Watch{.Generation = L.Generation + 1}; }
+bool LinkLost() { return Watch.Lost; }
+int LinkWatchGeneration() { return Watch.Generation; }
+void ResetLinkWatch() { Watch = LinkWatch{.Generation = Watch.Generation + 1}; }

@@ -49,7 +49,7 @@ struct WriterKept {
   std::vector<float> Temp, Press;
 };
 
-struct Writer {
+struct LogWriter {
   WriterKept Kept;
   std::string Path, Marker;  // the recording's file and its marker; "" before its first sample
   AppendFile File;           // open (and locked) while the file is the writer's
@@ -76,49 +76,49 @@ struct Writer {
   int Generation = 0;  // counts on through the resets
   ValueText TempText, PressText;  // the last text of each column
 };
-Writer W;
+LogWriter Writer;
 
 void EnsureSlots() {
-  if (W.Kept.Times.size() == SampleSlots) return;
-  W.Kept.Times.assign(SampleSlots, 0.0);
-  W.Kept.Temp.assign(SampleSlots, 0.0f);
-  W.Kept.Press.assign(SampleSlots, 0.0f);
+  if (Writer.Kept.Times.size() == SampleSlots) return;
+  Writer.Kept.Times.assign(SampleSlots, 0.0);
+  Writer.Kept.Temp.assign(SampleSlots, 0.0f);
+  Writer.Kept.Press.assign(SampleSlots, 0.0f);
 }
 
-std::string LineOf(int i) { return LogLine(W.Kept.Times[i], i - W.Base, W.FileZikan, W.Kept.Temp[i], W.Kept.Press[i]); }
+std::string LineOf(int i) { return LogLine(Writer.Kept.Times[i], i - Writer.Base, Writer.FileZikan, Writer.Kept.Temp[i], Writer.Kept.Press[i]); }
 
 // The settings the marker is to hold: those in force, in the file's interval (a change of
 // the interval goes into the next file, never into this one's marker).
 RecordedSettings MarkerSettings() {
   RecordedSettings s = CurrentRecordedSettings();
-  s.Zikan = W.FileZikan;
+  s.Zikan = Writer.FileZikan;
   return s;
 }
 
 void Failed(const std::string& what, const std::string& error) {
   const std::string message = NativePath(what) + ": " + error;
-  if (W.Error.empty()) WriteErrorLine("momiro: cannot write the recording log " + message);
-  if (W.Error != message) ++W.Generation;
-  W.Error = message;
+  if (Writer.Error.empty()) WriteErrorLine("momiro: cannot write the recording log " + message);
+  if (Writer.Error != message) ++Writer.Generation;
+  Writer.Error = message;
   // The file stays open and locked: what a failed write left beyond its whole lines is this
   // run's own, cut off before the lines are written again, and no other program takes the
   // file meanwhile.
-  W.Owed = true;
-  W.Pending.clear();
+  Writer.Owed = true;
+  Writer.Pending.clear();
 }
 
 void Succeeded() {
-  if (W.Error.empty()) return;
-  WriteErrorLine("momiro: the recording log " + NativePath(W.Path) + " is written again");
-  W.Error.clear();
-  ++W.Generation;
+  if (Writer.Error.empty()) return;
+  WriteErrorLine("momiro: the recording log " + NativePath(Writer.Path) + " is written again");
+  Writer.Error.clear();
+  ++Writer.Generation;
 }
 
 // The recording's file, made with a name of its own: the second of its first sample, and
 // -2, -3 ... when that name is taken (a reset and a start within one second, another momiro
 // in the folder, a finished log, a link planted there). A taken name is never opened.
 bool CreateLogFile(std::string& error) {
-  const std::string stem = W.Kept.Folder + "/" + DateTimeStem(W.Kept.Times[W.Base]);
+  const std::string stem = Writer.Kept.Folder + "/" + DateTimeStem(Writer.Kept.Times[Writer.Base]);
   for (int n = 1; n < 10000; ++n) {
     const std::string path = n == 1 ? stem + ".csv" : stem + "-" + std::to_string(n) + ".csv";
     const std::string marker = MarkerOf(path);
@@ -127,14 +127,14 @@ bool CreateLogFile(std::string& error) {
         WriteErrorLine("momiro: " + marker + ": " + LinkText + "; the log takes another name");
       continue;
     }
-    if (CreateLogFolderFile(W.File, path, error)) {
-      if (W.Path != path) ++W.Generation;
-      W.Path = path;
-      W.Marker = marker;
+    if (CreateLogFolderFile(Writer.File, path, error)) {
+      if (Writer.Path != path) ++Writer.Generation;
+      Writer.Path = path;
+      Writer.Marker = marker;
       return true;
     }
     if (error != ExistsText) {
-      W.Path = path;
+      Writer.Path = path;
       return false;
     }
     if (KindAt(path) == FileKind::Link)
@@ -146,9 +146,9 @@ bool CreateLogFile(std::string& error) {
 
 bool WriteMarker(std::string& error, std::string& failed) {
   const RecordedSettings now = MarkerSettings();
-  if (!ReplaceSmallFile(W.Marker, RecordedSettingsText(now), error, &failed)) return false;
-  W.Recorded = now;
-  W.MarkerOwed = false;
+  if (!ReplaceSmallFile(Writer.Marker, RecordedSettingsText(now), error, &failed)) return false;
+  Writer.Recorded = now;
+  Writer.MarkerOwed = false;
   return true;
 }
 
@@ -157,32 +157,32 @@ bool WriteMarker(std::string& error, std::string& failed) {
 // read); otherwise it is another's now, and the recording goes on in a new file of its own,
 // with every sample again.
 bool TakeBackFile(std::string& error) {
-  if (!OpenAppend(W.File, W.Path, -1, error)) {
-    Failed(W.Path, error);
+  if (!OpenAppend(Writer.File, Writer.Path, -1, error)) {
+    Failed(Writer.Path, error);
     return false;
   }
-  const int64_t size = OpenFileSize(W.File);
-  if (size == W.GoodBytes || size == W.KnownBytes) {
-    if (!CutFile(W.File, W.GoodBytes, error)) {
-      Failed(W.Path, error);
+  const int64_t size = OpenFileSize(Writer.File);
+  if (size == Writer.GoodBytes || size == Writer.KnownBytes) {
+    if (!CutFile(Writer.File, Writer.GoodBytes, error)) {
+      Failed(Writer.Path, error);
       return false;
     }
-    W.KnownBytes = -1;
+    Writer.KnownBytes = -1;
     return true;
   }
-  CloseFile(W.File);
-  WriteErrorLine("momiro: " + NativePath(W.Path) + " was written by another program meanwhile; the recording goes on in a new file");
-  W.Path.clear();
-  W.KnownBytes = -1;
-  W.GoodBytes = -1;
-  W.Written = W.Base;
+  CloseFile(Writer.File);
+  WriteErrorLine("momiro: " + NativePath(Writer.Path) + " was written by another program meanwhile; the recording goes on in a new file");
+  Writer.Path.clear();
+  Writer.KnownBytes = -1;
+  Writer.GoodBytes = -1;
+  Writer.Written = Writer.Base;
   if (!CreateLogFile(error)) {
-    Failed(W.Path.empty() ? W.Kept.Folder : W.Path, error);
+    Failed(Writer.Path.empty() ? Writer.Kept.Folder : Writer.Path, error);
     return false;
   }
-  W.GoodBytes = 0;
-  W.Owed = true;
-  W.MarkerOwed = true;
+  Writer.GoodBytes = 0;
+  Writer.Owed = true;
+  Writer.MarkerOwed = true;
   return true;
 }
 
@@ -190,30 +190,30 @@ bool TakeBackFile(std::string& error) {
 // failure, made again when it was removed under the program.
 bool EnsureOpen() {
   std::string error;
-  if (FileUnlinked(W.File)) {
+  if (FileUnlinked(Writer.File)) {
     // The folder or the file was removed under the open file: writing on would go into a
     // file nobody can find. It begins again, with every sample so far.
-    CloseFile(W.File);
-    W.GoodBytes = -1;
+    CloseFile(Writer.File);
+    Writer.GoodBytes = -1;
   }
   // Writing failed before: when the name leads elsewhere now (the stick the folder is on was
   // pulled out and put back), the name is taken again, as a recovered log is.
-  if (IsOpen(W.File) && !W.Error.empty() && !FileStillNamed(W.File, W.Path)) CloseFile(W.File);
-  if (!IsOpen(W.File)) {
+  if (IsOpen(Writer.File) && !Writer.Error.empty() && !FileStillNamed(Writer.File, Writer.Path)) CloseFile(Writer.File);
+  if (!IsOpen(Writer.File)) {
     // A folder removed while the program runs is made again.
-    if (!MakeFolder(W.Kept.Folder, error)) {
-      Failed(W.Kept.Folder, error);
+    if (!MakeFolder(Writer.Kept.Folder, error)) {
+      Failed(Writer.Kept.Folder, error);
       return false;
     }
-    if (W.GoodBytes < 0) {
+    if (Writer.GoodBytes < 0) {
       if (!CreateLogFile(error)) {
-        Failed(W.Path.empty() ? W.Kept.Folder : W.Path, error);
+        Failed(Writer.Path.empty() ? Writer.Kept.Folder : Writer.Path, error);
         return false;
       }
-      W.GoodBytes = 0;
-      W.Written = W.Base;
-      W.Owed = true;
-      W.MarkerOwed = true;
+      Writer.GoodBytes = 0;
+      Writer.Written = Writer.Base;
+      Writer.Owed = true;
+      Writer.MarkerOwed = true;
     } else if (!TakeBackFile(error)) {
       return false;
     }
@@ -221,7 +221,7 @@ bool EnsureOpen() {
   // The marker goes before any line: a file with lines and without one would be taken for
   // a finished recording.
   std::string failed;
-  if (W.MarkerOwed && !WriteMarker(error, failed)) {
+  if (Writer.MarkerOwed && !WriteMarker(error, failed)) {
     Failed(failed, error);
     return false;
   }
@@ -233,28 +233,28 @@ void Flush() {
   if (!EnsureOpen()) return;
   std::string text;
   std::string error;
-  if (W.GoodBytes == 0) text = LogHeader();  // a file begun: the header first, always
+  if (Writer.GoodBytes == 0) text = LogHeader();  // a file begun: the header first, always
   // What a failed write of this run left beyond the whole lines goes before they are
   // written again.
-  if (W.Owed && W.GoodBytes >= 0 && !CutFile(W.File, W.GoodBytes, error)) return Failed(W.Path, error);
-  if (W.Owed) {
-    for (int i = std::min(W.Last, W.Written); i <= W.Last; ++i) text += LineOf(i);
+  if (Writer.Owed && Writer.GoodBytes >= 0 && !CutFile(Writer.File, Writer.GoodBytes, error)) return Failed(Writer.Path, error);
+  if (Writer.Owed) {
+    for (int i = std::min(Writer.Last, Writer.Written); i <= Writer.Last; ++i) text += LineOf(i);
   } else {
-    text += W.Pending;
+    text += Writer.Pending;
   }
   if (!text.empty()) {
-    if (!AppendBytes(W.File, text, error)) return Failed(W.Path, error);
-    if (!SyncFile(W.File, error)) return Failed(W.Path, error);
+    if (!AppendBytes(Writer.File, text, error)) return Failed(Writer.Path, error);
+    if (!SyncFile(Writer.File, error)) return Failed(Writer.Path, error);
   }
-  W.GoodBytes += static_cast<int64_t>(text.size());
-  W.Written = std::max(W.Written, W.Last + 1);
-  W.Pending.clear();
-  W.Owed = false;
-  W.LastSyncMs = NowMs();
+  Writer.GoodBytes += static_cast<int64_t>(text.size());
+  Writer.Written = std::max(Writer.Written, Writer.Last + 1);
+  Writer.Pending.clear();
+  Writer.Owed = false;
+  Writer.LastSyncMs = NowMs();
   Succeeded();
 }
 
-bool HasUnwritten() { return W.Owed ? W.Last >= 0 : !W.Pending.empty(); }
+bool HasUnwritten() { return Writer.Owed ? Writer.Last >= 0 : !Writer.Pending.empty(); }
 
 }  // namespace
 
@@ -319,9 +319,9 @@ std::string LogLine(double dateTime, int index, int zikan, float tempC, float pr
   }
   *p++ = ',';
   std::string line(buffer, p);
-  if (!std::isnan(tempC)) line += Value(W.TempText, tempC);  // an empty field: no reading shown
+  if (!std::isnan(tempC)) line += Value(Writer.TempText, tempC);  // an empty field: no reading shown
   line += ',';
-  if (!std::isnan(pressHpa)) line += Value(W.PressText, pressHpa);
+  if (!std::isnan(pressHpa)) line += Value(Writer.PressText, pressHpa);
   line += "\r\n";
   return line;
 }
@@ -333,15 +333,15 @@ namespace {
 void EndFile() {
   SyncRecordingLog();
   std::string error;
-  if (!W.Marker.empty() && W.GoodBytes >= 0) {
-    if (!IsOpen(W.File)) OpenAppend(W.File, W.Path, -1, error);
-    if (!IsOpen(W.File))
-      WriteErrorLine("momiro: the marker " + W.Marker + " stays (its log cannot be taken: " + error +
+  if (!Writer.Marker.empty() && Writer.GoodBytes >= 0) {
+    if (!IsOpen(Writer.File)) OpenAppend(Writer.File, Writer.Path, -1, error);
+    if (!IsOpen(Writer.File))
+      WriteErrorLine("momiro: the marker " + Writer.Marker + " stays (its log cannot be taken: " + error +
                      "); the next start-up offers the log");
-    else if (!RemoveMarker(W.Marker, error))
-      WriteErrorLine("momiro: cannot remove the marker " + W.Marker + ": " + error);
+    else if (!RemoveMarker(Writer.Marker, error))
+      WriteErrorLine("momiro: cannot remove the marker " + Writer.Marker + ": " + error);
   }
-  CloseFile(W.File);
+  CloseFile(Writer.File);
 }
 
 // The interval changed between a stop and this sample: the file so far holds one recording
@@ -349,127 +349,127 @@ void EndFile() {
 // on as it does).
 void BeginFileAt(int index) {
   EndFile();
-  W.Path.clear();
-  W.Marker.clear();
-  W.GoodBytes = -1;
-  W.KnownBytes = -1;
-  W.Pending.clear();
-  W.Owed = false;
-  W.MarkerOwed = false;
-  W.Recorded = RecordedSettings{};
-  W.Base = index;
-  W.Written = index;
-  W.FileZikan = State.Zikan;
-  ++W.Generation;
+  Writer.Path.clear();
+  Writer.Marker.clear();
+  Writer.GoodBytes = -1;
+  Writer.KnownBytes = -1;
+  Writer.Pending.clear();
+  Writer.Owed = false;
+  Writer.MarkerOwed = false;
+  Writer.Recorded = RecordedSettings{};
+  Writer.Base = index;
+  Writer.Written = index;
+  Writer.FileZikan = State.Zikan;
+  ++Writer.Generation;
 }
 
 }  // namespace
 
 void ConfigureRecordingLog(bool enabled, const std::string& folder) {
   AbandonRecordingLog();
-  W.Kept.Enabled = enabled;
-  W.Kept.Folder = folder.empty() ? DefaultLogFolder : folder;
-  while (W.Kept.Folder.size() > 1 && W.Kept.Folder.back() == '/') W.Kept.Folder.pop_back();
+  Writer.Kept.Enabled = enabled;
+  Writer.Kept.Folder = folder.empty() ? DefaultLogFolder : folder;
+  while (Writer.Kept.Folder.size() > 1 && Writer.Kept.Folder.back() == '/') Writer.Kept.Folder.pop_back();
 }
 
-bool RecordingLogEnabled() { return W.Kept.Enabled; }
-const std::string& RecordingLogFolder() { return W.Kept.Folder; }
+bool RecordingLogEnabled() { return Writer.Kept.Enabled; }
+const std::string& RecordingLogFolder() { return Writer.Kept.Folder; }
 
 void LogSample(int index, float tempC, float pressHpa) { LogSample(index, NowDateTime(), tempC, pressHpa); }
 
 void LogSample(int index, double dateTime, float tempC, float pressHpa) {
-  if (!W.Kept.Enabled || index < 0 || index > SampleLimit) return;
+  if (!Writer.Kept.Enabled || index < 0 || index > SampleLimit) return;
   EnsureSlots();
-  if (W.Last >= 0 && State.Zikan != W.FileZikan) BeginFileAt(index);
-  if (W.Path.empty() && W.Last < W.Base) W.FileZikan = State.Zikan;
-  W.Kept.Times[index] = dateTime;
-  W.Kept.Temp[index] = tempC;
-  W.Kept.Press[index] = pressHpa;
-  W.Last = index;
-  if (W.Path.empty()) {
+  if (Writer.Last >= 0 && State.Zikan != Writer.FileZikan) BeginFileAt(index);
+  if (Writer.Path.empty() && Writer.Last < Writer.Base) Writer.FileZikan = State.Zikan;
+  Writer.Kept.Times[index] = dateTime;
+  Writer.Kept.Temp[index] = tempC;
+  Writer.Kept.Press[index] = pressHpa;
+  Writer.Last = index;
+  if (Writer.Path.empty()) {
     // The name the file is to have, for the title and the messages until it is made.
-    W.Path = W.Kept.Folder + "/" + DateTimeStem(W.Kept.Times[W.Base]) + ".csv";
-    W.GoodBytes = -1;
-    W.Written = W.Base;
-    W.Owed = true;
-    ++W.Generation;
+    Writer.Path = Writer.Kept.Folder + "/" + DateTimeStem(Writer.Kept.Times[Writer.Base]) + ".csv";
+    Writer.GoodBytes = -1;
+    Writer.Written = Writer.Base;
+    Writer.Owed = true;
+    ++Writer.Generation;
   }
-  if (!W.Owed) W.Pending += LineOf(index);
-  if (W.GoodBytes >= 0 && !(W.Recorded == MarkerSettings())) W.MarkerOwed = true;
+  if (!Writer.Owed) Writer.Pending += LineOf(index);
+  if (Writer.GoodBytes >= 0 && !(Writer.Recorded == MarkerSettings())) Writer.MarkerOwed = true;
   // A failing log is tried again at every sample, as it was said it would be.
-  const bool due = MinuteMode() || W.Owed || W.MarkerOwed || NowMs() - W.LastSyncMs >= SyncEveryMs;
+  const bool due = MinuteMode() || Writer.Owed || Writer.MarkerOwed || NowMs() - Writer.LastSyncMs >= SyncEveryMs;
   if (due) Flush();
 }
 
 void SyncRecordingLog() {
-  if (HasUnwritten() || (W.MarkerOwed && IsOpen(W.File))) Flush();
+  if (HasUnwritten() || (Writer.MarkerOwed && IsOpen(Writer.File))) Flush();
 }
 
 void SyncRecordingLogWhenDue() {
   // Settings confirmed in the settings window are in the marker within a second, also
   // while no sample comes (per-minute mode).
-  if (IsOpen(W.File) && !(W.Recorded == MarkerSettings())) W.MarkerOwed = true;
-  if ((HasUnwritten() && NowMs() - W.LastSyncMs >= SyncEveryMs) || (W.MarkerOwed && IsOpen(W.File))) Flush();
+  if (IsOpen(Writer.File) && !(Writer.Recorded == MarkerSettings())) Writer.MarkerOwed = true;
+  if ((HasUnwritten() && NowMs() - Writer.LastSyncMs >= SyncEveryMs) || (Writer.MarkerOwed && IsOpen(Writer.File))) Flush();
 }
 
 
 void CloseRecordingLog() {
   EndFile();
-  const bool changed = !W.Path.empty() || !W.Error.empty();
-  const int generation = W.Generation;
+  const bool changed = !Writer.Path.empty() || !Writer.Error.empty();
+  const int generation = Writer.Generation;
   AbandonRecordingLog();
-  W.Generation = changed ? generation + 1 : generation;
+  Writer.Generation = changed ? generation + 1 : generation;
 }
 
 void AbandonRecordingLog() {
-  CloseFile(W.File);
-  WriterKept kept = std::move(W.Kept);
-  const int generation = W.Generation;
-  W = Writer{};
-  W.Kept = std::move(kept);
-  W.Generation = generation + 1;
+  CloseFile(Writer.File);
+  WriterKept kept = std::move(Writer.Kept);
+  const int generation = Writer.Generation;
+  Writer = LogWriter{};
+  Writer.Kept = std::move(kept);
+  Writer.Generation = generation + 1;
 }
 
-std::string RecordingLogPath() { return W.Path; }
-std::string RecordingLogError() { return W.Error; }
-int RecordingLogGeneration() { return W.Generation; }
+std::string RecordingLogPath() { return Writer.Path; }
+std::string RecordingLogError() { return Writer.Error; }
+int RecordingLogGeneration() { return Writer.Generation; }
 
 void AdoptLoadedLog(const LoadedLog& log, const std::string& path, AppendFile* held) {
   AbandonRecordingLog();
-  W.FileZikan = static_cast<int16_t>(log.Settings.Present ? log.Settings.Zikan : log.Zikan);
+  Writer.FileZikan = static_cast<int16_t>(log.Settings.Present ? log.Settings.Zikan : log.Zikan);
   EnsureSlots();
   const size_t n = std::min<size_t>(log.Times.size(), SampleSlots);
-  std::copy_n(log.Times.begin(), n, W.Kept.Times.begin());
-  std::copy_n(log.Temp.begin(), n, W.Kept.Temp.begin());
-  std::copy_n(log.Press.begin(), n, W.Kept.Press.begin());
-  W.Last = static_cast<int>(n) - 1;
-  W.Written = static_cast<int>(n);
+  std::copy_n(log.Times.begin(), n, Writer.Kept.Times.begin());
+  std::copy_n(log.Temp.begin(), n, Writer.Kept.Temp.begin());
+  std::copy_n(log.Press.begin(), n, Writer.Kept.Press.begin());
+  Writer.Last = static_cast<int>(n) - 1;
+  Writer.Written = static_cast<int>(n);
   if (path.empty()) {
-    W.Written = 0;  // the next sample begins a new file with these first
+    Writer.Written = 0;  // the next sample begins a new file with these first
     return;
   }
-  W.Path = path;
-  W.Marker = MarkerOf(path);
-  W.GoodBytes = log.GoodBytes;
-  W.Recorded = log.Settings;
-  if (!W.Kept.Enabled) return;
+  Writer.Path = path;
+  Writer.Marker = MarkerOf(path);
+  Writer.GoodBytes = log.GoodBytes;
+  Writer.Recorded = log.Settings;
+  if (!Writer.Kept.Enabled) return;
   // Held since before the question (so nobody else wrote into it since it was read), or
   // taken now; its torn tail is cut. A failure here is met again, and said, at the next
   // sample, when only a file of the length read is taken back.
   std::string error;
   if (held && IsOpen(*held)) {
-    W.File = *held;
+    Writer.File = *held;
     held->Handle = -1;
   } else {
-    OpenAppend(W.File, W.Path, -1, error);
+    OpenAppend(Writer.File, Writer.Path, -1, error);
   }
-  if (IsOpen(W.File) && CutFile(W.File, W.GoodBytes, error)) return;
-  if (IsOpen(W.File)) {
-    W.KnownBytes = OpenFileSize(W.File);
+  if (IsOpen(Writer.File) && CutFile(Writer.File, Writer.GoodBytes, error)) return;
+  if (IsOpen(Writer.File)) {
+    Writer.KnownBytes = OpenFileSize(Writer.File);
   } else {
     AppendFile look;
-    if (OpenToRead(look, W.Path, false, error)) W.KnownBytes = OpenFileSize(look);
+    if (OpenToRead(look, Writer.Path, false, error)) Writer.KnownBytes = OpenFileSize(look);
     CloseFile(look);
   }
-  CloseFile(W.File);
+  CloseFile(Writer.File);
 }

@@ -74,7 +74,7 @@ constexpr NamedControl<S> SettingsControlNames[] = {
     {"Owaru", &S::Owaru},     {"FCancel", &S::FCancel}, {"", &S::Window},
 };
 constexpr NamedControl<S> SettingsMainControlNames[] = {{"", &S::MainWindow}, {"Label3", &S::MainLabel3}};
-SettingsControls F;  // CreateSettingsWindow assigns it
+SettingsControls Settings;  // CreateSettingsWindow assigns it
 
 // The four limit boxes: the field each stands for, the automatic box that typing clears,
 // where Enter moves the focus, and the range a typed limit is clamped to.
@@ -95,7 +95,7 @@ static_assert(std::size(LimitBoxes) == 4);
 
 const LimitBox* BoxOf(ControlId id) {
   for (const LimitBox& box : LimitBoxes) {
-    if (F.*box.Box == id) return &box;
+    if (Settings.*box.Box == id) return &box;
   }
   return nullptr;
 }
@@ -108,8 +108,8 @@ void BoxGotFocus(ControlId self) { SetProperty(self, Prop::Text, ""); }
 void BoxKeyPress(ControlId self, int& keyCode) {
   const LimitBox* box = BoxOf(self);
   if (box == nullptr || keyCode != KeyEnter) return;
-  SetProperty(F.*box->AutoBox, Prop::Value, 0);
-  SetFocus(F.*box->Next);
+  SetProperty(Settings.*box->AutoBox, Prop::Value, 0);
+  SetFocus(Settings.*box->Next);
 }
 
 // Typing a limit switches that side to fixed limits; leaving a box empty keeps the value in
@@ -118,13 +118,13 @@ void BoxLostFocus(ControlId self) {
   const LimitBox* box = BoxOf(self);
   if (box == nullptr) return;
   if (GetText(self, Prop::Text).empty()) SetProperty(self, Prop::Text, NumberToText(State.*box->Field));
-  else SetProperty(F.*box->AutoBox, Prop::Value, 0);
+  else SetProperty(Settings.*box->AutoBox, Prop::Value, 0);
 }
 
 // An empty box counts as the field's current value, whatever the order of the box's
 // LostFocus and the button's Click.
 float ReadLimitBox(const LimitBox& box) {
-  std::string text = GetText(F.*box.Box, Prop::Text);
+  std::string text = GetText(Settings.*box.Box, Prop::Text);
   if (text.empty()) text = NumberToText(State.*box.Field);
   const float v = static_cast<float>(TextToNumber(text));
   return std::clamp(v, box.Low, box.High);
@@ -142,9 +142,9 @@ void SetStatusLine() {
   if (NothingRecorded()) {
     SetModeCaption();
   } else if (MinuteMode()) {
-    SetProperty(F.MainLabel3, Prop::Caption, "   " + NumberToText(State.SampleCount) + "分");
+    SetProperty(Settings.MainLabel3, Prop::Caption, "   " + NumberToText(State.SampleCount) + "分");
   } else {
-    SetProperty(F.MainLabel3, Prop::Caption, "   " + NumberToText(State.SampleCount / 10.0f) + "秒");
+    SetProperty(Settings.MainLabel3, Prop::Caption, "   " + NumberToText(State.SampleCount / 10.0f) + "秒");
   }
 }
 
@@ -154,10 +154,10 @@ void ApplyClick(ControlId) {
   const float pageMax2 = State.DrawnMax2, pageMin2 = State.DrawnMin2;
   const int16_t formerZikan = State.Zikan;
 
-  State.Zidou = Marked(F.Check1) ? -1 : 0;
+  State.Zidou = Marked(Settings.Check1) ? -1 : 0;
   if (AutoTempScale()) FitScalesToData();
   else TakeTypedLimits(LimitBoxes[0], LimitBoxes[1], TempLeastSpan);
-  if (Selected(F.Option1)) {
+  if (Selected(Settings.Option1)) {
     State.Kion = -1;
     State.ActiveTempTable = State.AirTempTable;
   } else {
@@ -170,10 +170,10 @@ void ApplyClick(ControlId) {
 
   // Fitting the pressure side leaves the temperature limits the thermometer was just drawn
   // with.
-  State.Zidou2 = Marked(F.Check4) ? -1 : 0;
+  State.Zidou2 = Marked(Settings.Check4) ? -1 : 0;
   if (AutoPressScale()) FitPressureScaleToData();
   else TakeTypedLimits(LimitBoxes[2], LimitBoxes[3], PressLeastSpan);
-  if (Selected(F.Option3)) {
+  if (Selected(Settings.Option3)) {
     State.Kiatu = 1;
     State.ActivePressTable = State.PressTable1;
   } else {
@@ -184,9 +184,9 @@ void ApplyClick(ControlId) {
   State.DrawnMax2 = State.Max2;
   State.DrawnMin2 = State.Min2;
 
-  State.Zikan = Selected(F.Option5) ? 0 : 1;
-  HideWindow(F.Window);
-  ShowWindow(F.MainWindow);
+  State.Zikan = Selected(Settings.Option5) ? 0 : 1;
+  HideWindow(Settings.Window);
+  ShowWindow(Settings.MainWindow);
 
   // The reading timers and the status line always follow the interval in force; the time
   // labels of samples already taken move only when the interval changed.
@@ -212,8 +212,8 @@ void ApplyClick(ControlId) {
 }
 
 void CancelClick(ControlId) {
-  HideWindow(F.Window);
-  ShowWindow(F.MainWindow);
+  HideWindow(Settings.Window);
+  ShowWindow(Settings.MainWindow);
   if (MeasurementRuns()) ResumeSampling();  // also with nothing recorded yet
   NormalPalette();
 }
@@ -226,38 +226,38 @@ const WindowDef FsetteiWindow = {
 };
 
 void FillSettingsWindow() {
-  SetProperty(F.Text1, Prop::Text, NumberToText(State.Max));
-  SetProperty(F.Text2, Prop::Text, NumberToText(State.Min));
-  SetProperty(F.Text3, Prop::Text, NumberToText(State.Max2));
-  SetProperty(F.Text4, Prop::Text, NumberToText(State.Min2));
-  SetProperty(F.Check1, Prop::Value, AutoTempScale() ? 1 : 0);
-  SetProperty(F.Check4, Prop::Value, AutoPressScale() ? 1 : 0);
-  SetProperty(State.Kion == -1 ? F.Option1 : F.Option2, Prop::Value, -1);
-  SetProperty(State.Kiatu == 1 ? F.Option3 : F.Option4, Prop::Value, -1);
-  SetProperty(MinuteMode() ? F.Option6 : F.Option5, Prop::Value, -1);
+  SetProperty(Settings.Text1, Prop::Text, NumberToText(State.Max));
+  SetProperty(Settings.Text2, Prop::Text, NumberToText(State.Min));
+  SetProperty(Settings.Text3, Prop::Text, NumberToText(State.Max2));
+  SetProperty(Settings.Text4, Prop::Text, NumberToText(State.Min2));
+  SetProperty(Settings.Check1, Prop::Value, AutoTempScale() ? 1 : 0);
+  SetProperty(Settings.Check4, Prop::Value, AutoPressScale() ? 1 : 0);
+  SetProperty(State.Kion == -1 ? Settings.Option1 : Settings.Option2, Prop::Value, -1);
+  SetProperty(State.Kiatu == 1 ? Settings.Option3 : Settings.Option4, Prop::Value, -1);
+  SetProperty(MinuteMode() ? Settings.Option6 : Settings.Option5, Prop::Value, -1);
 }
 
-void ResetSettingsWindow() { F = SettingsControls{}; }
+void ResetSettingsWindow() { Settings = SettingsControls{}; }
 
 void CreateSettingsWindow() {
   CreateWindow(FsetteiWindow);
-  F = SettingsControls{};
-  F.Missing = LookUpControls("Fsettei", SettingsControlNames, F);
-  const std::string main = LookUpControls("Momiro", SettingsMainControlNames, F);
-  if (!main.empty()) F.Missing += (F.Missing.empty() ? "" : " ") + main;
-  if (!F.Missing.empty()) {
-    WriteErrorLine("momiro: the settings window lacks " + F.Missing);
+  Settings = SettingsControls{};
+  Settings.Missing = LookUpControls("Fsettei", SettingsControlNames, Settings);
+  const std::string main = LookUpControls("Momiro", SettingsMainControlNames, Settings);
+  if (!main.empty()) Settings.Missing += (Settings.Missing.empty() ? "" : " ") + main;
+  if (!Settings.Missing.empty()) {
+    WriteErrorLine("momiro: the settings window lacks " + Settings.Missing);
     return;  // no handler is bound to a control that is not there
   }
-  OnEvent(F.Owaru, Event::Click, ApplyClick);
-  OnEvent(F.FCancel, Event::Click, CancelClick);
+  OnEvent(Settings.Owaru, Event::Click, ApplyClick);
+  OnEvent(Settings.FCancel, Event::Click, CancelClick);
   for (const LimitBox& box : LimitBoxes) {
-    OnEvent(F.*box.Box, Event::GotFocus, BoxGotFocus);
-    OnKeyPress(F.*box.Box, BoxKeyPress);
-    OnEvent(F.*box.Box, Event::LostFocus, BoxLostFocus);
+    OnEvent(Settings.*box.Box, Event::GotFocus, BoxGotFocus);
+    OnKeyPress(Settings.*box.Box, BoxKeyPress);
+    OnEvent(Settings.*box.Box, Event::LostFocus, BoxLostFocus);
   }
 }
 
-std::string MissingSettingsControls() { return F.Missing; }
+std::string MissingSettingsControls() { return Settings.Missing; }
 
-void ShowSettingsWindow() { ShowWindow(F.Window); }
+void ShowSettingsWindow() { ShowWindow(Settings.Window); }

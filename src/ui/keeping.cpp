@@ -62,7 +62,7 @@ constexpr NamedControl<KeepingControls> KeepingControlNames[] = {
     {"DataReset", &KeepingControls::DataReset},
 };
 
-struct Keeping {
+struct KeepingState {
   KeepingControls C;
   TitleParts Shown;
   std::string Notice;
@@ -72,7 +72,7 @@ struct Keeping {
   int PictureScale = 0;  // 0: no pictures (tests and fuzzers write no files); kept by a reset
   std::unique_ptr<PictureWrite> Picture;  // the picture being written, until its notice is shown
 };
-Keeping K;
+KeepingState Keeping;
 
 // Slots of the samples a loaded recording fills.
 int LoadedCount(const LoadedLog& log) { return static_cast<int>(std::min<size_t>(log.Times.size(), SampleSlots)); }
@@ -80,15 +80,15 @@ int LoadedCount(const LoadedLog& log) { return static_cast<int>(std::min<size_t>
 }  // namespace
 
 void RefreshWindowTitle() {
-  if (!K.Notice.empty() && NowMs() >= K.NoticeUntilMs) {
-    K.Notice.clear();
-    ++K.NoticeGeneration;
+  if (!Keeping.Notice.empty() && NowMs() >= Keeping.NoticeUntilMs) {
+    Keeping.Notice.clear();
+    ++Keeping.NoticeGeneration;
   }
-  const TitleParts now{State.Measuring, RecordingLogGeneration(), LinkWatchGeneration(), K.NoticeGeneration};
-  if (now.Measuring == K.Shown.Measuring && now.LogGeneration == K.Shown.LogGeneration &&
-      now.LinkGeneration == K.Shown.LinkGeneration && now.NoticeGeneration == K.Shown.NoticeGeneration)
+  const TitleParts now{State.Measuring, RecordingLogGeneration(), LinkWatchGeneration(), Keeping.NoticeGeneration};
+  if (now.Measuring == Keeping.Shown.Measuring && now.LogGeneration == Keeping.Shown.LogGeneration &&
+      now.LinkGeneration == Keeping.Shown.LinkGeneration && now.NoticeGeneration == Keeping.Shown.NoticeGeneration)
     return;
-  K.Shown = now;
+  Keeping.Shown = now;
   // Parts joined by an ASCII dash: Xlib turns the title into the window's text properties
   // through the locale, and a dash outside JIS (U+2014) left the UTF-8 name unchanged.
   std::string title = BaseWindowTitle;
@@ -98,7 +98,7 @@ void RefreshWindowTitle() {
   // A box that did not identify itself is no more connected than one that is gone, at
   // start-up and after the port came back alike.
   if (LinkLost() || State.NotConnected != 0) title += std::string(" - ") + LinkLostText;
-  if (!K.Notice.empty()) title += " - " + K.Notice;
+  if (!Keeping.Notice.empty()) title += " - " + Keeping.Notice;
   SetWindowTitle(title);
 }
 
@@ -107,16 +107,16 @@ void RefreshWindowTitle() {
 // itself (a sample stored, a start or stop, a reading that failed).
 void KeepingTick() {
   FinishPicture();
-  if (--K.TicksUntilKeeping > 0) return;
-  K.TicksUntilKeeping = KeepingEveryTicks;
+  if (--Keeping.TicksUntilKeeping > 0) return;
+  Keeping.TicksUntilKeeping = KeepingEveryTicks;
   SyncRecordingLogWhenDue();
   RefreshWindowTitle();
 }
 
 void ShowTitleNotice(const std::string& notice) {
-  K.Notice = notice;
-  K.NoticeUntilMs = NowMs() + TitleNoticeMs;
-  ++K.NoticeGeneration;
+  Keeping.Notice = notice;
+  Keeping.NoticeUntilMs = NowMs() + TitleNoticeMs;
+  ++Keeping.NoticeGeneration;
   RefreshWindowTitle();
 }
 
@@ -146,7 +146,7 @@ void ShowLoadedRecording(const LoadedLog& log) {
   // The elapsed line the last sampling tick wrote; a single per-minute sample was stored by
   // the start, which writes none.
   if (MinuteMode() && n == 1) SetModeCaption();
-  else SetProperty(K.C.Label3, Prop::Caption, ElapsedText(static_cast<float>(last), State.Zikan));
+  else SetProperty(Keeping.C.Label3, Prop::Caption, ElapsedText(static_cast<float>(last), State.Zikan));
   // A scale is fitted to the data only where that scale itself is automatic: fixed limits
   // (kept in the marker, or in force) stay exactly as they are.
   const bool fitTemp = AutoTempScale(), fitPress = AutoPressScale();
@@ -163,23 +163,23 @@ void ShowLoadedRecording(const LoadedLog& log) {
   State.DrawnMin = State.Min;
   State.DrawnMax2 = State.Max2;
   State.DrawnMin2 = State.Min2;
-  SetProperty(K.C.Timer2, Prop::Enabled, 0);
-  SetProperty(K.C.DataReset, Prop::Visible, -1);
+  SetProperty(Keeping.C.Timer2, Prop::Enabled, 0);
+  SetProperty(Keeping.C.DataReset, Prop::Visible, -1);
   DrawOverview();
   RefreshWindowTitle();
 }
 
-void SetPictureScale(int scale) { K.PictureScale = scale; }
+void SetPictureScale(int scale) { Keeping.PictureScale = scale; }
 
 std::string BindKeepingControls() {
-  K.C = {};
-  return LookUpControls("Momiro", KeepingControlNames, K.C);
+  Keeping.C = {};
+  return LookUpControls("Momiro", KeepingControlNames, Keeping.C);
 }
 
 void ResetKeeping() {
-  const int scale = K.PictureScale;  // an option of the command line, not the run's state
-  K = {};  // a picture being written is finished first
-  K.PictureScale = scale;
+  const int scale = Keeping.PictureScale;  // an option of the command line, not the run's state
+  Keeping = {};  // a picture being written is finished first
+  Keeping.PictureScale = scale;
 }
 
 namespace {
@@ -221,21 +221,21 @@ void SayPictureWritten(const PictureWrite& job) {
 }  // namespace
 
 void FinishPicture() {
-  if (!K.Picture || !K.Picture->Done.load(std::memory_order_acquire)) return;
-  K.Picture->Worker.join();
-  const std::unique_ptr<PictureWrite> job = std::move(K.Picture);
+  if (!Keeping.Picture || !Keeping.Picture->Done.load(std::memory_order_acquire)) return;
+  Keeping.Picture->Worker.join();
+  const std::unique_ptr<PictureWrite> job = std::move(Keeping.Picture);
   SayPictureWritten(*job);
 }
 
 void SaveScreenPicture() {
   const DisplayBackend& backend = CurrentDisplayBackend();
-  if (K.PictureScale == 0) return;
+  if (Keeping.PictureScale == 0) return;
   FinishPicture();
-  if (K.Picture) {
+  if (Keeping.Picture) {
     ShowTitleNotice("前の画像を保存中です");  // this press is dropped
     return;
   }
-  const int scale = backend.CurrentScale ? backend.CurrentScale() : K.PictureScale;
+  const int scale = backend.CurrentScale ? backend.CurrentScale() : Keeping.PictureScale;
   const std::string folder = RecordingLogFolder();
   std::string error;
   if (!MakeFolder(folder, error)) {
@@ -255,7 +255,7 @@ void SaveScreenPicture() {
     return;
   }
   job->Worker = std::thread(WritePicture, std::ref(*job));
-  K.Picture = std::move(job);
+  Keeping.Picture = std::move(job);
 }
 
 void BindCommandKeys() {

@@ -77,7 +77,7 @@ constexpr NamedControl<MainWindowControls> MainWindowControlNames[] = {
     {"Timer1", &MainWindowControls::Timer1},     {"Timer2", &MainWindowControls::Timer2},
     {"Timer3", &MainWindowControls::Timer3},     {"Timer4", &MainWindowControls::Timer4},
 };
-MainWindowControls W;  // CreateMainWindow assigns it
+MainWindowControls MainWindow;  // CreateMainWindow assigns it
 
 // Measuring changes only here: the PC is kept awake exactly while a recording runs (also
 // through the dialogs that pause its sampling).
@@ -95,14 +95,14 @@ void SetTimer(ControlId timer, int ms) {
 
 void SetReadingIntervals() {
   const TimerIntervals& intervals = IntervalsFor(State.Zikan);
-  SetProperty(W.Timer1, Prop::Interval, intervals.TempReadMs);
-  SetProperty(W.Timer4, Prop::Interval, intervals.PressReadMs);
+  SetProperty(MainWindow.Timer1, Prop::Interval, intervals.TempReadMs);
+  SetProperty(MainWindow.Timer4, Prop::Interval, intervals.PressReadMs);
 }
 
 void ApplyReadingIntervals() {
   SetReadingIntervals();
-  SetProperty(W.Timer1, Prop::Enabled, -1);
-  SetProperty(W.Timer4, Prop::Enabled, -1);
+  SetProperty(MainWindow.Timer1, Prop::Enabled, -1);
+  SetProperty(MainWindow.Timer4, Prop::Enabled, -1);
 }
 
 namespace {
@@ -112,8 +112,8 @@ void LoadHandler(ControlId) {
   ApplyReadingIntervals();
   SetModeCaption();
   if (MinuteMode()) State.StartTime = NowDateTime();
-  SetProperty(W.Text2, Prop::Visible, 0);
-  SetProperty(W.DataReset, Prop::Visible, 0);  // no reset before the first stop
+  SetProperty(MainWindow.Text2, Prop::Visible, 0);
+  SetProperty(MainWindow.DataReset, Prop::Visible, 0);  // no reset before the first stop
   if (AutoTempScale()) {
     // The thermometer is first drawn already scaled around the current readings; a reading
     // that did not come leaves its scale at the settings' limits.
@@ -123,12 +123,12 @@ void LoadHandler(ControlId) {
     else if (temp) FitTemperatureScaleToData();
     else if (press) FitPressureScaleToData();
   }
-  HideWindow(W.Window);
+  HideWindow(MainWindow.Window);
   DrawThermometer();
   DrawBarometer();
   DrawGraphPage();
-  ShowWindow(W.Window);
-  SetFocus(W.Start);
+  ShowWindow(MainWindow.Window);
+  SetFocus(MainWindow.Start);
 }
 
 // A stop left SampleCount on the last stored sample; the start redraws the page while that
@@ -137,8 +137,8 @@ void StartMeasurement() {
   ConnectDeferredSensorLink();
   StepSampleCountBack();
   SetMeasuring(true);
-  SetProperty(W.Start, Prop::Caption, StopCaption);
-  SetProperty(W.DataReset, Prop::Visible, 0);
+  SetProperty(MainWindow.Start, Prop::Caption, StopCaption);
+  SetProperty(MainWindow.DataReset, Prop::Visible, 0);
   const bool recorded = !NothingRecorded();
   if (recorded) RedrawGraphPage();
   StepSampleCountForward();
@@ -149,21 +149,21 @@ void StartMeasurement() {
     }
     RecordShownValues();
     CheckAlarmsWhenDue();
-    SetTimer(W.Timer2, MinuteIntervals.SampleMs);
+    SetTimer(MainWindow.Timer2, MinuteIntervals.SampleMs);
     State.HalfTick = 0;  // the next sample two ticks, one minute, later
   } else {
-    SetTimer(W.Timer2, TenthIntervals.SampleMs);
+    SetTimer(MainWindow.Timer2, TenthIntervals.SampleMs);
   }
   RefreshWindowTitle();
 }
 
 void StopMeasurement() {
   SetMeasuring(false);
-  SetProperty(W.Start, Prop::Caption, StartCaption);
-  SetProperty(W.Timer2, Prop::Enabled, 0);
+  SetProperty(MainWindow.Start, Prop::Caption, StartCaption);
+  SetProperty(MainWindow.Timer2, Prop::Enabled, 0);
   EndAlarmMessage();
   StepSampleCountBack();
-  SetProperty(W.DataReset, Prop::Visible, -1);
+  SetProperty(MainWindow.DataReset, Prop::Visible, -1);
   DrawOverview();
   SyncRecordingLog();
   RefreshWindowTitle();
@@ -193,7 +193,7 @@ void ResetClick(ControlId) {
 
 void SettingsClick(ControlId) {
   PauseSampling();
-  HideWindow(W.Window);
+  HideWindow(MainWindow.Window);
   DimPalette();
   ShowSettingsWindow();
   FillSettingsWindow();
@@ -227,7 +227,7 @@ void QuitClick(ControlId) {
   const int answer = MessageBox(QuitQuestion, MbYesNo, QuitTitle);
   NormalPalette();
   if (answer == AnswerYes) {
-    HideWindow(W.Window);
+    HideWindow(MainWindow.Window);
     CloseRecordingLog();
     SetMeasuring(false);
     EndProgram();
@@ -252,40 +252,40 @@ const WindowDef MomiroWindow = {
     MomiroControls, static_cast<int>(std::size(MomiroControls)),
 };
 
-std::string MissingMainControls() { return W.Missing; }
+std::string MissingMainControls() { return MainWindow.Missing; }
 
-void ShowMainWindow() { ShowWindow(W.Window); }
+void ShowMainWindow() { ShowWindow(MainWindow.Window); }
 
 bool MeasurementRuns() { return State.Measuring; }
 
 void SetModeCaption() {
-  SetProperty(W.Label3, Prop::Caption, MinuteMode() ? "１分ごとに測定" : "１秒ごとに測定");
+  SetProperty(MainWindow.Label3, Prop::Caption, MinuteMode() ? "１分ごとに測定" : "１秒ごとに測定");
 }
 
-void ResetMainWindow() { W = MainWindowControls{}; }
+void ResetMainWindow() { MainWindow = MainWindowControls{}; }
 
 void CreateMainWindow() {
   CreateWindow(MomiroWindow);
-  W = MainWindowControls{};
-  W.Missing = LookUpControls("Momiro", MainWindowControlNames, W);
+  MainWindow = MainWindowControls{};
+  MainWindow.Missing = LookUpControls("Momiro", MainWindowControlNames, MainWindow);
   for (const std::string& more : {BindSamplingControls(), BindKeepingControls()})
-    if (!more.empty()) W.Missing += (W.Missing.empty() ? "" : " ") + more;
-  if (!W.Missing.empty()) WriteErrorLine("momiro: the main window lacks " + W.Missing);
+    if (!more.empty()) MainWindow.Missing += (MainWindow.Missing.empty() ? "" : " ") + more;
+  if (!MainWindow.Missing.empty()) WriteErrorLine("momiro: the main window lacks " + MainWindow.Missing);
   BindCommandKeys();
   // From now on the event loop waits for the box's replies.
   WatchTheLine();
-  Bind(W.Window, Event::Load, LoadHandler);
-  Bind(W.Window, Event::Close, QuitClick);  // the control box asks as the quit button does
-  Bind(W.Start, Event::Click, StartClick);
-  Bind(W.DataReset, Event::Click, ResetClick);
-  Bind(W.Settei, Event::Click, SettingsClick);
-  Bind(W.Setumei, Event::Click, ExplanationClick);
-  Bind(W.Owari, Event::Click, QuitClick);
-  Bind(W.Timer1, Event::Timer, [](ControlId) {
+  Bind(MainWindow.Window, Event::Load, LoadHandler);
+  Bind(MainWindow.Window, Event::Close, QuitClick);  // the control box asks as the quit button does
+  Bind(MainWindow.Start, Event::Click, StartClick);
+  Bind(MainWindow.DataReset, Event::Click, ResetClick);
+  Bind(MainWindow.Settei, Event::Click, SettingsClick);
+  Bind(MainWindow.Setumei, Event::Click, ExplanationClick);
+  Bind(MainWindow.Owari, Event::Click, QuitClick);
+  Bind(MainWindow.Timer1, Event::Timer, [](ControlId) {
     ReadTemperatureTick();
     KeepingTick();
   });
-  Bind(W.Timer4, Event::Timer, [](ControlId) { ReadPressureTick(); });
-  Bind(W.Timer2, Event::Timer, [](ControlId) { SampleTick(); });
-  Bind(W.Timer3, Event::Timer, [](ControlId) { EndAlarmMessage(); });
+  Bind(MainWindow.Timer4, Event::Timer, [](ControlId) { ReadPressureTick(); });
+  Bind(MainWindow.Timer2, Event::Timer, [](ControlId) { SampleTick(); });
+  Bind(MainWindow.Timer3, Event::Timer, [](ControlId) { EndAlarmMessage(); });
 }

@@ -75,7 +75,7 @@ struct SamplingTicks {
   int64_t LastDueMs = 0;
   double StampOffset = 0;  // date-time at NowMs 0
 };
-SamplingTicks T;
+SamplingTicks Ticks;
 
 constexpr double MsPerDay = 86400.0 * 1000.0;
 
@@ -90,23 +90,23 @@ double SampleDateTime() {
   const int64_t due = TickDueMs();
   if (due < 0) return now;
   const double offset = now - static_cast<double>(NowMs()) / MsPerDay;
-  const int64_t interval = GetProperty(T.C.Timer2, Prop::Interval);
-  const bool sameGrid = T.StampsTied && interval > 0 && due > T.LastDueMs && (due - T.LastDueMs) % interval == 0 &&
-                        std::abs(offset - T.StampOffset) * MsPerDay < 1000;
-  if (!sameGrid) T.StampOffset = offset;
-  T.StampsTied = true;
-  T.LastDueMs = due;
-  return T.StampOffset + static_cast<double>(due) / MsPerDay;
+  const int64_t interval = GetProperty(Ticks.C.Timer2, Prop::Interval);
+  const bool sameGrid = Ticks.StampsTied && interval > 0 && due > Ticks.LastDueMs && (due - Ticks.LastDueMs) % interval == 0 &&
+                        std::abs(offset - Ticks.StampOffset) * MsPerDay < 1000;
+  if (!sameGrid) Ticks.StampOffset = offset;
+  Ticks.StampsTied = true;
+  Ticks.LastDueMs = due;
+  return Ticks.StampOffset + static_cast<double>(due) / MsPerDay;
 }
 
 void FireAlarm(const AlarmEntry& alarm) {
-  SetProperty(T.C.Setumei, Prop::Visible, 0);
-  SetProperty(T.C.Settei, Prop::Visible, 0);
-  SetProperty(T.C.Text2, Prop::Visible, -1);
-  SetProperty(T.C.Text2, Prop::BackColor, alarm.Colour & 15);
-  SetProperty(T.C.Text2, Prop::Text, SjisToUtf8(alarm.Message));
-  SetProperty(T.C.Timer3, Prop::Interval, std::max<int32_t>(0, alarm.ShowSeconds) * 1000);
-  SetProperty(T.C.Timer3, Prop::Enabled, -1);
+  SetProperty(Ticks.C.Setumei, Prop::Visible, 0);
+  SetProperty(Ticks.C.Settei, Prop::Visible, 0);
+  SetProperty(Ticks.C.Text2, Prop::Visible, -1);
+  SetProperty(Ticks.C.Text2, Prop::BackColor, alarm.Colour & 15);
+  SetProperty(Ticks.C.Text2, Prop::Text, SjisToUtf8(alarm.Message));
+  SetProperty(Ticks.C.Timer3, Prop::Interval, std::max<int32_t>(0, alarm.ShowSeconds) * 1000);
+  SetProperty(Ticks.C.Timer3, Prop::Enabled, -1);
 }
 
 void ClearNeverShown(ControlId display, bool shown) {
@@ -127,11 +127,11 @@ void WatchTheLine() {
                 TakeStrayBytesKeepingLink});
 }
 
-void ResetSamplingTicks() { T = SamplingTicks{}; }
+void ResetSamplingTicks() { Ticks = SamplingTicks{}; }
 
 std::string BindSamplingControls() {
-  T.C = {};
-  return LookUpControls("Momiro", MainControlNames, T.C);
+  Ticks.C = {};
+  return LookUpControls("Momiro", MainControlNames, Ticks.C);
 }
 
 void ShowTemperature(float v) {
@@ -157,43 +157,43 @@ namespace {
 int Reading(int channel) {
   int reading = StartReadingKeepingLink(channel);
   if (reading != ReadingPending) return reading;
-  T.AwaitedReading = ReadingPending;
+  Ticks.AwaitedReading = ReadingPending;
   AwaitInLoop({ReadingDeadlineMs(), [](int64_t waitMs) {
-                 T.AwaitedReading = LookForReadingKeepingLink(waitMs);
-                 return T.AwaitedReading != ReadingPending;
+                 Ticks.AwaitedReading = LookForReadingKeepingLink(waitMs);
+                 return Ticks.AwaitedReading != ReadingPending;
                }});
-  return T.AwaitedReading;
+  return Ticks.AwaitedReading;
 }
 
 }  // namespace
 
 bool ReadTemperatureTick() {
-  const int reading = T.LinkDeferred ? -1 : Reading(1);
+  const int reading = Ticks.LinkDeferred ? -1 : Reading(1);
   if (reading < 0) {
-    ClearNeverShown(T.C.Text1, T.TempShown);
+    ClearNeverShown(Ticks.C.Text1, Ticks.TempShown);
     RefreshWindowTitle();  // the box may be gone
     return false;
   }
-  T.TempShown = true;
+  Ticks.TempShown = true;
   State.TempReading = static_cast<int16_t>(reading & 255);
   const float v = State.ActiveTempTable[State.TempReading];
-  SetProperty(T.C.Text1, Prop::Text, ReadingText(T.TempTexts, static_cast<uint8_t>(State.TempReading), v));
+  SetProperty(Ticks.C.Text1, Prop::Text, ReadingText(Ticks.TempTexts, static_cast<uint8_t>(State.TempReading), v));
   NoteShownTemperature(v);
   ShowTemperature(v);
   return true;
 }
 
 bool ReadPressureTick() {
-  const int reading = T.LinkDeferred ? -1 : Reading(2);
+  const int reading = Ticks.LinkDeferred ? -1 : Reading(2);
   if (reading < 0) {
-    ClearNeverShown(T.C.Text3, T.PressShown);
+    ClearNeverShown(Ticks.C.Text3, Ticks.PressShown);
     RefreshWindowTitle();
     return false;
   }
-  T.PressShown = true;
+  Ticks.PressShown = true;
   State.PressReading = static_cast<int16_t>(reading & 255);
   const float p = State.ActivePressTable[State.PressReading];
-  SetProperty(T.C.Text3, Prop::Text, ReadingText(T.PressTexts, static_cast<uint8_t>(State.PressReading), p));
+  SetProperty(Ticks.C.Text3, Prop::Text, ReadingText(Ticks.PressTexts, static_cast<uint8_t>(State.PressReading), p));
   NoteShownPressure(p);
   ShowPressure(p);
   return true;
@@ -240,7 +240,7 @@ void SampleTick() {
     }
     State.HalfTick = 0;
   }
-  SetProperty(T.C.Label3, Prop::Caption, ElapsedText(State.SampleCount, State.Zikan));
+  SetProperty(Ticks.C.Label3, Prop::Caption, ElapsedText(State.SampleCount, State.Zikan));
   RecordShownValuesAt(SampleDateTime());
   CheckAlarmsWhenDue();
 }
@@ -254,30 +254,30 @@ void CheckAlarmsWhenDue() {
 void CheckAlarms() { FindAlarmCrossings(FireAlarm); }
 
 void EndAlarmMessage() {
-  SetProperty(T.C.Text2, Prop::Visible, 0);
-  SetProperty(T.C.Timer3, Prop::Enabled, 0);
-  SetProperty(T.C.Setumei, Prop::Visible, -1);
-  SetProperty(T.C.Settei, Prop::Visible, -1);
+  SetProperty(Ticks.C.Text2, Prop::Visible, 0);
+  SetProperty(Ticks.C.Timer3, Prop::Enabled, 0);
+  SetProperty(Ticks.C.Setumei, Prop::Visible, -1);
+  SetProperty(Ticks.C.Settei, Prop::Visible, -1);
 }
 
 void ConnectSensorLink() {
-  T.LinkDeferred = false;
+  Ticks.LinkDeferred = false;
   OpenSensorLink();
   if (State.NotConnected != 0) PrintStatusLine("もみろが接続されていません!");
 }
 
-void DeferSensorLink() { T.LinkDeferred = true; }
+void DeferSensorLink() { Ticks.LinkDeferred = true; }
 
 void ConnectDeferredSensorLink() {
-  if (!T.LinkDeferred) return;
+  if (!Ticks.LinkDeferred) return;
   ConnectSensorLink();
   ReadTemperatureTick();
   ReadPressureTick();
 }
 
 void PauseSampling() {
-  SetProperty(T.C.Timer2, Prop::Enabled, 0);
-  T.StampsTied = false;  // after the dialog the stamps follow the clock again
+  SetProperty(Ticks.C.Timer2, Prop::Enabled, 0);
+  Ticks.StampsTied = false;  // after the dialog the stamps follow the clock again
   SyncRecordingLog();  // no sample follows while the dialog is open
   StepSampleCountBack();
 }
@@ -285,6 +285,6 @@ void PauseSampling() {
 // HalfTick stays: a pause keeps the phase of the sampling minute.
 void ResumeSampling() {
   StepSampleCountForward();
-  SetProperty(T.C.Timer2, Prop::Interval, IntervalsFor(State.Zikan).SampleMs);
-  SetProperty(T.C.Timer2, Prop::Enabled, -1);
+  SetProperty(Ticks.C.Timer2, Prop::Interval, IntervalsFor(State.Zikan).SampleMs);
+  SetProperty(Ticks.C.Timer2, Prop::Enabled, -1);
 }
