@@ -1,9 +1,9 @@
 # The POSIX host (Linux): the termios driver, files through descriptors, iconv, and the SDL2
-# window with its direct X11 path. Included by CMakeLists.txt from the host table.
+# window (window/sdl/) with its direct X11 path (window/x11/). Included by CMakeLists.txt from the host table.
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
 # Xlib, for the one look behind SDL at the window's connection, and XCB, for the connection
-# that carries the frame's pixels (window/sdl/display_x11.cpp).
+# that carries the frame's pixels (window/x11/display_x11.cpp).
 pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11 xcb)
 set(MOMIRO_WINDOW_LIBS PkgConfig::SDL2 PkgConfig::X11)
 # sd-bus, for the inhibitor of systemd-logind that keeps the PC awake while recording.

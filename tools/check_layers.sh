@@ -35,5 +35,17 @@ if hits=$(grep -rnE '^#include <(windows|unistd|fcntl|SDL|X11/|xcb/|termios|poll
   echo "$hits"
   status=1
 fi
+# A window room keeps its system's headers: X11's only in window/x11/, SDL's only in the
+# posix host's two rooms (x11/ reaches the X connection through SDL's window).
+if hits=$(grep -rnE '^#include <(X11/|xcb/)' "$src" 2>/dev/null | grep -v "^$src/platform/window/x11/"); then
+  echo "only platform/window/x11/ may include the X11 headers:"
+  echo "$hits"
+  status=1
+fi
+if hits=$(grep -rnE '^#include <SDL' "$src" 2>/dev/null | grep -vE "^$src/platform/window/(sdl|x11)/"); then
+  echo "only platform/window/sdl/ and x11/ may include SDL's headers:"
+  echo "$hits"
+  status=1
+fi
 [ $status -eq 0 ] && echo "layers: every include points down"
 exit $status

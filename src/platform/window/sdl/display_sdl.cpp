@@ -16,17 +16,7 @@
 #include "platform/screen/textplane.h"
 #include "platform/screen/graphics.h"
 #include "platform/os/clock.h"
-
-// The file descriptor of the X server connection behind the window, or -1 when the window is
-// not on X11 (display_x11.cpp: the X11 headers stay out of this file).
-int X11ConnectionFd(SDL_Window* window);
-bool X11EventsWaiting();
-bool X11HasWindowManager();
-bool X11OpenPresenter();
-void X11ClosePresenter();
-void X11PutPixels(const uint32_t* pixels, int x, int y, int width, int height);
-void X11FillBlack(int x, int y, int width, int height);
-void X11Flush();
+#include "platform/window/x11/display_x11.h"
 
 namespace {
 

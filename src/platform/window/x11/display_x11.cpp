@@ -5,6 +5,8 @@
 // machine each of those system calls costs as much as composing a frame. The X11 headers
 // define names (Window, KeyCode, None) that clash with the toolkit's, so they stay in this
 // file.
+#include "platform/window/x11/display_x11.h"
+
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
