@@ -9,16 +9,26 @@
 # VERBOSE=1 lists the names by file.
 # With --max-outside N (the CTest entry `globals`) it fails when more than N variables stand
 # outside the records: the one allowed today is the flag a signal handler sets, which may not
-# live in a record the handler cannot touch.
+# live in a record the handler cannot touch. With --table FILE (the table of records,
+# src/app/startup.cpp) it fails when a file holding a variable has no row there: a row names
+# its file's path under src/ without .cpp, in quotes ("core/link_watch").
 # The libraries must hold machine code: a build linked with link-time optimisation keeps only
 # the compiler's intermediate form in them, in which objdump sees no variable.
-# Usage: tools/count_globals.sh [--max-outside N] [BUILD_DIR]   (default build/)
+# Usage: tools/count_globals.sh [--max-outside N] [--table FILE] [BUILD_DIR]   (default build/)
 set -euo pipefail
 max_outside=
-if [ "${1:-}" = --max-outside ]; then max_outside=$2; shift 2; fi
+table=
+while [ $# -gt 1 ]; do
+  case "$1" in
+    --max-outside) max_outside=$2; shift 2 ;;
+    --table) table=$2; shift 2 ;;
+    *) break ;;
+  esac
+done
 build=${1:-build}
 total=0
 outside=0
+unlisted=
 printf '%-28s %9s %8s\n' library variables outside
 for lib in "$build"/libmomiro_*.a; do
   rows=$(objdump -t -C "$lib" | awk '
@@ -35,10 +45,20 @@ for lib in "$build"/libmomiro_*.a; do
   outside=$((outside + count - files))
   printf '%-28s %9d %8d\n' "$(basename "$lib" .a)" "$count" "$((count - files))"
   if [ -n "${VERBOSE:-}" ] && [ -n "$rows" ]; then printf '%s\n' "$rows" | sed 's/^/    /'; fi
+  if [ -n "$table" ]; then
+    for object in $(printf '%s' "$rows" | awk 'NF { print $1 }' | sort -u); do
+      module=${object%.cpp.o}
+      grep -qE "\{\"([^\"]*/)?$module\"" "$table" || unlisted="$unlisted $module"
+    done
+  fi
 done
 printf '%-28s %9d %8d\n' total "$total" "$outside"
 if [ "$total" -eq 0 ]; then
   echo "no variable found: are the libraries of $build built with link-time optimisation?" >&2
+  exit 1
+fi
+if [ -n "$unlisted" ]; then
+  echo "no row in the table of records ($table) for:$unlisted" >&2
   exit 1
 fi
 if [ -n "$max_outside" ] && [ "$outside" -gt "$max_outside" ]; then

@@ -57,8 +57,9 @@ bool FontCoversOwnTexts(std::string& error) {
 // [SECTION] The records
 // Every module's record, in one list: how ResetProgram gives it the value of a fresh start,
 // and, for what stands outside the program and outlives a run, why it is left alone and what
-// the system does to it when the program dies. A module with a record of its own adds its row
-// here (tools/count_globals.sh lists them).
+// the system does to it when the program dies. A source file with a record of its own adds
+// its row here, named by its path under src/ (the CTest entry `globals` finds every file that
+// holds a variable and fails on one without a row).
 namespace {
 
 struct RecordRow {
@@ -76,8 +77,9 @@ constexpr RecordRow Records[] = {
     {"core/state", ResetProgramState, nullptr, nullptr},
     {"core/error_guard", RemoveErrorGuard, nullptr, nullptr},
     {"core/recording", ResetRecording, nullptr, nullptr},
-    {"forms/forms", ResetForms, nullptr,
-     "also resets platform/screen/textplane, which the toolkit draws on, and registers its drawer again"},
+    {"forms/forms", ResetForms, nullptr, nullptr},
+    {"platform/screen/textplane", nullptr, nullptr,
+     "reset by ResetForms (the row above): the toolkit draws on it and registers its drawer again"},
     {"platform/screen/graphics", SetGraphicsMode, nullptr, nullptr},
     {"core/link", ResetLinkTiming, nullptr, "the port prompt and who takes the stray bytes: set by start-up"},
     {"core/link_watch", ResetLinkWatch, nullptr, "its generation counts on, so a pending check of the old line is dropped"},
@@ -87,24 +89,32 @@ constexpr RecordRow Records[] = {
     {"ui/keeping", ResetKeeping, nullptr, "the picture scale: the command line's"},
     {"platform/os/errors", ClearFailure, nullptr, nullptr},
     {"platform/window/display", ShowBaseTitle, nullptr,
-     "the title only: the display backend is the window's, which outlives the run"},
+     "the title only: the backend is the window's, which outlives the run; the close request apart from the "
+     "record is a signal handler's, taken by the event loop"},
     // What stands outside the program: a fresh start finds it as the last run left it.
     {"core/log_writer", nullptr, AbandonRecordingLog,
      "the log file: ended on purpose by CloseRecordingLog; a dying program's file is closed by the system, and "
      "the next start offers it for recovery"},
-    {"platform/os/serial (and the host's driver)", nullptr, SerialClose,
+    {"platform/os/serial", nullptr, SerialClose,
      "the port: closed by whoever ends the run; a dying program's port is closed by the system"},
-    {"platform/os/inhibit (and the host's part)", nullptr, LetThePcSleep,
+    {"platform/os/posix/serial_termios", nullptr, nullptr, "the host's port: closed with platform/os/serial"},
+    {"platform/os/win32/serial_win32", nullptr, nullptr, "the host's port: closed with platform/os/serial"},
+    {"platform/os/web/serial_webserial", nullptr, nullptr, "the host's port: closed with platform/os/serial"},
+    {"platform/os/inhibit", nullptr, LetThePcSleep,
      "keeping the PC awake follows the recording; the system lets go of a dying program's inhibitor, and "
      "the line that the PC may sleep is said once a process"},
+    {"platform/os/posix/inhibit_posix", nullptr, nullptr, "the host's inhibitor: let go with platform/os/inhibit"},
+    {"platform/os/win32/inhibit_win32", nullptr, nullptr, "the system call, which a test replaces"},
     {"platform/os/clock", nullptr, nullptr, "the clock: a script's virtual time goes on through a crash"},
     {"platform/os/appendfile", nullptr, nullptr, "the disk faults a script sets: the disk stays as full as it was"},
     {"platform/os/fatal", nullptr, nullptr, "whether the ending error may show a box: the command line's"},
+    {"platform/os/web/libc_web", nullptr, nullptr, "the page's threads: the process's"},
     {"sim/simbox", nullptr, nullptr, "the box: it goes on answering as it did"},
-    {"platform/window (display backend, sdl, x11, win32, canvas, window_frame)", nullptr, nullptr,
-     "the window and its scaler: the same window shows the next run"},
-    {"platform/window/display close request", nullptr, nullptr,
-     "set by a signal handler, apart from the record, and taken by the event loop"},
+    {"platform/window/window_frame", nullptr, nullptr, "the window's scaler: the same window shows the next run"},
+    {"platform/window/sdl/display_sdl", nullptr, nullptr, "the window: the same window shows the next run"},
+    {"platform/window/x11/display_x11", nullptr, nullptr, "the window's X connections, kept with it"},
+    {"platform/window/win32/display_win32", nullptr, nullptr, "the window: the same window shows the next run"},
+    {"platform/window/canvas/display_canvas", nullptr, nullptr, "the page's canvas: it shows the next run"},
     {"platform/screen/font", nullptr, nullptr, "read by main before start-up; a glyph read stays"},
     {"platform/screen/compose", nullptr, nullptr, "the palette's colours, made again whenever the palette differs"},
     {"forms/forms_loop", nullptr, nullptr, "the due time of the timer being fired, restored as its handler returns or unwinds"},
