@@ -3,9 +3,9 @@
 # `objdump -t` places in a writable data section (.data, .data.rel and .data.rel.local, which
 # hold those initialised with an address, .bss; not the read-only .rodata and .data.rel.ro),
 # file-scope and function-local statics alike, without the compiler's own (guard variables,
-# std::__ioinit of <iostream>, DW.ref.*) and the filter tables of stb_image_write, which it
-# never writes but does not declare const. A source file (a module) may hold one record;
-# "outside" counts every further variable of a file.
+# std::__ioinit of <iostream>, DW.ref.*, the sanitizer's __odr_asan markers) and the tables
+# and settings of stb_image_write, which the program never writes. A source file (a module)
+# may hold one record; "outside" counts every further variable of a file.
 # VERBOSE=1 lists the names by file.
 # With --max-outside N (the CTest entry `globals`) it fails when more than N variables stand
 # outside the records: the one allowed today is the flag a signal handler sets, which may not
@@ -36,7 +36,11 @@ for lib in "$build"/libmomiro_*.a; do
     $0 ~ / O (\.data|\.data\.rel|\.data\.rel\.local|\.bss)[ \t]/ {
       name = $0; sub(/.*\t[0-9a-f]+ /, "", name)
       if (name ~ /^(guard variable|std::__ioinit|\.hidden)/) next
-      if (name ~ /^stbiw__/) next  # stb_image_write'"'"'s filter tables: never written, only not const
+      # stb_image_write'"'"'s tables (its filters, its deflate'"'"'s codes) and settings: never written
+      # by the program, only not const (an optimised build keeps most of them as constants),
+      # and the sanitizer'"'"'s markers beside each global it watches.
+      if (name ~ /^stbi/) next
+      if (name ~ /^__odr_asan/) next
       print object "  " name
     }' | sort -u || true)
   count=$(printf '%s' "$rows" | grep -c . || true)
