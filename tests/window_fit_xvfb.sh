@@ -15,7 +15,8 @@ done
 work=$(mktemp -d)
 source "$(dirname "$0")/../tools/window_session.sh"
 wm_pid=
-trap '[ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null; close_window_session' EXIT
+trap 'if [ -n "$wm_pid" ]; then kill "$wm_pid" 2>/dev/null || true; fi; close_window_session' EXIT
+use_private_wine "$momiro"
 
 # The references, headless: the start-up screen, and the screen after せつめい was clicked.
 mkdir "$work/headless" "$work/window"
@@ -31,13 +32,6 @@ regions=("300x330+96+20 graph" "136x100+504+290 buttons")
 
 status=0
 fail() { echo "FAIL: $*"; status=1; }
-
-# The Windows program under wine takes its monitor's size from the display wine's server
-# started on (tools/windows.sh: 1400 x 900), whatever screen its window is on: full screen
-# on a larger one is wine's monitor, not the screen, so those sizes are the native program's.
-native=1
-[ "$(head -c 4 "$momiro" | od -An -c | tr -d ' ')" = "177ELF" ] || native=
-fits_wine() { local w=${1%x*} h=${1#*x}; [ -n "$native" ] || { [ "$w" -le 1400 ] && [ "$h" -le 900 ]; }; }
 
 # A private Xvfb of the given size, with openbox on it or none ("bare").
 session() {
@@ -66,7 +60,6 @@ fit() {
 # Full screen at each size (openbox): the window covers the screen; what is not black is the
 # picture's rectangle (within a pixel); at least 80 % of its pixels are the screen's colours.
 for size in 1024x768 1366x768 1920x1080; do
-  fits_wine "$size" || { echo "full screen at $size: not under wine"; continue; }
   session "$size" openbox
   start_in_window "$momiro" "$work/window" --demo --fullscreen
   sleep 1.5
@@ -91,7 +84,6 @@ done
 # At twice and four times the screen: the headless screenshot, each pixel a whole block.
 for case in "1280x800 2" "2560x1600 4"; do
   size=${case% *}; s=${case#* }
-  fits_wine "$size" || { echo "full screen at $size: not under wine"; continue; }
   session "$size" openbox
   start_in_window "$momiro" "$work/window" --demo --fullscreen
   sleep 1.5
@@ -122,12 +114,7 @@ echo "the window on 1366 x 768: ${WIDTH}x${HEIGHT}+${X}+${Y}, the picture ${pw}x
 # F11 twice, without a window manager and with one: the window it left, place and size
 # (xwininfo), and the whole screen in between.
 geometry() { xwininfo -id "$win" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF} /Width:/ {w=$NF} /Height:/ {h=$NF} END {print w "x" h "+" x "+" y}'; }
-# Under wine the full screen under openbox is wine's X11 driver's to make, and it gives the
-# window the screen's corner but not its size on some runs (the build before the sharp
-# scaling did the same): the Windows program is checked there without a window manager only.
-managers=(bare openbox)
-[ "$(head -c 4 "$momiro" | od -An -c | tr -d ' ')" = "177ELF" ] || managers=(bare)
-for wm in "${managers[@]}"; do
+for wm in bare openbox; do
   session 1400x900 "$wm"
   start_in_window "$momiro" "$work/window" --demo
   sleep 1
