@@ -136,6 +136,52 @@ for wm in bare openbox; do
   [ "$after" = "$before" ] || fail "F11 twice ($wm) gave $after, not the window $before"
 done
 
+# Started full-screen, then F11: the window it comes back as fits the screen with its frame
+# (the window manager's or wine's own), so the whole picture is seen: at 1280 x 800 a window
+# of scale 2 is the whole screen and its title bar would push the hour labels off it.
+# The outer window is the client's top-level ancestor (the frame around it).
+outer() {
+  local id=$1 parent
+  for _ in 1 2 3 4 5 6; do
+    parent=$(xwininfo -children -id "$id" | awk '/Parent window id:/ {print $4}')
+    [ "$parent" = "$(xwininfo -root | awk '/Window id:/ {print $4}')" ] && break
+    id=$parent
+  done
+  xwininfo -id "$id" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF} /Width:/ {w=$NF} /Height:/ {h=$NF} END {print w, h, x, y}'
+}
+for size in 1280x800 1366x768 1024x768; do
+  for wm in bare openbox; do
+    session "$size" "$wm"
+    start_in_window "$momiro" "$work/window" --demo --fullscreen
+    w=${size%x*}; h=${size#*x}
+    for _ in $(seq 50); do [ "$(geometry)" = "${w}x${h}+0+0" ] && break; sleep 0.1; done
+    xdotool mousemove --sync $((w / 2)) $((h / 2))
+    xdotool windowfocus --sync "$win" 2>/dev/null || true
+    xdotool key F11
+    # Settled: the same outer place and size twice, 0.3 s apart, within five seconds.
+    last=
+    for _ in $(seq 17); do
+      sleep 0.3
+      now="$(geometry) $(outer "$win")"
+      case "$now" in "${w}x${h}+0+0 "*) last=; continue ;; esac
+      [ "$now" = "$last" ] && break
+      last=$now
+    done
+    read -r ow oh ox oy <<<"$(outer "$win")"
+    client=$(geometry)
+    echo "--fullscreen, then F11 at $size ($wm): window $client, with its frame ${ow}x${oh}+${ox}+${oy}"
+    cw=${client%%x*}; ch=${client#*x}; ch=${ch%%+*}; cy=${client##*+}
+    # Under wine the window is sized by Windows' frame (borders of 4 pixels), and openbox
+    # draws its own, 5 pixels at the bottom: below the picture, the frame may pass the
+    # screen's edge by that pixel.
+    bottom=$((oy + oh))
+    if ! is_native "$momiro" && [ "$wm" = openbox ] && [ $((cy + ch)) -le "$h" ]; then bottom=$((bottom - 1)); fi
+    [ "$ox" -ge 0 ] && [ "$oy" -ge 0 ] && [ $((ox + ow)) -le "$w" ] && [ "$bottom" -le "$h" ] ||
+      fail "--fullscreen, then F11 at $size ($wm): the window ${ow}x${oh}+${ox}+${oy} does not fit the screen"
+    [ "$cw" -ge 640 ] && [ "$ch" -ge 400 ] || fail "--fullscreen, then F11 at $size ($wm): the window is $client"
+  done
+done
+
 # A click at a fractional scale (full screen at 1366 x 768, the picture 1229 x 768): the
 # middle of せつめい, pixel (572, 168) of the screen, mapped to the screen's pixels, opens
 # the explanation. F12's picture of the screen then shows what the headless run shows.
