@@ -17,8 +17,9 @@ if(MOMIRO_TESTS)
                  ${CMAKE_SOURCE_DIR}/cmake/windows_tests.cmake)
 endif()
 set(MOMIRO_WINDOW_LIBS gdi32 user32)
-# The message box of an error that ends a program started without a console.
-set(MOMIRO_OS_LIBS user32)
+# The message box of an error that ends a program started without a console; the wide
+# command line split into arguments (CommandLineToArgvW).
+set(MOMIRO_OS_LIBS user32 shell32)
 # Standard streams and files in binary mode, before main (stdio_win32.cpp): nothing in the
 # library names it, so the linker is told to take it.
 add_link_options(-Wl,--undefined=momiro_standard_streams)
