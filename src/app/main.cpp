@@ -101,10 +101,10 @@ Options ParseOptions(int argc, char** argv) {
     const std::string arg = argv[i];
     std::string value;
     if (arg == "--help" || arg == "-h") {
-      std::cout << Usage();
+      ReportOutput(Usage());
       std::exit(0);
     } else if (arg == "--version") {
-      std::cout << "momiro " MOMIRO_VERSION "\n";
+      ReportOutput("momiro " MOMIRO_VERSION "\n");
       std::exit(0);
     } else if (arg == "--demo") {
       o.Demo = true;
