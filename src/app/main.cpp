@@ -206,7 +206,7 @@ int main(int argc, char** argv) {
     if (options.Headless) {
       UseHeadlessDisplay();
     } else if (!UseWindowDisplay(options.Scale, options.Fullscreen, error)) {
-      ReportFatal(error + " (try --headless)");
+      ReportFatal(error);
       return 1;
     }
     try {

@@ -372,7 +372,7 @@ bool UseWindowDisplay(int scale, bool fullscreen, std::string& error) {
   const char* x11 = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   if (!asked && !(x11 && *x11) && !(wayland && *wayland)) {
-    error = "cannot open a window: DISPLAY is not set";
+    error = "cannot open a window: DISPLAY is not set (start momiro on the desktop, or set DISPLAY to the display to use)";
     return false;
   }
   // Only X11 where no Wayland display is named, so that SDL neither tries Wayland (whose
@@ -388,7 +388,7 @@ bool UseWindowDisplay(int scale, bool fullscreen, std::string& error) {
   const char* driver = SDL_GetCurrentVideoDriver();
   if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
     if (asked && SDL_strcasecmp(asked, driver) == 0)
-      error = std::string("cannot open a window: the video driver ") + driver + " (SDL_VIDEODRIVER) shows none";
+      error = std::string("cannot open a window: the video driver ") + driver + " (SDL_VIDEODRIVER) shows none (unset SDL_VIDEODRIVER)";
     else
       error = "cannot open a window on " + DisplayName() + ": no display answers there";
     SDL_Quit();
