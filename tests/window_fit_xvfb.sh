@@ -158,12 +158,14 @@ for size in 1280x800 1366x768 1024x768; do
     xdotool mousemove --sync $((w / 2)) $((h / 2))
     xdotool windowfocus --sync "$win" 2>/dev/null || true
     xdotool key F11
-    # Settled: the same outer place and size twice, 0.3 s apart, within five seconds.
+    # Settled: the same outer place and size twice, 0.3 s apart, within five seconds (still
+    # the whole screen counts as settled only after two seconds: at 1280 x 800 without a
+    # window manager the window of scale 2 is the whole screen).
     last=
-    for _ in $(seq 17); do
+    for i in $(seq 17); do
       sleep 0.3
       now="$(geometry) $(outer "$win")"
-      case "$now" in "${w}x${h}+0+0 "*) last=; continue ;; esac
+      case "$i $now" in [1-6]" ${w}x${h}+0+0 "*) last=; continue ;; esac
       [ "$now" = "$last" ] && break
       last=$now
     done

@@ -54,8 +54,10 @@ struct SdlWindow {
   int OpeningScale = 0;
   SDL_Rect OpeningArea{};
   // Started full-screen: the scale asked for, until the window is first shown as a window.
-  // Its size then is the opening size (Windowed), fitted with the frame as above.
+  // Its size then is the opening size (Windowed), fitted with the frame as above; the frame
+  // is read from the X server until then (FrameLookUntilMs), as SDL does not learn of it.
   int FullScreenOpeningScale = 0;
+  int64_t FrameLookUntilMs = 0;
   // The serial port, waited on in the same poll as the connection: a reply wakes the loop
   // at once (set during WaitEventOr).
   WaitOn* Also = nullptr;
@@ -119,7 +121,7 @@ void FitFrame();
 void WindowPresent() {
   // Back from full screen, the window manager's frame comes without a window event (SDL
   // has the size it set already): it is looked for at every frame until it has come.
-  if (Sdl.OpeningScale > 0) FitFrame();
+  if (Sdl.FrameLookUntilMs > 0) FitFrame();
   const int64_t now = MonotonicMs();
   DirtyRect rects[MaxDirtyRects];
   const int count = TakeFrameRects(Sdl.Pacing, now, rects);
@@ -184,12 +186,22 @@ void FitFrame() {
   int top = 0, left = 0, bottom = 0, right = 0;
   const bool sdlKnows =
       SDL_GetWindowBordersSize(Sdl.Window, &top, &left, &bottom, &right) == 0 && top + left + bottom + right > 0;
-  if (!sdlKnows && (Sdl.ConnectionFd < 0 || !X11FrameExtents(top, left, bottom, right) || top + left + bottom + right == 0))
-    return;
+  if (!sdlKnows) {
+    if (Sdl.FrameLookUntilMs == 0) return;
+    if (MonotonicMs() > Sdl.FrameLookUntilMs) {  // no frame came: the window stays as it is
+      Sdl.OpeningScale = 0;
+      Sdl.FrameLookUntilMs = 0;
+      return;
+    }
+    const bool found = X11FrameExtents(top, left, bottom, right);
+    Sdl.MayHaveEvents = true;  // the look read the connection: events may wait in Xlib's queue
+    if (!found || top + left + bottom + right == 0) return;
+  }
   // Back from full screen, the window manager confirms the change in its own time.
   if (SDL_GetWindowFlags(Sdl.Window) & SDL_WINDOW_FULLSCREEN_DESKTOP) return;
   const int scale = Sdl.OpeningScale;
   Sdl.OpeningScale = 0;
+  Sdl.FrameLookUntilMs = 0;
   int w = 0, h = 0;
   SDL_GetWindowSize(Sdl.Window, &w, &h);
   if (w + left + right <= Sdl.OpeningArea.w && h + top + bottom <= Sdl.OpeningArea.h) return;
@@ -205,6 +217,7 @@ void FitFrame() {
 
 void ToggleFullscreen() {
   Sdl.OpeningScale = 0;
+  Sdl.FrameLookUntilMs = 0;
   const bool full = Sdl.OwnFullscreen || (SDL_GetWindowFlags(Sdl.Window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
   if (!full && Sdl.FullScreenOpeningScale == 0) {
     SDL_GetWindowPosition(Sdl.Window, &Sdl.Windowed.x, &Sdl.Windowed.y);
@@ -228,6 +241,9 @@ void ToggleFullscreen() {
   if (full && Sdl.FullScreenOpeningScale > 0) {
     Sdl.OpeningScale = Sdl.FullScreenOpeningScale;
     Sdl.FullScreenOpeningScale = 0;
+    // Without a window manager there is no frame to wait for.
+    if (Sdl.ConnectionFd >= 0 && X11HasWindowManager()) Sdl.FrameLookUntilMs = MonotonicMs() + 5000;
+    Sdl.MayHaveEvents = true;
   }
   Layout();
 }
