@@ -5,7 +5,9 @@
 # (WM_DELETE_WINDOW, as the close button sends it) must end the program within a second, in
 # the tenth-second and the per-minute mode, and through SDL's surface on a 16-bit screen.
 # Then the same after two minutes of a tenth-second recording on a box that answers: within
-# 300 ms, however long the recording has run.
+# 300 ms, however long the recording has run. The Windows program under wine the same
+# (without a window manager, wine's X11 driver waited two seconds for one to confirm a hidden
+# window withdrawn, so the close took 2 s there).
 # Usage: window_close_xvfb.sh MOMIRO MOMIRO-BOX [RECORD-SECONDS]   (exits 77, skipped,
 # without Xvfb, xdotool or python3-xlib; RECORD-SECONDS, 120 by default, is the long case's)
 set -euo pipefail
@@ -22,7 +24,8 @@ done
 work=$(mktemp -d)
 source "$(dirname "$0")/../tools/window_session.sh"
 box_pid=
-trap '[ -n "$box_pid" ] && kill "$box_pid" 2>/dev/null; close_window_session' EXIT
+trap 'if [ -n "$box_pid" ]; then kill "$box_pid" 2>/dev/null || true; fi; close_window_session' EXIT
+use_private_wine "$momiro"
 
 record_seconds=${3:-120}
 
@@ -84,6 +87,7 @@ PY
   app_pid=
   [ "$status" -eq 0 ] || { echo "FAIL window_close_xvfb ($label): exit status $status"; cat "$work/momiro.log"; exit 1; }
   echo "$label: ended ${ms} ms after the close request"
+  stop_private_wine
   kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null || true
   xvfb_pid=
 }

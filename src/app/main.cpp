@@ -2,21 +2,21 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <map>
-#include <sstream>
 #include <string>
+#include <vector>
 
 #include "app/recovery.h"
 #include "app/script.h"
 #include "app/startup.h"
 #include "core/ondo.h"
 #include "core/recording_log.h"
+#include "platform/os/arguments.h"
 #include "platform/os/clock.h"
 #include "platform/os/fatal.h"
 #include "platform/os/paths.h"
+#include "platform/os/textfile.h"
 #include "platform/screen/compose.h"
 #include "platform/screen/font.h"
 #include "platform/window/display.h"
@@ -101,10 +101,10 @@ Options ParseOptions(int argc, char** argv) {
     const std::string arg = argv[i];
     std::string value;
     if (arg == "--help" || arg == "-h") {
-      std::cout << Usage();
+      ReportOutput(Usage());
       std::exit(0);
     } else if (arg == "--version") {
-      std::cout << "momiro " MOMIRO_VERSION "\n";
+      ReportOutput("momiro " MOMIRO_VERSION "\n");
       std::exit(0);
     } else if (arg == "--demo") {
       o.Demo = true;
@@ -154,6 +154,13 @@ void OnSignal(int) { RequestCloseFromSignal(); }
 }  // namespace
 
 int main(int argc, char** argv) {
+  // In UTF-8 from here on, as every path the program opens.
+  std::vector<std::string> arguments = ProgramArguments(argc, argv);
+  std::vector<char*> pointers;
+  for (std::string& a : arguments) pointers.push_back(a.data());
+  pointers.push_back(nullptr);
+  argc = static_cast<int>(arguments.size());
+  argv = pointers.data();
   SetFatalMessageBox(!RunsUnattended(argc, argv));
   const Options options = ParseOptions(argc, argv);
 
@@ -182,18 +189,15 @@ int main(int argc, char** argv) {
 
   int status = 0;
   if (!options.Script.empty()) {
-    // A directory would read as an empty script, a FIFO would wait for a writer.
-    std::error_code ec;
-    std::ifstream in;
-    if (std::filesystem::is_regular_file(options.Script, ec)) in.open(options.Script, std::ios::binary);
-    if (!in.is_open() || !in) {
+    // A directory is no script, and a FIFO would wait for a writer (ReadWholeFile takes
+    // regular files only); the name in UTF-8, as on the command line.
+    std::string text;
+    if (ReadWholeFile(options.Script, text) != 0) {
       ReportFatal("cannot read the script " + NativePath(options.Script) + ": no readable file");
       return 2;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
     SetScriptOnRealLine(!options.Com.empty());
-    status = RunScript(text.str(), options.Script, std::cout);
+    status = RunScript(text, options.Script, std::cout);
   } else {
     // Installed here for both backends (SDL's own handlers are switched off), so a signal
     // ends the program also while it sleeps between timer ticks.
@@ -202,7 +206,7 @@ int main(int argc, char** argv) {
     if (options.Headless) {
       UseHeadlessDisplay();
     } else if (!UseWindowDisplay(options.Scale, options.Fullscreen, error)) {
-      ReportFatal(error + " (try --headless)");
+      ReportFatal(error);
       return 1;
     }
     try {

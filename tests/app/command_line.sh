@@ -27,14 +27,15 @@ run() {
   status=$?
 }
 
-# No usable display: one line naming the display and --headless, status 1.
+# No usable display: one line naming the display, status 1; --headless, which shows nothing,
+# is no hint for it.
 for display in ":987" ""; do
   run env DISPLAY="$display" WAYLAND_DISPLAY= "$momiro" --demo
   [ "$status" -eq 1 ] || fail "DISPLAY='$display': status $status, expected 1"
   [ "$(wc -l <"$work/err")" -eq 1 ] || fail "DISPLAY='$display': not one line on standard error"
-  grep -q -- "--headless" "$work/err" || fail "DISPLAY='$display': no word of --headless"
+  grep -q -- "--headless" "$work/err" && fail "DISPLAY='$display': --headless offered for a window"
   if [ -n "$display" ]; then grep -qF "$display" "$work/err" || fail "the display $display is not named"
-  else grep -q "DISPLAY is not set" "$work/err" || fail "no word that DISPLAY is not set"; fi
+  else grep -q "DISPLAY is not set (start momiro on the desktop" "$work/err" || fail "no word that DISPLAY is not set"; fi
 done
 
 # A display driver of SDL that shows no window is refused as no display is, naming it.
@@ -42,7 +43,7 @@ for driver in dummy offscreen; do
   run env SDL_VIDEODRIVER=$driver "$momiro" --demo
   [ "$status" -eq 1 ] || fail "SDL_VIDEODRIVER=$driver: status $status, expected 1"
   [ "$(wc -l <"$work/err")" -eq 1 ] || fail "SDL_VIDEODRIVER=$driver: not one line on standard error"
-  grep -q "video driver $driver .*--headless" "$work/err" || fail "SDL_VIDEODRIVER=$driver: the driver and --headless not named"
+  grep -q "video driver $driver (SDL_VIDEODRIVER) shows none" "$work/err" || fail "SDL_VIDEODRIVER=$driver: the driver not named"
 done
 
 # A recording to open is one file, given by --open or alone.

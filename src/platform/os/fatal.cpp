@@ -1,5 +1,7 @@
 #include "platform/os/fatal.h"
 
+#include <cstdio>
+
 #include "platform/os/errors.h"
 
 namespace {
@@ -9,6 +11,12 @@ bool BoxAllowed = true;
 }  // namespace
 
 void SetFatalMessageBox(bool allowed) { BoxAllowed = allowed; }
+
+void ReportOutput(const std::string& text) {
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fflush(stdout);
+  if (BoxAllowed) ShowOutputWhereUnseen(text);
+}
 
 void ReportFatal(const std::string& text) {
   const std::string line = "momiro: " + text;

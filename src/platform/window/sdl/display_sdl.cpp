@@ -22,6 +22,7 @@
 int X11ConnectionFd(SDL_Window* window);
 bool X11EventsWaiting();
 bool X11HasWindowManager();
+bool X11FrameExtents(int& top, int& left, int& bottom, int& right);
 bool X11OpenPresenter();
 void X11ClosePresenter();
 void X11PutPixels(const uint32_t* pixels, int x, int y, int width, int height);
@@ -52,6 +53,11 @@ struct SdlWindow {
   // (OpeningScale > 0) each window event looks at it.
   int OpeningScale = 0;
   SDL_Rect OpeningArea{};
+  // Started full-screen: the scale asked for, until the window is first shown as a window.
+  // Its size then is the opening size (Windowed), fitted with the frame as above; the frame
+  // is read from the X server until then (FrameLookUntilMs), as SDL does not learn of it.
+  int FullScreenOpeningScale = 0;
+  int64_t FrameLookUntilMs = 0;
   // The serial port, waited on in the same poll as the connection: a reply wakes the loop
   // at once (set during WaitEventOr).
   WaitOn* Also = nullptr;
@@ -110,7 +116,12 @@ void PutIntoSurface(const uint32_t* pixels, int x, int y, int width, int height)
   }
 }
 
+void FitFrame();
+
 void WindowPresent() {
+  // Back from full screen, the window manager's frame comes without a window event (SDL
+  // has the size it set already): it is looked for at every frame until it has come.
+  if (Sdl.FrameLookUntilMs > 0) FitFrame();
   const int64_t now = MonotonicMs();
   DirtyRect rects[MaxDirtyRects];
   const int count = TakeFrameRects(Sdl.Pacing, now, rects);
@@ -168,29 +179,47 @@ int TranslateKey(SDL_Keycode key) {
   return 0;
 }
 
-// Once the window manager has framed the opening window: window and frame made to fit the
-// work area, if they do not (the frame counted off the area the size is chosen for).
+// Once the window manager has framed the opening window (or, started full-screen, the first
+// window it comes back as): window and frame made to fit the work area, if they do not (the
+// frame counted off the area the size is chosen for).
 void FitFrame() {
   int top = 0, left = 0, bottom = 0, right = 0;
-  if (SDL_GetWindowBordersSize(Sdl.Window, &top, &left, &bottom, &right) != 0 || top + left + bottom + right == 0) return;
+  const bool sdlKnows =
+      SDL_GetWindowBordersSize(Sdl.Window, &top, &left, &bottom, &right) == 0 && top + left + bottom + right > 0;
+  if (!sdlKnows) {
+    if (Sdl.FrameLookUntilMs == 0) return;
+    if (MonotonicMs() > Sdl.FrameLookUntilMs) {  // no frame came: the window stays as it is
+      Sdl.OpeningScale = 0;
+      Sdl.FrameLookUntilMs = 0;
+      return;
+    }
+    const bool found = X11FrameExtents(top, left, bottom, right);
+    Sdl.MayHaveEvents = true;  // the look read the connection: events may wait in Xlib's queue
+    if (!found || top + left + bottom + right == 0) return;
+  }
+  // Back from full screen, the window manager confirms the change in its own time.
+  if (SDL_GetWindowFlags(Sdl.Window) & SDL_WINDOW_FULLSCREEN_DESKTOP) return;
   const int scale = Sdl.OpeningScale;
   Sdl.OpeningScale = 0;
-  if (SDL_GetWindowFlags(Sdl.Window) & SDL_WINDOW_FULLSCREEN_DESKTOP) return;
+  Sdl.FrameLookUntilMs = 0;
   int w = 0, h = 0;
   SDL_GetWindowSize(Sdl.Window, &w, &h);
   if (w + left + right <= Sdl.OpeningArea.w && h + top + bottom <= Sdl.OpeningArea.h) return;
   OpeningSize(scale, Sdl.OpeningArea.w - left - right, Sdl.OpeningArea.h - top - bottom, w, h);
   SDL_SetWindowSize(Sdl.Window, w, h);
-  SDL_SetWindowPosition(Sdl.Window, Sdl.OpeningArea.x + left + (Sdl.OpeningArea.w - left - right - w) / 2,
-                        Sdl.OpeningArea.y + top + (Sdl.OpeningArea.h - top - bottom - h) / 2);
+  // SDL places the frame by the frame it knows of; knowing none, it is given the frame's place.
+  const int x = Sdl.OpeningArea.x + left + (Sdl.OpeningArea.w - left - right - w) / 2;
+  const int y = Sdl.OpeningArea.y + top + (Sdl.OpeningArea.h - top - bottom - h) / 2;
+  SDL_SetWindowPosition(Sdl.Window, sdlKnows ? x : x - left, sdlKnows ? y : y - top);
   // SDL takes the size at once, and reports no change when the window manager confirms it.
   Layout();
 }
 
 void ToggleFullscreen() {
   Sdl.OpeningScale = 0;
+  Sdl.FrameLookUntilMs = 0;
   const bool full = Sdl.OwnFullscreen || (SDL_GetWindowFlags(Sdl.Window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-  if (!full) {
+  if (!full && Sdl.FullScreenOpeningScale == 0) {
     SDL_GetWindowPosition(Sdl.Window, &Sdl.Windowed.x, &Sdl.Windowed.y);
     SDL_GetWindowSize(Sdl.Window, &Sdl.Windowed.w, &Sdl.Windowed.h);
   }
@@ -208,6 +237,13 @@ void ToggleFullscreen() {
   if (full && Sdl.Windowed.w > 0) {
     SDL_SetWindowSize(Sdl.Window, Sdl.Windowed.w, Sdl.Windowed.h);
     SDL_SetWindowPosition(Sdl.Window, Sdl.Windowed.x, Sdl.Windowed.y);
+  }
+  if (full && Sdl.FullScreenOpeningScale > 0) {
+    Sdl.OpeningScale = Sdl.FullScreenOpeningScale;
+    Sdl.FullScreenOpeningScale = 0;
+    // Without a window manager there is no frame to wait for.
+    if (Sdl.ConnectionFd >= 0 && X11HasWindowManager()) Sdl.FrameLookUntilMs = MonotonicMs() + 5000;
+    Sdl.MayHaveEvents = true;
   }
   Layout();
 }
@@ -352,7 +388,7 @@ bool UseWindowDisplay(int scale, bool fullscreen, std::string& error) {
   const char* x11 = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   if (!asked && !(x11 && *x11) && !(wayland && *wayland)) {
-    error = "cannot open a window: DISPLAY is not set";
+    error = "cannot open a window: DISPLAY is not set (start momiro on the desktop, or set DISPLAY to the display to use)";
     return false;
   }
   // Only X11 where no Wayland display is named, so that SDL neither tries Wayland (whose
@@ -368,7 +404,7 @@ bool UseWindowDisplay(int scale, bool fullscreen, std::string& error) {
   const char* driver = SDL_GetCurrentVideoDriver();
   if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
     if (asked && SDL_strcasecmp(asked, driver) == 0)
-      error = std::string("cannot open a window: the video driver ") + driver + " (SDL_VIDEODRIVER) shows none";
+      error = std::string("cannot open a window: the video driver ") + driver + " (SDL_VIDEODRIVER) shows none (unset SDL_VIDEODRIVER)";
     else
       error = "cannot open a window on " + DisplayName() + ": no display answers there";
     SDL_Quit();
@@ -390,10 +426,12 @@ bool UseWindowDisplay(int scale, bool fullscreen, std::string& error) {
     return false;
   }
   SDL_SetWindowMinimumSize(Sdl.Window, ScreenWidth, ScreenHeight);
+  if (knowsArea) Sdl.OpeningArea = usable;
   if (knowsArea && !fullscreen) {
     Sdl.OpeningScale = scale;
-    Sdl.OpeningArea = usable;
     FitFrame();
+  } else if (knowsArea) {
+    Sdl.FullScreenOpeningScale = scale;
   }
   SDL_StartTextInput();
   Sdl.ConnectionFd = X11ConnectionFd(Sdl.Window);

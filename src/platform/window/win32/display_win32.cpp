@@ -401,6 +401,11 @@ bool UseWindowDisplay(int scale, bool fullscreen, std::string& error) {
 void CloseDisplay() {
   if (W.Handle) {
     SetConsoleCtrlHandler(ConsoleControl, FALSE);
+    // Destroyed without being hidden first: hiding it (DestroyWindow does, for a visible
+    // window) makes wine's X11 driver wait up to two seconds for a window manager to say it
+    // has withdrawn the window, and with none (a bare X server, a kiosk) nobody does. The
+    // style bit alone changes nothing on the screen; the window goes with DestroyWindow.
+    SetWindowLongPtrW(W.Handle, GWL_STYLE, GetWindowLongPtrW(W.Handle, GWL_STYLE) & ~static_cast<LONG_PTR>(WS_VISIBLE));
     DestroyWindow(W.Handle);
     W = {};
     UnregisterClassW(ClassName, GetModuleHandleW(nullptr));
