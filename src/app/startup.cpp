@@ -73,4 +73,7 @@ void Startup() {
   CreateMainWindow();
   CreateSettingsWindow();
   ShowMainWindow();
+  // The window's first readings are exchanges: the first steps of the loop complete them
+  // before anything else of the start-up (a recovery question) comes on the screen.
+  while (ExchangeUnderWay()) RunLoopStep();
 }

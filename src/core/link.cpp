@@ -252,10 +252,15 @@ int StartReading(int channel) {
   Link.Channel = channel;
   Link.SentMs = now;
   Link.DeadlineMs = NowMs() + ReplyWaitMs;
-  // A port the loop cannot wait on (the simulated box) may have the reply at once.
+  // A port the loop cannot wait on (the simulated box) may have the reply at once; where its
+  // waits take no time, a reply within its wait is there at once and one later is given up.
   if (const SerialWaitable port = SerialWaitSource(); port.Fd < 0 && port.Event == nullptr) {
     uint8_t bytes[ReplyBufferBytes];
     int got = 0;
+    if (SerialWaitsTakeNoTime()) {
+      const int err = SerialReceiveSome(bytes, ReplyBufferBytes, got, ReplyWaitMs);
+      return FinishReading(err, bytes, got);
+    }
     if (SerialReceiveSome(bytes, ReplyBufferBytes, got, 0) == 0 && got > 0) return FinishReading(0, bytes, got);
     Link.DeadlineMs = NowMs() + ReplyWaitMs;
   }
@@ -266,27 +271,15 @@ bool ReadingUnderWay() { return Link.Busy; }
 
 int64_t ReadingDeadlineMs() { return Link.DeadlineMs; }
 
-int LookForReading(int64_t waitMs) {
+int64_t ReadingReplyDueMs() { return Link.Busy ? SerialNextByteMs() : -1; }
+
+// What has come is taken first: a reply there by the end of its wait is the reading.
+int LookForReading() {
   if (!Link.Busy) return -1;
-  const int64_t now = NowMs();
-  const int64_t left = Link.DeadlineMs - now;
-  if (left <= 0) return FinishReading(ErrDeviceTimeout, nullptr, 0);
-  const int64_t wait = std::min(std::max<int64_t>(waitMs, 0), left);
   uint8_t bytes[ReplyBufferBytes];
   int got = 0;
-  int err = SerialReceiveSome(bytes, ReplyBufferBytes, got, static_cast<int>(wait));
+  const int err = SerialReceiveSome(bytes, ReplyBufferBytes, got, 0);
   if (err != ErrDeviceTimeout) return FinishReading(err, bytes, got);
-  // A wait that took no time on the program's clock (a virtual clock that does not count
-  // the line's waits) shows that the slices would never end: the rest is waited at once.
-  if (wait > 0 && NowMs() == now) {
-    if (wait < left) err = SerialReceiveSome(bytes, ReplyBufferBytes, got, static_cast<int>(left));
-    return FinishReading(err, bytes, got);
-  }
+  if (NowMs() >= Link.DeadlineMs) return FinishReading(ErrDeviceTimeout, nullptr, 0);
   return ReadingPending;
-}
-
-int ReadChannel(int channel) {
-  int reading = StartReading(channel);
-  while (reading == ReadingPending) reading = LookForReading(ReplyWaitMs);
-  return reading;
 }

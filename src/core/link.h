@@ -21,31 +21,31 @@ void SetPortPrompt(PortPrompt prompt);
 // the box. NotConnected is 0 afterwards when the box identified itself, -1 otherwise.
 void OpenSensorLink();
 // A reading is an exchange: StartReading sends the command of the channel and the event
-// loop completes it (LookForReading) once the port has a byte or the reply's wait is over;
-// the link itself never waits for the loop. The result is the reading byte 0..255, or -1
-// when no reading came: the reply did not come within its wait, came with more bytes than
-// the one a reading is, or the command was not sent because the line was not quiet, another
-// exchange was under way, or the channel is resting after replies that did not come (see
-// link.cpp).
+// loop completes it (LookForReading) once the port has a byte, its reply is due or the
+// reply's wait is over; the link itself never waits. The result is the reading byte 0..255,
+// or -1 when no reading came: the reply did not come within its wait, came with more bytes
+// than the one a reading is, or the command was not sent because the line was not quiet,
+// another exchange was under way, or the channel is resting after replies that did not
+// come (see link.cpp).
 constexpr int ReadingPending = -2;
 // The reading, -1, or ReadingPending when the command went out and its reply is on its way
-// (a reply that is there at once, the simulated box's, is taken at once).
+// (a reply that is there at once, the simulated box's, is taken at once; where the line's
+// waits take no time on the clock, one that comes within its wait is too).
 int StartReading(int channel);
 bool ReadingUnderWay();
 int64_t ReadingDeadlineMs();  // when the reply's wait ends (on NowMs's clock)
-// Takes the reply when it has come, waiting for it at most waitMs here (0: only look; the
-// loop that waited on the port's descriptor looks without waiting). Where the line's waits
-// take no time on the clock (the simulated box on the virtual clock) the rest of the wait is
-// waited at once. ReadingPending while the reply is still on its way and its wait not over.
-int LookForReading(int64_t waitMs);
+// When the reply is due where the port has no descriptor to wait on (the simulated box), or
+// -1: the loop then looks at the deadline, or when the port's descriptor is readable.
+int64_t ReadingReplyDueMs();
+// Takes the reply when it has come, without waiting; ReadingPending while it is still on
+// its way and its wait not over.
+int LookForReading();
 // The port had bytes while no exchange was under way: a late reply, or noise. They are
 // dropped, and the line must stay quiet before the next command.
 void TakeStrayBytes();
 // The event loop waits on the port between the exchanges and calls TakeStrayBytes when
 // bytes come: the link then need not look at the line before each command itself.
 void SetStrayBytesTakenByLoop(bool taken);
-// StartReading and its whole wait here (the tests, and the tools without an event loop).
-int ReadChannel(int channel);
 // Forgets the quiet times and the resting channels (a fresh start of the program).
 void ResetLinkTiming();
 // Texts of the port-number dialog (UTF-8).

@@ -67,18 +67,12 @@ int StartReadingKeepingLink(int channel) {
   return Watched(StartReading(channel));
 }
 
-int LookForReadingKeepingLink(int64_t waitMs) { return Watched(LookForReading(waitMs)); }
+int LookForReadingKeepingLink() { return Watched(LookForReading()); }
 
 void TakeStrayBytesKeepingLink() {
   if (L.Lost) return;
   TakeStrayBytes();
   if (SerialDeviceGone()) LoseLink();
-}
-
-int ReadChannelKeepingLink(int channel) {
-  int reading = StartReadingKeepingLink(channel);
-  while (reading == ReadingPending) reading = LookForReadingKeepingLink(ReplyWaitMs);
-  return reading;
 }
 
 bool LinkLost() { return L.Lost; }

@@ -63,7 +63,9 @@ struct SamplingTicks {
   MainControls C;
   ReadingTexts TempTexts, PressTexts;
   bool TempShown = false, PressShown = false;  // each display has shown a reading
-  int AwaitedReading = 0;  // the reading the loop's wait has brought (ReadingPending until then)
+  // The reading under way: what shows it, and what runs after that.
+  bool (*ShowAwaited)(int reading) = nullptr;
+  AfterReading ThenAwaited = nullptr;
   // Whether the port waits for the first Start (a recording opened to be looked at). Set by
   // start-up before the main window exists, so its creation keeps it.
   bool LinkDeferred = false;
@@ -88,14 +90,14 @@ void ClearNeverShown(ControlId display, bool shown) {
 
 void WatchTheLine() {
   SetStrayBytesTakenByLoop(false);
-  SetLoopWatch({[] {
-                  // Asked only by a loop that waits on the port: it sees what comes between
-                  // the exchanges.
-                  SetStrayBytesTakenByLoop(true);
-                  const SerialWaitable port = SerialWaitSource();
-                  return WaitOn{port.Fd, port.Event, false};
-                },
-                TakeStrayBytesKeepingLink});
+  AddLoopSource({[] {
+                   // Asked only by a loop that waits on the port: it sees what comes between
+                   // the exchanges.
+                   SetStrayBytesTakenByLoop(true);
+                   const SerialWaitable port = SerialWaitSource();
+                   return WaitOn{port.Fd, port.Event, false};
+                 },
+                 TakeStrayBytesKeepingLink});
 }
 
 std::string BindSamplingControls() {
@@ -119,27 +121,17 @@ void ShowPressure(float p) {
   DrawPressureColumn(shown);
 }
 
+namespace {
+
+WaitOn PortSource() {
+  const SerialWaitable port = SerialWaitSource();
+  return WaitOn{port.Fd, port.Event, false};
+}
+
 // A reading that did not come leaves the reading, the display and the instrument as they
 // were: the box being slow for a moment must not show as a jump to the table's first entry.
 // A display that has never shown a reading shows nothing rather than its initial text.
-namespace {
-
-// The reading's exchange: the command goes out here, and the loop waits for the reply.
-int Reading(int channel) {
-  int reading = StartReadingKeepingLink(channel);
-  if (reading != ReadingPending) return reading;
-  T.AwaitedReading = ReadingPending;
-  AwaitInLoop({ReadingDeadlineMs(), [](int64_t waitMs) {
-                 T.AwaitedReading = LookForReadingKeepingLink(waitMs);
-                 return T.AwaitedReading != ReadingPending;
-               }});
-  return T.AwaitedReading;
-}
-
-}  // namespace
-
-bool ReadTemperatureTick() {
-  const int reading = T.LinkDeferred ? -1 : Reading(1);
+bool ShowTemperatureReading(int reading) {
   if (reading < 0) {
     ClearNeverShown(T.C.Text1, T.TempShown);
     RefreshWindowTitle();  // the box may be gone
@@ -154,8 +146,7 @@ bool ReadTemperatureTick() {
   return true;
 }
 
-bool ReadPressureTick() {
-  const int reading = T.LinkDeferred ? -1 : Reading(2);
+bool ShowPressureReading(int reading) {
   if (reading < 0) {
     ClearNeverShown(T.C.Text3, T.PressShown);
     RefreshWindowTitle();
@@ -169,6 +160,35 @@ bool ReadPressureTick() {
   ShowPressure(p);
   return true;
 }
+
+void Shown(bool (*show)(int), int reading, AfterReading then) {
+  const bool read = show(reading);
+  if (then) then(read);
+}
+
+// The reading's exchange: the command goes out here, and the loop completes it once the
+// reply has come or its wait is over.
+void Reading(int channel, bool (*show)(int), AfterReading then) {
+  const int reading = T.LinkDeferred ? -1 : StartReadingKeepingLink(channel);
+  if (reading != ReadingPending) {
+    Shown(show, reading, then);
+    return;
+  }
+  T.ShowAwaited = show;
+  T.ThenAwaited = then;
+  AwaitExchange({PortSource, ReadingReplyDueMs, ReadingDeadlineMs, [] {
+                   const int reading = LookForReadingKeepingLink();
+                   if (reading == ReadingPending) return false;
+                   Shown(T.ShowAwaited, reading, T.ThenAwaited);
+                   return true;
+                 }});
+}
+
+}  // namespace
+
+void ReadTemperatureTick(AfterReading then) { Reading(1, ShowTemperatureReading, then); }
+
+void ReadPressureTick(AfterReading then) { Reading(2, ShowPressureReading, then); }
 
 void RecordPressure(float p) {
   StorePressureSample(p);
@@ -236,8 +256,7 @@ void DeferSensorLink() { T.LinkDeferred = true; }
 void ConnectDeferredSensorLink() {
   if (!T.LinkDeferred) return;
   ConnectSensorLink();
-  ReadTemperatureTick();
-  ReadPressureTick();
+  ReadTemperatureTick([](bool) { ReadPressureTick(); });
 }
 
 void PauseSampling() {

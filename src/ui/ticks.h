@@ -5,9 +5,12 @@
 
 #include <string>
 
-// The reading ticks return whether a reading came.
-bool ReadTemperatureTick();  // Timer1
-bool ReadPressureTick();     // Timer4
+// The reading ticks send the channel's command and show the reading once the event loop has
+// its reply (at once where the reply is there at once: the simulated box); then, when
+// given, runs after that with whether a reading came.
+using AfterReading = void (*)(bool read);
+void ReadTemperatureTick(AfterReading then = nullptr);  // Timer1
+void ReadPressureTick(AfterReading then = nullptr);     // Timer4
 void SampleTick();           // Timer2
 void EndAlarmMessage();      // Timer3
 // Checks the alarms when they are due, showing the message of every one that fired.

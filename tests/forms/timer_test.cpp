@@ -208,10 +208,10 @@ TEST_F(TimerTest, TheLoopPresentsBeforeEveryWait) {
 
 }  // namespace
 
-// A handler that leaves a wait for something outside (the sensor link's reply) to the loop:
-// the other timers fire on their grid meanwhile, a timer whose handler waits too is held and
-// fires once right after, input that came is delivered once the handler has returned, and a
-// close request ends the program inside the wait.
+// A handler that leaves an exchange with something outside (the sensor link's reply) to the
+// loop: the other timers fire on their grid meanwhile, a timer whose handler waits too is
+// held and fires once right after, input that came is delivered once the exchange has ended,
+// and a close request ends the program inside it.
 namespace serving {
 
 int64_t ClickedAt = -1;
@@ -235,17 +235,17 @@ bool Poll(InputEvent& event) {
   return false;
 }
 
-// A quarter second of waiting left to the loop, for a source that waits itself (as the
-// simulated box's timed waits do): each look takes the time it is given.
+// A quarter second's exchange left to the loop, with no source to wait on: it ends at its
+// deadline, and its handler returns at once.
 int64_t WaitEnd = 0;
 void WaitingHandler(ControlId self) {
   Record(self);
   WaitEnd = NowMs() + 250;
-  AwaitInLoop({WaitEnd, [](int64_t waitMs) {
-                 if (NowMs() < WaitEnd) AdvanceVirtualClock(std::min(waitMs, WaitEnd - NowMs()));
-                 return NowMs() >= WaitEnd;
-               }});
-  Fires.push_back({"end of the wait", NowMs()});
+  AwaitExchange({nullptr, nullptr, [] { return WaitEnd; }, [] {
+                   if (NowMs() < WaitEnd) return false;
+                   Fires.push_back({"end of the wait", NowMs()});
+                   return true;
+                 }});
 }
 
 }  // namespace serving

@@ -48,6 +48,12 @@ struct SerialWaitable {
   void* Event = nullptr;
 };
 SerialWaitable SerialWaitSource();
+// For a port without a descriptor (the simulated box): when its next byte comes, on NowMs's
+// clock (-1: none on its way, or a port whose bytes the loop waits for on its descriptor).
+int64_t SerialNextByteMs();
+// The port's waits take no time on the clock (the simulated box on a virtual clock that
+// does not count its waits): a reply that comes within its wait is there at once.
+bool SerialWaitsTakeNoTime();
 void SerialClose();
 bool SerialIsOpen();
 // The open port's device is no longer there (a send or receive failed with 52: a USB adapter
@@ -83,6 +89,8 @@ struct SerialBackend {
   // Up to cap bytes in one go, waiting at most waitMs for the first; unset: Receive byte by byte.
   int (*ReceiveSome)(uint8_t* bytes, int cap, int& got, int waitMs) = nullptr;
   SerialWaitable (*WaitSource)() = nullptr;  // unset: none
+  int64_t (*NextByteMs)() = nullptr;         // unset: -1
+  bool (*WaitsTakeNoTime)() = nullptr;       // unset: false
 };
 // Puts another backend on the port (the simulated box does, sim/simbox.h), closing the port.
 void UseSerialBackend(const SerialBackend& backend);

@@ -199,30 +199,27 @@ int TermiosSend(uint8_t byte) {
   }
 }
 
-// One read for whatever has come; a poll only when nothing has.
+// One read for whatever has come. The readings never have the driver wait (waitMs 0: the
+// loop waits on the port's descriptor); the box's identification at the opening still
+// waits here for each byte. With VMIN 0 a read of a quiet line returns 0, as does one of a
+// line that hung up: a terminal that hung up refuses the question how much has come.
 int TermiosReceiveSome(uint8_t* bytes, int cap, int& got, int waitMs) {
   got = 0;
   const int64_t deadline = RealMs() + waitMs;
-  bool polledReadable = false;
   for (;;) {
     const ssize_t n = read(Port.Fd, bytes, static_cast<size_t>(cap));
     if (n > 0) {
       got = static_cast<int>(n);
       return 0;
     }
-    if (n < 0 && errno != EAGAIN && errno != EINTR) return ErrorFromErrno(errno);
-    // Readable but nothing to read: the other end hung up, and no byte will ever come.
-    if (n == 0 && polledReadable) return ErrBadFileName;
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno != EAGAIN) return ErrorFromErrno(errno);
+    int waiting = 0;
+    if (ioctl(Port.Fd, FIONREAD, &waiting) != 0 && errno == EIO) return ErrBadFileName;
     const int64_t left = deadline - RealMs();
-    // Out of time: one look without waiting still tells a line that hung up (the loop
-    // that saw the port "readable" asks with no wait) from one that is only quiet.
-    if (left <= 0 && polledReadable) return ErrDeviceTimeout;
+    if (left <= 0) return ErrDeviceTimeout;
     pollfd p{Port.Fd, POLLIN, 0};
-    const int ready = poll(&p, 1, static_cast<int>(std::max<int64_t>(left, 0)));
-    if (ready == 0) return ErrDeviceTimeout;
-    if (ready > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) && !(p.revents & POLLIN))
-      return ErrBadFileName;
-    polledReadable = ready > 0 && (p.revents & POLLIN);
+    if (poll(&p, 1, static_cast<int>(left)) == 0) return ErrDeviceTimeout;
   }
 }
 

@@ -38,7 +38,7 @@ void ExpectTheWaitEndsForTheEventOnly(HANDLE port) {
   const auto start = Clock::now();
   for (auto spent = Clock::duration{}; spent < std::chrono::milliseconds(200); spent = Clock::now() - start) {
     WaitOn on{-1, port, false};
-    backend.WaitEventOr(event, 200 - std::chrono::duration_cast<std::chrono::milliseconds>(spent).count(), on);
+    backend.WaitEventOr(event, 200 - std::chrono::duration_cast<std::chrono::milliseconds>(spent).count(), &on, 1);
     EXPECT_FALSE(on.Readable);
   }
   // The read has ended: the wait of five seconds ends at once, with no input event.
@@ -46,7 +46,7 @@ void ExpectTheWaitEndsForTheEventOnly(HANDLE port) {
   WaitOn on{-1, port, false};
   const auto woken = Clock::now();
   bool input = true;
-  while (!on.Readable && Clock::now() - woken < std::chrono::seconds(5)) input = backend.WaitEventOr(event, 5000, on);
+  while (!on.Readable && Clock::now() - woken < std::chrono::seconds(5)) input = backend.WaitEventOr(event, 5000, &on, 1);
   EXPECT_TRUE(on.Readable);
   EXPECT_FALSE(input);
   EXPECT_LT(Clock::now() - woken, std::chrono::seconds(1));
