@@ -107,7 +107,6 @@ void RefreshWindowTitle() {
 // for days, and this is no part of reading. What must show at once refreshes the title
 // itself (a sample stored, a start or stop, a reading that failed).
 void KeepingTick() {
-  FinishPicture();
   if (--K.TicksUntilKeeping > 0) return;
   K.TicksUntilKeeping = KeepingEveryTicks;
   SyncRecordingLogWhenDue();

@@ -305,3 +305,36 @@ TEST_F(TimerTest, ACloseRequestEndsTheProgramInsideAWait) {
   EXPECT_EQ(Fires.size(), 1u) << "the wait did not end";
   PollCloseAt = -1;
 }
+
+// The step that never blocks: it runs what is due and says when the next thing is.
+namespace {
+
+int Ticks = 0;
+int64_t Deadline = 0;
+
+class DueWorkTest : public FormsTest {};
+
+TEST_F(DueWorkTest, RunsWhatIsDueAndSaysWhenTheNextThingIs) {
+  CreateWindow(MainWindow);
+  EXPECT_EQ(RunDueWork(), -1) << "nothing runs";
+  Ticks = 0;
+  OnEvent(Ctl("Momiro", "Timer2"), Event::Timer, [](ControlId) { ++Ticks; });
+  SetProperty(Ctl("Momiro", "Timer2"), Prop::Interval, 100);
+  SetProperty(Ctl("Momiro", "Timer2"), Prop::Enabled, -1);
+  EXPECT_EQ(RunDueWork(), 100);
+  AdvanceVirtualClock(60);
+  EXPECT_EQ(RunDueWork(), 40);
+  EXPECT_EQ(Ticks, 0);
+  AdvanceVirtualClock(40);
+  EXPECT_EQ(RunDueWork(), 100);
+  EXPECT_EQ(Ticks, 1);
+  // An exchange's time counts as well; its end comes before the timers due then.
+  Deadline = NowMs() + 30;
+  AwaitExchange({nullptr, nullptr, [] { return Deadline; }, [] { return NowMs() >= Deadline; }});
+  EXPECT_EQ(RunDueWork(), 30);
+  AdvanceVirtualClock(30);
+  RunDueWork();
+  EXPECT_FALSE(ExchangeUnderWay());
+}
+
+}  // namespace

@@ -1,13 +1,15 @@
 // The waits of the Windows backends end for the serial port's read: the window's one
 // MsgWaitForMultipleObjectsEx as it does for a message (skipped where no window can be
-// opened), and the headless sleep.
+// opened), and the headless sleep; and both for the loop's wake-up set by another thread.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <string>
+#include <thread>
 
+#include "platform/os/wait.h"
 #include "platform/window/display.h"
 
 namespace {
@@ -59,6 +61,33 @@ TEST(HeadlessOnWindows, TheSleepEndsWhenThePortsReadHasEnded) {
   const HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   ExpectTheWaitEndsForTheEventOnly(event);
   CloseHandle(event);
+}
+
+void ExpectAnotherThreadToWakeTheWait() {
+  const DisplayBackend& backend = CurrentDisplayBackend();
+  ASSERT_NE(backend.WaitEventOr, nullptr);
+  WaitOn wake = LoopWakeSource();
+  ASSERT_NE(wake.Event, nullptr);
+  std::thread waker([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    WakeLoop();
+  });
+  const auto start = Clock::now();
+  InputEvent event;
+  while (!wake.Readable && Clock::now() - start < std::chrono::seconds(5)) backend.WaitEventOr(event, 5000, &wake, 1);
+  waker.join();
+  EXPECT_TRUE(wake.Readable);
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(1));
+  TakeLoopWake();
+  WaitOn again = LoopWakeSource();
+  EXPECT_FALSE(WaitForSources(&again, 1, 0)) << "the wake-up stayed set once taken";
+}
+
+TEST_F(Win32Window, AnotherThreadWakesTheWindowsWait) { ExpectAnotherThreadToWakeTheWait(); }
+
+TEST(HeadlessOnWindows, AnotherThreadWakesTheSleep) {
+  UseHeadlessDisplay();
+  ExpectAnotherThreadToWakeTheWait();
 }
 
 }  // namespace

@@ -1,0 +1,155 @@
+// The loop's one wait on the real clock (POSIX: a pipe stands for the port): its wake-up from another thread, its sources, an
+// exchange left to it, and the step that never blocks.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "forms/test_backend.h"
+#include "platform/os/exit.h"
+#include "platform/os/wait.h"
+
+using namespace formstest;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int64_t MsSince(Clock::time_point t) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count();
+}
+
+std::atomic<int> Woken{0};
+std::atomic<bool> CloseAsked{false};
+
+// A window whose close request comes from another thread, which wakes the loop for it.
+bool WindowWaitOr(InputEvent& event, int64_t timeoutMs, WaitOn* sources, int count) {
+  if (!CloseAsked) WaitForSources(sources, count, timeoutMs);
+  if (!CloseAsked) return false;
+  event = InputEvent{};
+  event.Type = InputEvent::CloseRequest;
+  return true;
+}
+int Readable = 0;
+int LookedAt = 0;
+int Pipe[2] = {-1, -1};
+int64_t Deadline = 0;
+int64_t EndedAt = -1;
+
+// The headless backend on the real clock, with a timer five seconds away: any wait that
+// ends sooner was ended by what the test did.
+class LoopTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    UseRealClock();
+    SetGraphicsMode();
+    ResetForms();
+    UseHeadlessDisplay();
+    CreateWindow(MainWindow);
+    SetProperty(Ctl("Momiro", "Timer2"), Prop::Interval, 5000);
+    SetProperty(Ctl("Momiro", "Timer2"), Prop::Enabled, -1);
+    Woken = 0;
+    Readable = LookedAt = 0;
+    ASSERT_EQ(pipe(Pipe), 0);
+    fcntl(Pipe[0], F_SETFL, O_NONBLOCK);
+  }
+  void TearDown() override {
+    ResetForms();
+    close(Pipe[0]);
+    close(Pipe[1]);
+  }
+  // Runs the loop's steps until done() or five seconds; the ms it took.
+  template <typename Done>
+  static int64_t StepUntil(Done done) {
+    const auto start = Clock::now();
+    while (!done() && MsSince(start) < 5000) RunLoopStep();
+    return MsSince(start);
+  }
+  static void Later(int ms, void (*what)()) {
+    std::thread([ms, what] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+      what();
+    }).detach();
+  }
+};
+
+TEST_F(LoopTest, AnotherThreadWakesTheLoop) {
+  OnLoopWake([] { ++Woken; });
+  LoopWakeSource();  // made by the loop's first wait
+  Later(30, WakeLoop);
+  const int64_t ms = StepUntil([] { return Woken > 0; });
+  EXPECT_EQ(Woken, 1);
+  EXPECT_LT(ms, 1000) << "the wake-up did not end the wait";
+}
+
+TEST_F(LoopTest, ASourceThatBecomesReadableIsServed) {
+  AddLoopSource({[] { return WaitOn{Pipe[0], nullptr, false}; }, [] {
+                   char byte;
+                   while (read(Pipe[0], &byte, 1) == 1) ++Readable;
+                 }});
+  Later(30, [] { [[maybe_unused]] auto n = write(Pipe[1], "xy", 2); });
+  const int64_t ms = StepUntil([] { return Readable > 0; });
+  EXPECT_EQ(Readable, 2);
+  EXPECT_LT(ms, 1000);
+}
+
+// A reading whose reply never comes: the loop waits on its source until its deadline, and a
+// close request during it is acted on at once.
+TEST_F(LoopTest, ACloseRequestIsHandledAtOnceDuringAnExchange) {
+  SetCloseHandler([] { throw ProgramExit{0}; });
+  DisplayBackend backend = CurrentDisplayBackend();
+  backend.WaitEventOr = WindowWaitOr;
+  SetDisplayBackend(backend);
+  CloseAsked = false;
+  Deadline = NowMs() + 1000;
+  AwaitExchange({[] { return WaitOn{Pipe[0], nullptr, false}; }, nullptr, [] { return Deadline; }, [] {
+                   ++LookedAt;
+                   return NowMs() >= Deadline;
+                 }});
+  Later(30, [] {
+    CloseAsked = true;
+    WakeLoop();
+  });
+  const auto start = Clock::now();
+  try {
+    StepUntil([] { return false; });
+    ADD_FAILURE() << "the close request was not acted on";
+  } catch (const ProgramExit&) {
+  }
+  EXPECT_LT(MsSince(start), 130) << "the close waited for the exchange";
+  EXPECT_TRUE(ExchangeUnderWay());
+}
+
+TEST_F(LoopTest, AnExchangeEndsWhenItsSourceIsReadableOrItsTimeIsUp) {
+  SetProperty(Ctl("Momiro", "Timer2"), Prop::Interval, 400);  // the step after the end is short
+  Deadline = NowMs() + 3000;
+  AwaitExchange({[] { return WaitOn{Pipe[0], nullptr, false}; }, nullptr, [] { return Deadline; }, [] {
+                   ++LookedAt;
+                   char byte;
+                   return read(Pipe[0], &byte, 1) == 1 || NowMs() >= Deadline;
+                 }});
+  Later(40, [] { [[maybe_unused]] auto n = write(Pipe[1], "r", 1); });
+  const int64_t ms = StepUntil([] { return !ExchangeUnderWay(); });
+  EXPECT_LT(ms, 1000) << "the readable source did not end the wait";
+  EXPECT_GE(LookedAt, 1);
+  // Without a byte: at its deadline.
+  Deadline = NowMs() + 120;
+  EndedAt = -1;
+  const int64_t began = NowMs();
+  AwaitExchange({[] { return WaitOn{Pipe[0], nullptr, false}; }, nullptr, [] { return Deadline; }, [] {
+                   char byte;
+                   if (read(Pipe[0], &byte, 1) != 1 && NowMs() < Deadline) return false;
+                   EndedAt = NowMs();
+                   return true;
+                 }});
+  StepUntil([] { return !ExchangeUnderWay(); });
+  EXPECT_GE(EndedAt - began, 120);
+  EXPECT_LT(EndedAt - began, 200);
+}
+
+}  // namespace
+
