@@ -37,6 +37,8 @@ struct LinkTiming {
   int64_t SentMs = 0;
   int64_t DeadlineMs = 0;
   int64_t QuietUntilMs = 0;   // no command before then
+  bool AwaitingClear = false;  // the command waits for clear-to-send (Busy too)
+  int64_t ClearUntilMs = 0, NextClearLookMs = 0;
   int Turn = 0;               // the channel whose turn it is after a quiet (0: either)
   int64_t FreeSinceMs = -1;   // when the line was first found free for the other channel
   // When the commands of replies that did not come went out, oldest first (a ring).
@@ -141,6 +143,10 @@ constexpr int64_t RestMs = 1000;
 constexpr int64_t TurnKeptMs = 400;
 // Enough for a reply and what comes with it in one read: more than one byte is no reading.
 constexpr int ReplyBufferBytes = 64;
+// Clear-to-send before a reading's command: waited for a second (the original port's
+// "CS1000"), looked at this often.
+constexpr int64_t ClearToSendWaitMs = 1000;
+constexpr int64_t ClearToSendLookMs = 10;
 
 void Rest(Channel& ch, int64_t sentMs) { ch.NextCommandMs = sentMs + RestMs; }
 
@@ -226,30 +232,22 @@ void TakeStrayBytes() {
   if (const int dropped = SerialDiscardInput(); dropped > 0) SawStrayBytes(dropped);
 }
 
-int StartReading(int channel) {
-  if (Link.Busy || channel < 1 || channel > 2) return -1;
-  Channel& ch = Link.Channels[channel];
-  if (!Link.Setup.LoopTakesStrayBytes)
-    if (const int dropped = SerialDiscardInput(); dropped > 0) SawStrayBytes(dropped);
+namespace {
+
+// Clear-to-send stayed down for its second: the whole port rests a second after it, so a
+// box switched off costs the line every other second only.
+void RestThePort() {
+  for (Channel& c : Link.Channels) c.NextCommandMs = NowMs() + RestMs;
+}
+
+// The channel's command, once the line is clear to send.
+int SendReadCommand() {
   const int64_t now = NowMs();
-  if (now < Link.QuietUntilMs || now < ch.NextCommandMs) return -1;
-  if (OldestMissed(now) >= 0) return -1;  // a late reply may still come
-  if (Link.Turn != 0 && Link.Turn != channel) {
-    if (Link.FreeSinceMs < 0) Link.FreeSinceMs = now;
-    const Channel& other = Link.Channels[Link.Turn];
-    if (now < Link.FreeSinceMs + TurnKeptMs && now >= other.NextCommandMs) return -1;
-  }
-  Link.Turn = 0;
-  Link.FreeSinceMs = -1;
-  if (const int err = SerialSend(ReadCommand(channel)); err != 0) {
-    // Clear-to-send down held the command a second without lending the time: the whole
-    // port rests a second after it, so the program gets every other second to itself.
-    if (err == ErrDeviceTimeout)
-      for (Channel& c : Link.Channels) c.NextCommandMs = NowMs() + RestMs;
+  if (const int err = SerialSend(ReadCommand(Link.Channel)); err != 0) {
+    if (err == ErrDeviceTimeout) RestThePort();
     return -1;
   }
   Link.Busy = true;
-  Link.Channel = channel;
   Link.SentMs = now;
   Link.DeadlineMs = NowMs() + ReplyWaitMs;
   // A port the loop cannot wait on (the simulated box) may have the reply at once; where its
@@ -267,15 +265,62 @@ int StartReading(int channel) {
   return ReadingPending;
 }
 
-bool ReadingUnderWay() { return Link.Busy; }
+}  // namespace
 
-int64_t ReadingDeadlineMs() { return Link.DeadlineMs; }
+int StartReading(int channel) {
+  if (Link.Busy || channel < 1 || channel > 2) return -1;
+  Channel& ch = Link.Channels[channel];
+  if (!Link.Setup.LoopTakesStrayBytes)
+    if (const int dropped = SerialDiscardInput(); dropped > 0) SawStrayBytes(dropped);
+  const int64_t now = NowMs();
+  if (now < Link.QuietUntilMs || now < ch.NextCommandMs) return -1;
+  if (OldestMissed(now) >= 0) return -1;  // a late reply may still come
+  if (Link.Turn != 0 && Link.Turn != channel) {
+    if (Link.FreeSinceMs < 0) Link.FreeSinceMs = now;
+    const Channel& other = Link.Channels[Link.Turn];
+    if (now < Link.FreeSinceMs + TurnKeptMs && now >= other.NextCommandMs) return -1;
+  }
+  Link.Turn = 0;
+  Link.FreeSinceMs = -1;
+  Link.Channel = channel;
+  if (!SerialClearToSend()) {
+    // Clear-to-send is down: the command waits for it, at most a second, as an exchange of
+    // the loop's (looked at every ClearToSendLookMs), so the program keeps its time.
+    Link.Busy = true;
+    Link.AwaitingClear = true;
+    Link.ClearUntilMs = now + ClearToSendWaitMs;
+    Link.NextClearLookMs = now + ClearToSendLookMs;
+    return ReadingPending;
+  }
+  return SendReadCommand();
+}
 
-int64_t ReadingReplyDueMs() { return Link.Busy ? SerialNextByteMs() : -1; }
+int64_t ReadingDeadlineMs() { return Link.AwaitingClear ? Link.ClearUntilMs : Link.DeadlineMs; }
+
+int64_t ReadingReplyDueMs() {
+  if (!Link.Busy) return -1;
+  return Link.AwaitingClear ? Link.NextClearLookMs : SerialNextByteMs();
+}
 
 // What has come is taken first: a reply there by the end of its wait is the reading.
 int LookForReading() {
   if (!Link.Busy) return -1;
+  if (Link.AwaitingClear) {
+    const int64_t now = NowMs();
+    if (SerialClearToSend()) {
+      Link.AwaitingClear = false;
+      Link.Busy = false;
+      return SendReadCommand();
+    }
+    if (now < Link.ClearUntilMs) {
+      Link.NextClearLookMs = now + ClearToSendLookMs;
+      return ReadingPending;
+    }
+    Link.AwaitingClear = false;
+    Link.Busy = false;
+    RestThePort();
+    return -1;
+  }
   uint8_t bytes[ReplyBufferBytes];
   int got = 0;
   const int err = SerialReceiveSome(bytes, ReplyBufferBytes, got, 0);
@@ -283,3 +328,4 @@ int LookForReading() {
   if (NowMs() >= Link.DeadlineMs) return FinishReading(ErrDeviceTimeout, nullptr, 0);
   return ReadingPending;
 }
+bool ReadingUnderWay() { return Link.Busy; }

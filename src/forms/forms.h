@@ -135,8 +135,7 @@ void RunEventLoop();
 // their handler until answered; nothing else nests a loop).
 void RunLoopStep();
 // The loop's step that never blocks, for a host that waits in its own way (a browser's
-// event loop): delivers input held during an exchange, completes an exchange whose time has
-// come, fires the due timers and presents; returns how long until the next thing is due (ms;
+// event loop): completes an exchange whose time has come, fires the due timers and presents; returns how long until the next thing is due (ms;
 // 0: at once; -1: nothing but input and the sources). The host delivers input with
 // DeliverInput and calls it again by then.
 int64_t RunDueWork();
@@ -155,8 +154,8 @@ int64_t MsUntilNextTimer();
 // work) and returns true, or false while it is still under way. Meanwhile the handler's
 // timer stays busy and fires next on its grid after the end; the other timers flagged
 // FlagTimerWaits are held (and fire once, right after); the other timers fire at their
-// times; the window is presented; a close request is acted on and other input is held until
-// the end. One exchange at a time.
+// times; the window is presented and its input delivered as it comes (a dialog it opens runs
+// the loop, and the exchange ends there). One exchange at a time.
 struct LoopExchange {
   WaitOn (*Source)() = nullptr;       // what to wait on now (nullptr or none: the times only)
   int64_t (*ReplyDueMs)() = nullptr;  // when a reply comes, where that is known (-1: not)

@@ -84,7 +84,6 @@ struct Toolkit {
   std::vector<OpenDialog> Dialogs;  // innermost last
 
   // The loop (forms_loop.cpp).
-  std::deque<InputEvent> HeldInput;  // came during an exchange; given once it has ended
   bool Exchanging = false;           // an exchange is under way (AwaitExchange)
   unsigned ExchangesStarted = 0;
   LoopExchange Exchange;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <deque>
 #include <vector>
 
 #include "platform/os/exit.h"
@@ -65,9 +64,6 @@ namespace {
 // The timers due by now, in due order.
 void FireTimersDueBy(int64_t now) {
   for (;;) {
-    // Input held during an exchange goes first once it has ended: the timers still due
-    // fire after it.
-    if (!Forms.HeldInput.empty() && !Forms.Exchanging) return;
     ControlId next = -1;
     for (ControlId id : TimerIds()) {
       const Control& c = Forms.Controls[id];
@@ -186,13 +182,9 @@ bool LookAtExchange() {
   return true;
 }
 
-// Input that came: a close request is acted on at once, anything else waits for the end of
-// an exchange (it could open a dialog on top of a half-done reading), in its order.
-void TakeInput(const InputEvent& event) {
-  if (Forms.Exchanging && event.Type != InputEvent::CloseRequest) Forms.HeldInput.push_back(event);
-  else if (!Forms.HeldInput.empty() && event.Type != InputEvent::CloseRequest) Forms.HeldInput.push_back(event);
-  else DeliverInput(event);
-}
+// Input is delivered as it comes, also during an exchange: the window answers while a reply
+// or clear-to-send is awaited. A dialog it opens runs the loop, which ends the exchange there.
+void TakeInput(const InputEvent& event) { DeliverInput(event); }
 
 void RunWakeHandlers() {
   TakeLoopWake();
@@ -292,11 +284,7 @@ void WaitOnce(int64_t timeoutMs) {
 
 }  // namespace
 
-namespace {
-
-// RunDueWork, and whether it delivered held input (the loop's step then waits no more).
-int64_t DueWork(bool& delivered) {
-  delivered = false;
+int64_t RunDueWork() {
   const DisplayBackend& backend = Backend();
   // A reply that has come is taken before the timers due at the same moment; an exchange
   // whose time is up ends after them.
@@ -310,13 +298,6 @@ int64_t DueWork(bool& delivered) {
     if (Forms.Exchanging && NowMs() >= Forms.Exchange.DeadlineMs()) LookAtExchange();
   }
   if (backend.Present) backend.Present();
-  if (!Forms.HeldInput.empty() && !Forms.Exchanging) {
-    const InputEvent event = Forms.HeldInput.front();
-    Forms.HeldInput.pop_front();
-    delivered = true;
-    DeliverInput(event);
-    return 0;
-  }
   int64_t next = MsUntilNextTimer();
   if (const int64_t look = ExchangeLookMs(); look >= 0) {
     const int64_t in = std::max<int64_t>(0, look - NowMs());
@@ -325,18 +306,7 @@ int64_t DueWork(bool& delivered) {
   return next;
 }
 
-}  // namespace
-
-int64_t RunDueWork() {
-  bool delivered = false;
-  return DueWork(delivered);
-}
-
-void RunLoopStep() {
-  bool delivered = false;
-  const int64_t next = DueWork(delivered);
-  if (!delivered) WaitOnce(next);
-}
+void RunLoopStep() { WaitOnce(RunDueWork()); }
 
 void AwaitExchange(const LoopExchange& exchange) {
   ++Forms.ExchangesStarted;

@@ -210,8 +210,8 @@ TEST_F(TimerTest, TheLoopPresentsBeforeEveryWait) {
 
 // A handler that leaves an exchange with something outside (the sensor link's reply) to the
 // loop: the other timers fire on their grid meanwhile, a timer whose handler waits too is
-// held and fires once right after, input that came is delivered once the exchange has ended,
-// and a close request ends the program inside it.
+// held and fires once right after, input is delivered as it comes, and a close request ends
+// the program inside it.
 namespace serving {
 
 int64_t ClickedAt = -1;
@@ -277,10 +277,11 @@ TEST_F(TimerTest, AHandlerThatWaitsLendsItsTime) {
   std::vector<Fired> during;
   for (const Fired& f : Fires)
     if (f.At >= 1000 && f.At <= 1260) during.push_back(f);
-  // Timer4 was due at 1024 and 1088 ... while Timer1 waited: it fires once, at the end.
+  // Timer4 was due at 1024 and 1088 ... while Timer1 waited: it fires once, at the end. The
+  // click is answered when it comes (the backend is looked at every 50 ms on this clock).
   const std::vector<Fired> expected{{"Momiro.Timer1", 1000},   {"Momiro.Timer2", 1000},
-                                    {"Momiro.Timer2", 1100},   {"Momiro.Timer2", 1200},
-                                    {"end of the wait", 1250}, {"click", 1250},
+                                    {"Momiro.Timer2", 1100},   {"click", 1150},
+                                    {"Momiro.Timer2", 1200},   {"end of the wait", 1250},
                                     {"Momiro.Timer4", 1250}};
   EXPECT_EQ(during, expected);
 }

@@ -129,6 +129,11 @@ SerialWaitable SerialWaitSource() {
   return S.Backend->WaitSource();
 }
 
+bool SerialClearToSend() {
+  if (!S.PortOpen || !S.Backend->ClearToSend) return true;
+  return S.Backend->ClearToSend();
+}
+
 int64_t SerialNextByteMs() {
   if (!S.PortOpen || !S.Backend->NextByteMs) return -1;
   return S.Backend->NextByteMs();

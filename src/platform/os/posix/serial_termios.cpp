@@ -105,6 +105,15 @@ bool ClearToSend() {
   return (lines & TIOCM_CTS) != 0;
 }
 
+// Without waiting: asked at most once a second while it stays up.
+bool ClearToSendNow() {
+  if (Port.Lines.Refused || RealMs() < Port.Lines.NextAskMs) return true;
+  if (!ClearToSend()) return false;
+  Port.Lines.NextAskMs = RealMs() + AskClearToSendEveryMs;
+  return true;
+}
+
+// The opening's sends still wait for it here (a reading's command has waited in the loop).
 int WaitClearToSend() {
   if (Port.Lines.Refused || RealMs() < Port.Lines.NextAskMs) return 0;
   const int64_t deadline = RealMs() + ClearToSendWaitMs;
@@ -238,7 +247,9 @@ void TermiosClose() {
 }  // namespace
 
 const SerialBackend DeviceBackend = {TermiosOpen, TermiosSend, TermiosReceive, TermiosClose,
-                                     TermiosReceiveSome, [] { return SerialWaitable{Port.Fd, nullptr}; }};
+                                     TermiosReceiveSome, [] { return SerialWaitable{Port.Fd, nullptr}; },
+                                     nullptr,            nullptr,
+                                     ClearToSendNow};
 
 void SetDeviceMapping(const std::map<int, std::string>& mapping) { Port.Mapping = mapping; }
 

@@ -114,6 +114,16 @@ bool ClearToSend() {
   return (status & MS_CTS_ON) != 0;
 }
 
+// Without waiting: asked at most once a second while it stays up.
+bool ClearToSendNow() {
+  OpenPort& p = S.Port;
+  if (p.LinesRefused || RealMs() < p.NextAskMs) return true;
+  if (!ClearToSend()) return false;
+  p.NextAskMs = RealMs() + AskClearToSendEveryMs;
+  return true;
+}
+
+// The opening's sends still wait for it here (a reading's command has waited in the loop).
 int WaitClearToSend() {
   OpenPort& p = S.Port;
   if (p.LinesRefused || RealMs() < p.NextAskMs) return 0;
@@ -324,8 +334,11 @@ std::wstring CommDeviceName(const std::string& path) {
   return name.rfind(L"\\\\", 0) == 0 ? name : L"\\\\.\\" + name;
 }
 
-const SerialBackend DeviceBackend = {Win32Open, Win32Send, Win32Receive, Win32Close, Win32ReceiveSome,
-                                     [] { return SerialWaitable{-1, S.Port.Read.hEvent}; }};
+const SerialBackend DeviceBackend = {Win32Open,      Win32Send,
+                                     Win32Receive,   Win32Close,
+                                     Win32ReceiveSome, [] { return SerialWaitable{-1, S.Port.Read.hEvent}; },
+                                     nullptr,        nullptr,
+                                     ClearToSendNow};
 
 void SetDeviceMapping(const std::map<int, std::string>& mapping) { S.Mapping = mapping; }
 

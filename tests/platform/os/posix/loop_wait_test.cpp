@@ -9,7 +9,10 @@
 #include <chrono>
 #include <thread>
 
+#include "core/link.h"
 #include "forms/test_backend.h"
+#include "platform/os/serial.h"
+#include "sim/simbox.h"
 #include "platform/os/exit.h"
 #include "platform/os/wait.h"
 
@@ -153,3 +156,91 @@ TEST_F(LoopTest, AnExchangeEndsWhenItsSourceIsReadableOrItsTimeIsUp) {
 
 }  // namespace
 
+// A port whose clear-to-send stays down: each reading's command waits for it a second, in the
+// loop, and the window's input is answered within 100 ms throughout.
+namespace {
+
+std::atomic<int64_t> PostedAtMs{-1};  // a key is waiting since then (MonotonicMs)
+int64_t SlowestAnswerMs = 0;
+int Answers = 0, Sent = 0, Readings = 0, Missed = 0;
+
+bool KeyWaitOr(InputEvent& event, int64_t timeoutMs, WaitOn* sources, int count) {
+  if (PostedAtMs.load() < 0) WaitForSources(sources, count, timeoutMs);
+  if (PostedAtMs.load() < 0) return false;
+  event = InputEvent{};
+  event.Type = InputEvent::KeyDown;
+  event.KeyCode = KeyF12;
+  return true;
+}
+
+const SerialBackend DownLine = {
+    [](int) { return 0; },
+    [](uint8_t) {
+      ++Sent;
+      return 0;
+    },
+    [](uint8_t&, int) { return ErrDeviceTimeout; },
+    [] {},
+    [](uint8_t*, int, int& got, int) {
+      got = 0;
+      return ErrDeviceTimeout;
+    },
+    [] { return SerialWaitable{Pipe[0], nullptr}; },
+    nullptr,
+    nullptr,
+    [] { return false; },
+};
+
+void ReadingTick(ControlId) {
+  if (const int reading = StartReading(1); reading != ReadingPending) {
+    ++(reading < 0 ? Missed : Readings);
+    return;
+  }
+  AwaitExchange({[] { return WaitOn{Pipe[0], nullptr, false}; }, ReadingReplyDueMs, ReadingDeadlineMs, [] {
+                   const int reading = LookForReading();
+                   if (reading == ReadingPending) return false;
+                   ++(reading < 0 ? Missed : Readings);
+                   return true;
+                 }});
+}
+
+TEST_F(LoopTest, TheWindowAnswersWhileClearToSendStaysDown) {
+  UseSerialBackend(DownLine);
+  ResetLinkTiming();
+  ASSERT_EQ(SerialOpen(1), 0);
+  DisplayBackend backend = CurrentDisplayBackend();
+  backend.WaitEventOr = KeyWaitOr;
+  SetDisplayBackend(backend);
+  Sent = Readings = Missed = Answers = 0;
+  SlowestAnswerMs = 0;
+  SetCommandKeyHandler([](int) {
+    const int64_t posted = PostedAtMs.exchange(-1);
+    if (posted < 0) return;
+    SlowestAnswerMs = std::max(SlowestAnswerMs, MonotonicMs() - posted);
+    ++Answers;
+  });
+  OnEvent(Ctl("Momiro", "Timer1"), Event::Timer, ReadingTick);
+  SetProperty(Ctl("Momiro", "Timer1"), Prop::Interval, 100);
+  SetProperty(Ctl("Momiro", "Timer1"), Prop::Enabled, -1);
+  std::atomic<bool> typing{true};
+  std::thread typist([&typing] {
+    while (typing) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      int64_t none = -1;
+      if (PostedAtMs.compare_exchange_strong(none, MonotonicMs())) WakeLoop();
+    }
+  });
+  const int64_t waited = StepUntil([] { return Missed >= 1; });
+  StepUntil([] { return Missed >= 2; });
+  typing = false;
+  typist.join();
+  SerialClose();
+  UseSimulatedBox();
+  EXPECT_GE(waited, 1000) << "the command did not wait its second for clear-to-send";
+  EXPECT_LT(waited, 1200);
+  EXPECT_EQ(Sent, 0) << "a command went out while clear-to-send was down";
+  EXPECT_GT(Answers, 20);
+  EXPECT_LT(SlowestAnswerMs, 100) << "a key waited for the clear-to-send wait";
+}
+
+}  // namespace
