@@ -13,10 +13,12 @@ allowed=(
   "platform/window/sdl/display_sdl.cpp:the window's wait for the X connection and the loop's sources (poll)"
   "platform/window/win32/display_win32.cpp:the window's wait for its messages and the loop's sources (MsgWaitForMultipleObjectsEx)"
   "app/script.cpp:the script backend's wait: a script's sleep takes real time as well"
-  # Not yet exchanges of the loop: the box's identification at the opening and the
-  # clear-to-send wait before a send still wait in the drivers.
-  "platform/os/posix/serial_termios.cpp:the identification's reads and the clear-to-send wait (not yet in the loop)"
-  "platform/os/win32/serial_win32.cpp:the identification's reads and the clear-to-send wait (not yet in the loop)"
+  # Not yet in the loop: the opening's sends (three zeros and the identify command) still
+  # wait for clear-to-send in the drivers, as does a send whose output queue is full; a
+  # receive given a wait of its own waits there too, which only the drivers' tests ask for
+  # (the program's readings and identifications never do).
+  "platform/os/posix/serial_termios.cpp:the opening's clear-to-send wait, a full output queue, a receive's own wait (its tests)"
+  "platform/os/win32/serial_win32.cpp:the opening's clear-to-send wait, a receive's own wait (its tests)"
 )
 pattern='(\bpoll|\bppoll|\bselect|\bpselect|\bSleep|\bSleepEx|sleep_for|sleep_until|\busleep|\bnanosleep|\bclock_nanosleep|WaitFor[A-Za-z]*Object[A-Za-z]*|MsgWait[A-Za-z]*)[[:space:]]*\('
 status=0

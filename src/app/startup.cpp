@@ -70,6 +70,9 @@ void Startup() {
   SetPortPrompt(AskWithInputBox);
   if (RecordingToOpenWaits()) DeferSensorLink();
   else ConnectSensorLink();
+  // The box's identification is an exchange: the first steps of the loop complete it (the
+  // window answers meanwhile) before the main window is made.
+  while (ExchangeUnderWay()) RunLoopStep();
   CreateMainWindow();
   CreateSettingsWindow();
   ShowMainWindow();

@@ -38,6 +38,14 @@ struct LinkTiming {
   int64_t DeadlineMs = 0;
   int64_t QuietUntilMs = 0;   // no command before then
   bool AwaitingClear = false;  // the command waits for clear-to-send (Busy too)
+  struct {
+    bool Busy = false;
+    int Matched = 0;            // bytes of the reply that were right
+    int64_t DeadlineMs = 0;     // for the next byte
+    bool Guarded = false;       // started under the error guard
+    bool DiscardsAfter = false;  // the opening's: sets NotConnected, drops what is left
+    bool Identified = false;
+  } Id;                         // the identification under way (StartIdentification)
   int64_t ClearUntilMs = 0, NextClearLookMs = 0;
   int Turn = 0;               // the channel whose turn it is after a quiet (0: either)
   int64_t FreeSinceMs = -1;   // when the line was first found free for the other channel
@@ -79,15 +87,6 @@ void OpenPortAskingForAnother() {
 
 }  // namespace
 
-bool BoxIdentified() {
-  for (int i = 0; IdentificationText[i] != 0; ++i) {
-    uint8_t byte = 0;
-    if (GuardedFailure(SerialReceive(byte))) return false;
-    if (byte != static_cast<uint8_t>(IdentificationText[i])) return false;
-  }
-  return true;
-}
-
 void SetPortPrompt(PortPrompt prompt) { Link.Setup.AskForPort = prompt; }
 
 void OpenSensorLink() {
@@ -103,12 +102,56 @@ void OpenSensorLink() {
   }
   for (int i = 1; i < OpeningZeros; ++i) GuardedFailure(SerialSend(OpeningZero));
   GuardedFailure(SerialSend(IdentifyCommand));
-  if (BoxIdentified()) State.NotConnected = 0;
-  // What is left of a wrong identification is no late reply: it does not make the line
-  // count as noisy for the first reading.
-  SerialDiscardInput();
+  StartIdentification(true);
   RemoveErrorGuard();
 }
+
+namespace {
+
+bool EndIdentification(bool identified) {
+  Link.Id.Busy = false;
+  Link.Id.Identified = identified;
+  if (Link.Id.DiscardsAfter) {
+    State.NotConnected = identified ? 0 : -1;
+    // What is left of a wrong identification is no late reply: it does not make the line
+    // count as noisy for the first reading.
+    SerialDiscardInput();
+  }
+  return true;
+}
+
+}  // namespace
+
+bool StartIdentification(bool opening) {
+  Link.Id.DiscardsAfter = opening;
+  Link.Id.Busy = true;
+  Link.Id.Matched = 0;
+  Link.Id.Guarded = ErrorGuardInstalled();
+  Link.Id.DeadlineMs = NowMs() + ReplyWaitMs;
+  return LookForIdentification();
+}
+
+bool LookForIdentification() {
+  if (!Link.Id.Busy) return true;
+  const bool atOnce = SerialWaitsTakeNoTime();
+  while (IdentificationText[Link.Id.Matched] != 0) {
+    uint8_t byte = 0;
+    const int err = SerialReceiveWithin(byte, atOnce ? ReplyWaitMs : 0);
+    if (err == ErrDeviceTimeout && !atOnce && NowMs() < Link.Id.DeadlineMs) return false;
+    if (err != 0) {
+      if (Link.Id.Guarded) State.LastError = err;
+      return EndIdentification(false);
+    }
+    if (byte != static_cast<uint8_t>(IdentificationText[Link.Id.Matched])) return EndIdentification(false);
+    ++Link.Id.Matched;
+    Link.Id.DeadlineMs = NowMs() + ReplyWaitMs;
+  }
+  return EndIdentification(true);
+}
+
+bool IdentificationUnderWay() { return Link.Id.Busy; }
+
+bool IdentifiedBox() { return Link.Id.Identified; }
 
 namespace {
 
@@ -268,7 +311,7 @@ int SendReadCommand() {
 }  // namespace
 
 int StartReading(int channel) {
-  if (Link.Busy || channel < 1 || channel > 2) return -1;
+  if (Link.Busy || Link.Id.Busy || channel < 1 || channel > 2) return -1;
   Channel& ch = Link.Channels[channel];
   if (!Link.Setup.LoopTakesStrayBytes)
     if (const int dropped = SerialDiscardInput(); dropped > 0) SawStrayBytes(dropped);
@@ -295,9 +338,13 @@ int StartReading(int channel) {
   return SendReadCommand();
 }
 
-int64_t ReadingDeadlineMs() { return Link.AwaitingClear ? Link.ClearUntilMs : Link.DeadlineMs; }
+int64_t ReadingDeadlineMs() {
+  if (Link.Id.Busy) return Link.Id.DeadlineMs;
+  return Link.AwaitingClear ? Link.ClearUntilMs : Link.DeadlineMs;
+}
 
 int64_t ReadingReplyDueMs() {
+  if (Link.Id.Busy) return SerialNextByteMs();
   if (!Link.Busy) return -1;
   return Link.AwaitingClear ? Link.NextClearLookMs : SerialNextByteMs();
 }

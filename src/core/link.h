@@ -8,17 +8,29 @@
 
 #include "core/protocol.h"
 
-// Reads the reply to the identify command up to the first byte that is wrong or missing;
-// under the error guard a failed receive is stored in LastError.
-bool BoxIdentified();
+// The box's identification is an exchange as a reading is: once the identify command has
+// gone out, StartIdentification reads the reply up to the first byte that is wrong or
+// missing, each byte awaited ReplyWaitMs after the one before; the event loop completes it
+// (LookForIdentification) once the port has a byte, the next byte is due or its wait is
+// over. Where the line's waits take no time on the clock it ends at once. Under the error
+// guard (as it was when it started) a byte that did not come is stored in LastError.
+// True once it has ended (IdentifiedBox then says how); false while under way. The
+// opening's (OpenSensorLink) sets NotConnected at its end and drops what is left of a wrong
+// reply.
+bool StartIdentification(bool opening = false);
+bool LookForIdentification();
+bool IdentificationUnderWay();
+bool IdentifiedBox();
 
 // How the link asks the user for another port number: shows the prompt under the title and
 // returns the typed text ("" when cancelled). The application sets it before OpenSensorLink.
 using PortPrompt = std::string (*)(std::string_view prompt, std::string_view title);
 void SetPortPrompt(PortPrompt prompt);
 
-// Opens COM<Port>, asking for another port number while it cannot be opened, and identifies
-// the box. NotConnected is 0 afterwards when the box identified itself, -1 otherwise.
+// Opens COM<Port>, asking for another port number while it cannot be opened, and starts the
+// box's identification. NotConnected is 0 once the box identified itself, -1 otherwise (and
+// while the identification is under way: IdentificationUnderWay, completed by the loop
+// through LookForIdentification or, for a reading tick, LookForReading).
 void OpenSensorLink();
 // A reading is an exchange: StartReading sends the command of the channel and the event
 // loop completes it (LookForReading) once the port has a byte, its reply is due or the
@@ -33,7 +45,8 @@ constexpr int ReadingPending = -2;
 // waits take no time on the clock, one that comes within its wait is too).
 int StartReading(int channel);
 bool ReadingUnderWay();
-int64_t ReadingDeadlineMs();  // when the reply's wait ends (on NowMs's clock)
+// When the reply's wait ends (on NowMs's clock); of an identification under way as well.
+int64_t ReadingDeadlineMs();
 // When the reply is due where the port has no descriptor to wait on (the simulated box), or
 // -1: the loop then looks at the deadline, or when the port's descriptor is readable.
 int64_t ReadingReplyDueMs();

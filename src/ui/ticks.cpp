@@ -66,6 +66,7 @@ struct SamplingTicks {
   // The reading under way: what shows it, and what runs after that.
   bool (*ShowAwaited)(int reading) = nullptr;
   AfterReading ThenAwaited = nullptr;
+  void (*ThenConnected)() = nullptr;  // after the box's identification
   // Whether the port waits for the first Start (a recording opened to be looked at). Set by
   // start-up before the main window exists, so its creation keeps it.
   bool LinkDeferred = false;
@@ -245,18 +246,36 @@ void EndAlarmMessage() {
   SetProperty(T.C.Settei, Prop::Visible, -1);
 }
 
-void ConnectSensorLink() {
-  T.LinkDeferred = false;
-  OpenSensorLink();
+namespace {
+
+void SayWhetherConnected() {
   if (State.NotConnected != 0) PrintStatusLine("もみろが接続されていません!");
+  if (T.ThenConnected) T.ThenConnected();
+}
+
+}  // namespace
+
+void ConnectSensorLink(void (*then)()) {
+  T.LinkDeferred = false;
+  T.ThenConnected = then;
+  OpenSensorLink();
+  if (!IdentificationUnderWay()) {
+    SayWhetherConnected();
+    return;
+  }
+  // The box's identification is an exchange the loop completes.
+  AwaitExchange({PortSource, ReadingReplyDueMs, ReadingDeadlineMs, [] {
+                   if (!LookForIdentification()) return false;
+                   SayWhetherConnected();
+                   return true;
+                 }});
 }
 
 void DeferSensorLink() { T.LinkDeferred = true; }
 
 void ConnectDeferredSensorLink() {
   if (!T.LinkDeferred) return;
-  ConnectSensorLink();
-  ReadTemperatureTick([](bool) { ReadPressureTick(); });
+  ConnectSensorLink([] { ReadTemperatureTick([](bool) { ReadPressureTick(); }); });
 }
 
 void PauseSampling() {

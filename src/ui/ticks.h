@@ -26,8 +26,9 @@ void RecordTemperature(float v);  // degC
 void ShowTemperature(float v);  // degC
 void ShowPressure(float p);     // hPa
 // Opens the sensor link as the start-up does: the port prompt while the port cannot be
-// opened, the box's identification, and the start-up line when the box is not connected.
-void ConnectSensorLink();
+// opened, the box's identification (an exchange the loop completes), and the start-up line
+// when the box is not connected; then, when given, runs after that.
+void ConnectSensorLink(void (*then)() = nullptr);
 // A saved recording is looked at, often where no box is (the staff room, at home): the port
 // stays closed, and the reading ticks leave the line alone, until the first Start connects.
 void DeferSensorLink();

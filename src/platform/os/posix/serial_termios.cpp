@@ -208,9 +208,8 @@ int TermiosSend(uint8_t byte) {
   }
 }
 
-// One read for whatever has come. The readings never have the driver wait (waitMs 0: the
-// loop waits on the port's descriptor); the box's identification at the opening still
-// waits here for each byte. With VMIN 0 a read of a quiet line returns 0, as does one of a
+// One read for whatever has come. The program never has the driver wait (waitMs 0: the
+// loop waits on the port's descriptor); a wait of its own is for the driver's tests. With VMIN 0 a read of a quiet line returns 0, as does one of a
 // line that hung up: a terminal that hung up refuses the question how much has come.
 int TermiosReceiveSome(uint8_t* bytes, int cap, int& got, int waitMs) {
   got = 0;

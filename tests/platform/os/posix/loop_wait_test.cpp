@@ -10,6 +10,8 @@
 #include <thread>
 
 #include "core/link.h"
+#include "core/ondo.h"
+#include "core/protocol.h"
 #include "forms/test_backend.h"
 #include "platform/os/serial.h"
 #include "sim/simbox.h"
@@ -241,6 +243,72 @@ TEST_F(LoopTest, TheWindowAnswersWhileClearToSendStaysDown) {
   EXPECT_EQ(Sent, 0) << "a command went out while clear-to-send was down";
   EXPECT_GT(Answers, 20);
   EXPECT_LT(SlowestAnswerMs, 100) << "a key waited for the clear-to-send wait";
+}
+
+}  // namespace
+
+// A box that identifies itself slowly (a byte every 200 ms, within each byte's wait): the
+// identification is an exchange of the loop, and the window's input is answered within
+// 100 ms throughout.
+namespace {
+
+int PipeReceive(uint8_t& byte, int) { return read(Pipe[0], &byte, 1) == 1 ? 0 : ErrDeviceTimeout; }
+
+const SerialBackend SlowBox = {
+    [](int) { return 0; },
+    [](uint8_t) { return 0; },
+    PipeReceive,
+    [] {},
+    [](uint8_t* bytes, int cap, int& got, int) {
+      const ssize_t n = read(Pipe[0], bytes, static_cast<size_t>(cap));
+      got = n > 0 ? static_cast<int>(n) : 0;
+      return got > 0 ? 0 : ErrDeviceTimeout;
+    },
+    [] { return SerialWaitable{Pipe[0], nullptr}; },
+};
+
+TEST_F(LoopTest, TheWindowAnswersWhileTheBoxIdentifiesSlowly) {
+  UseSerialBackend(SlowBox);
+  SetPortPrompt(nullptr);
+  DisplayBackend backend = CurrentDisplayBackend();
+  backend.WaitEventOr = KeyWaitOr;
+  SetDisplayBackend(backend);
+  Answers = 0;
+  SlowestAnswerMs = 0;
+  SetCommandKeyHandler([](int) {
+    const int64_t posted = PostedAtMs.exchange(-1);
+    if (posted < 0) return;
+    SlowestAnswerMs = std::max(SlowestAnswerMs, MonotonicMs() - posted);
+    ++Answers;
+  });
+  std::thread box([] {
+    for (const char* c = IdentificationText; *c; ++c) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      [[maybe_unused]] auto n = write(Pipe[1], c, 1);
+    }
+  });
+  std::atomic<bool> typing{true};
+  std::thread typist([&typing] {
+    while (typing) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      int64_t none = -1;
+      if (PostedAtMs.compare_exchange_strong(none, MonotonicMs())) WakeLoop();
+    }
+  });
+  OpenSensorLink();
+  EXPECT_TRUE(IdentificationUnderWay()) << "the opening waited for the reply itself";
+  AwaitExchange({[] { return WaitOn{Pipe[0], nullptr, false}; }, ReadingReplyDueMs, ReadingDeadlineMs,
+                 LookForIdentification});
+  const int64_t took = StepUntil([] { return !ExchangeUnderWay(); });
+  box.join();
+  typing = false;
+  typist.join();
+  SerialClose();
+  UseSimulatedBox();
+  EXPECT_EQ(State.NotConnected, 0) << "the slow box did not identify itself";
+  EXPECT_GE(took, 1000);
+  EXPECT_GT(Answers, 20);
+  EXPECT_LT(SlowestAnswerMs, 100) << "a key waited for the identification";
 }
 
 }  // namespace
