@@ -271,15 +271,12 @@ void WaitOnce(int64_t timeoutMs) {
     AfterWait(w);
     return;
   }
-  // A backend that waits on its input only: the sources are waited on in short slices, the
-  // input looked at between them.
-  if (w.Count == 0) {
-    if (backend.WaitEvent(event, timeoutMs)) TakeInput(event);
-    return;
-  }
-  WaitForSources(w.On, w.Count, timeoutMs < 0 ? ServeEveryMs : std::min(timeoutMs, ServeEveryMs));
+  // A backend that waits on its input only (a browser's): its own wait, cut to short slices
+  // while there are sources besides the wake-up, and a look at the sources after it.
+  const int64_t wait = w.Count > 1 ? (timeoutMs < 0 ? ServeEveryMs : std::min(timeoutMs, ServeEveryMs)) : timeoutMs;
+  if (backend.WaitEvent(event, wait)) TakeInput(event);
+  WaitForSources(w.On, w.Count, 0);
   AfterWait(w);
-  if (backend.WaitEvent(event, 0)) TakeInput(event);
 }
 
 }  // namespace

@@ -47,9 +47,10 @@ struct DisplayBackend {
   // Presents what changed since the last call: UpdateTextPlane(), then TakeDirtyRect();
   // nothing when nothing did. A backend that shows nothing only empties the dirty rectangle.
   void (*Present)() = nullptr;
-  // Takes one input event that has already come, without waiting (a close request above all),
-  // while a handler waits (the toolkit's ServeWhileHandlerWaits). Unset: no input is looked
-  // at then; a scripted backend leaves it so, since its input is the program's waiting.
+  // Takes one input event that has already come, without waiting, while an exchange is under
+  // way on the virtual clock (the loop moves the clock on and looks at the input between).
+  // Unset: no input is looked at then; a scripted backend leaves it so, since its input is
+  // the program's waiting.
   bool (*PollEvent)(InputEvent& event) = nullptr;
   // WaitEvent that also returns (false, their Readable set) as soon as one of the count
   // sources is readable (the loop's wake-up, the serial port's descriptor or its read's
