@@ -168,13 +168,10 @@ void Shown(bool (*show)(int), int reading, AfterReading then) {
 }
 
 // The reading's exchange: the command goes out here, and the loop completes it once the
-// reply has come or its wait is over.
-void Reading(int channel, bool (*show)(int), AfterReading then) {
+// reply has come or its wait is over. The reading, or ReadingPending when the loop has it.
+int Reading(int channel, bool (*show)(int), AfterReading then) {
   const int reading = T.LinkDeferred ? -1 : StartReadingKeepingLink(channel);
-  if (reading != ReadingPending) {
-    Shown(show, reading, then);
-    return;
-  }
+  if (reading != ReadingPending) return reading;
   T.ShowAwaited = show;
   T.ThenAwaited = then;
   AwaitExchange({PortSource, ReadingReplyDueMs, ReadingDeadlineMs, [] {
@@ -183,13 +180,26 @@ void Reading(int channel, bool (*show)(int), AfterReading then) {
                    Shown(T.ShowAwaited, reading, T.ThenAwaited);
                    return true;
                  }});
+  return ReadingPending;
 }
 
 }  // namespace
 
-void ReadTemperatureTick(AfterReading then) { Reading(1, ShowTemperatureReading, then); }
+// A reply that is there at once is shown here, without the exchange's indirection: the
+// reading ticks run several times a second for days.
+void ReadTemperatureTick(AfterReading then) {
+  const int reading = Reading(1, ShowTemperatureReading, then);
+  if (reading == ReadingPending) return;
+  const bool read = ShowTemperatureReading(reading);
+  if (then) then(read);
+}
 
-void ReadPressureTick(AfterReading then) { Reading(2, ShowPressureReading, then); }
+void ReadPressureTick(AfterReading then) {
+  const int reading = Reading(2, ShowPressureReading, then);
+  if (reading == ReadingPending) return;
+  const bool read = ShowPressureReading(reading);
+  if (then) then(read);
+}
 
 void RecordPressure(float p) {
   StorePressureSample(p);
