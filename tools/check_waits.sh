@@ -13,12 +13,10 @@ allowed=(
   "platform/window/sdl/display_sdl.cpp:the window's wait for the X connection and the loop's sources (poll)"
   "platform/window/win32/display_win32.cpp:the window's wait for its messages and the loop's sources (MsgWaitForMultipleObjectsEx)"
   "app/script.cpp:the script backend's wait: a script's sleep takes real time as well"
-  # Not yet in the loop: the opening's sends (three zeros and the identify command) still
-  # wait for clear-to-send in the drivers, as does a send whose output queue is full; a
-  # receive given a wait of its own waits there too, which only the drivers' tests ask for
-  # (the program's readings and identifications never do).
-  "platform/os/posix/serial_termios.cpp:the opening's clear-to-send wait, a full output queue, a receive's own wait (its tests)"
-  "platform/os/win32/serial_win32.cpp:the opening's clear-to-send wait, a receive's own wait (its tests)"
+  # A receive given a wait of its own still waits in the termios driver: only the driver's
+  # tests ask for one (the program's readings, identifications and discards never do; the
+  # Windows driver's like wait goes through its table of system calls).
+  "platform/os/posix/serial_termios.cpp:a receive's own wait, which only the driver's tests ask for"
 )
 pattern='(\bpoll|\bppoll|\bselect|\bpselect|\bSleep|\bSleepEx|sleep_for|sleep_until|\busleep|\bnanosleep|\bclock_nanosleep|WaitFor[A-Za-z]*Object[A-Za-z]*|MsgWait[A-Za-z]*)[[:space:]]*\('
 status=0

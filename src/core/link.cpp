@@ -7,6 +7,7 @@
 #include "core/numtext.h"
 #include "core/ondo.h"
 #include "platform/os/clock.h"
+#include "platform/os/errors.h"
 #include "platform/os/serial.h"
 
 const char* const PortDialogTitle = "「もみろ」がつながっていません！";
@@ -21,6 +22,10 @@ namespace {
 
 // The commands whose replies did not come, remembered for the late bytes that may follow.
 constexpr int MissedKept = 64;
+// Clear-to-send before the opening and before a reading's command: waited for a second (the
+// original port's "CS1000") in the loop, looked at this often.
+constexpr int64_t ClearToSendWaitMs = 1000;
+constexpr int64_t ClearToSendLookMs = 10;
 
 struct Channel {
   int64_t NextCommandMs = 0;  // rests until then
@@ -37,7 +42,9 @@ struct LinkTiming {
   int64_t SentMs = 0;
   int64_t DeadlineMs = 0;
   int64_t QuietUntilMs = 0;   // no command before then
-  bool AwaitingClear = false;  // the command waits for clear-to-send (Busy too)
+  bool AwaitingClear = false;  // the command (or the opening) waits for clear-to-send
+  bool Opening = false;        // OpenSensorLink's opening waits for clear-to-send
+  bool Prompting = false;      // its port prompt is being answered
   struct {
     bool Busy = false;
     int Matched = 0;            // bytes of the reply that were right
@@ -69,19 +76,69 @@ void TellWhyThePortFailed(int port) {
   WriteErrorLine("momiro: COM" + std::to_string(port) + ": " + LastFailure());
 }
 
-void OpenPortAskingForAnother() {
+// The opening's clear-to-send wait has ended (the loop's look): whether the line came up.
+enum class OpeningClear { NotAsked, Came, StayedDown };
+
+// Opens COM<Port> and tests it with the first zero byte, asking for another port number
+// while it cannot be used, then sends the rest of the opening and starts the
+// identification. Clear-to-send is awaited before the first byte as an exchange of the
+// loop: false when the opening now waits for it (LookForOpening goes on), true when it went
+// on to the identification.
+bool OpenPortAskingForAnother(OpeningClear clear) {
   for (;;) {
-    State.LastError = 0;
-    if (State.Port < 1) State.Port = 1;
-    if (State.Port > 4) State.Port = 4;
-    GuardedFailure(SerialOpen(State.Port));
-    // The first zero byte also tests the port; to a port that did not open it fails with 52.
-    GuardedFailure(SerialSend(OpeningZero));
-    if (!PortUnusable(State.LastError)) return;
-    TellWhyThePortFailed(State.Port);
-    if (!Link.Setup.AskForPort) return;  // nobody to ask: the box stays not connected
-    const std::string answer = Link.Setup.AskForPort(PortDialogPrompt(State.Port), PortDialogTitle);
-    if (!answer.empty()) State.Port = RoundToInt(TextToNumber(answer));
+    if (clear == OpeningClear::NotAsked) {
+      State.LastError = 0;
+      if (State.Port < 1) State.Port = 1;
+      if (State.Port > 4) State.Port = 4;
+      GuardedFailure(SerialOpen(State.Port));
+      if (SerialIsOpen() && !SerialClearToSend()) {
+        Link.Opening = true;
+        Link.AwaitingClear = true;
+        Link.ClearUntilMs = NowMs() + ClearToSendWaitMs;
+        Link.NextClearLookMs = NowMs() + ClearToSendLookMs;
+        return false;
+      }
+    }
+    if (clear == OpeningClear::StayedDown)
+      GuardedFailure(Fail(ErrDeviceTimeout, "clear-to-send stayed down for a second (is the box switched on and its cable in?)"));
+    else
+      // The first zero byte also tests the port; to a port that did not open it fails with 52.
+      GuardedFailure(SerialSend(OpeningZero));
+    clear = OpeningClear::NotAsked;
+    if (PortUnusable(State.LastError)) {
+      TellWhyThePortFailed(State.Port);
+      if (Link.Setup.AskForPort) {
+        // The prompt runs the loop while it is answered: the opening is looked at then by
+        // nobody.
+        Link.Prompting = true;
+        struct Asked {
+          ~Asked() { Link.Prompting = false; }
+        } asked;
+        const std::string answer = Link.Setup.AskForPort(PortDialogPrompt(State.Port), PortDialogTitle);
+        if (!answer.empty()) State.Port = RoundToInt(TextToNumber(answer));
+        continue;
+      }
+      // Nobody to ask: the box stays not connected.
+    }
+    for (int i = 1; i < OpeningZeros; ++i) GuardedFailure(SerialSend(OpeningZero));
+    GuardedFailure(SerialSend(IdentifyCommand));
+    Link.Opening = false;
+    StartIdentification(true);
+    return true;
+  }
+}
+
+// The steps of the opening run under the error guard; the window closed while the prompt
+// waited ends the program, without it.
+bool GuardedOpening(OpeningClear clear) {
+  InstallErrorGuard();
+  try {
+    const bool on = OpenPortAskingForAnother(clear);
+    RemoveErrorGuard();
+    return on;
+  } catch (...) {
+    RemoveErrorGuard();
+    throw;
   }
 }
 
@@ -92,18 +149,23 @@ void SetPortPrompt(PortPrompt prompt) { Link.Setup.AskForPort = prompt; }
 void OpenSensorLink() {
   ResetLinkTiming();
   State.NotConnected = -1;
-  InstallErrorGuard();
-  try {
-    OpenPortAskingForAnother();
-  } catch (...) {
-    // The window was closed while the prompt waited: the program ends, without the guard.
-    RemoveErrorGuard();
-    throw;
+  GuardedOpening(OpeningClear::NotAsked);
+}
+
+bool OpeningUnderWay() { return Link.Opening || Link.Id.Busy; }
+
+bool LookForOpening() {
+  if (Link.Prompting) return false;
+  if (Link.Opening) {
+    const bool clear = SerialClearToSend();
+    if (!clear && NowMs() < Link.ClearUntilMs) {
+      Link.NextClearLookMs = NowMs() + ClearToSendLookMs;
+      return false;
+    }
+    Link.AwaitingClear = false;
+    if (!GuardedOpening(clear ? OpeningClear::Came : OpeningClear::StayedDown)) return false;
   }
-  for (int i = 1; i < OpeningZeros; ++i) GuardedFailure(SerialSend(OpeningZero));
-  GuardedFailure(SerialSend(IdentifyCommand));
-  StartIdentification(true);
-  RemoveErrorGuard();
+  return LookForIdentification();
 }
 
 namespace {
@@ -186,10 +248,6 @@ constexpr int64_t RestMs = 1000;
 constexpr int64_t TurnKeptMs = 400;
 // Enough for a reply and what comes with it in one read: more than one byte is no reading.
 constexpr int ReplyBufferBytes = 64;
-// Clear-to-send before a reading's command: waited for a second (the original port's
-// "CS1000"), looked at this often.
-constexpr int64_t ClearToSendWaitMs = 1000;
-constexpr int64_t ClearToSendLookMs = 10;
 
 void Rest(Channel& ch, int64_t sentMs) { ch.NextCommandMs = sentMs + RestMs; }
 
@@ -311,7 +369,7 @@ int SendReadCommand() {
 }  // namespace
 
 int StartReading(int channel) {
-  if (Link.Busy || Link.Id.Busy || channel < 1 || channel > 2) return -1;
+  if (Link.Busy || Link.Id.Busy || Link.Opening || channel < 1 || channel > 2) return -1;
   Channel& ch = Link.Channels[channel];
   if (!Link.Setup.LoopTakesStrayBytes)
     if (const int dropped = SerialDiscardInput(); dropped > 0) SawStrayBytes(dropped);
@@ -339,11 +397,14 @@ int StartReading(int channel) {
 }
 
 int64_t ReadingDeadlineMs() {
+  if (Link.Prompting) return INT64_MAX / 2;
   if (Link.Id.Busy) return Link.Id.DeadlineMs;
   return Link.AwaitingClear ? Link.ClearUntilMs : Link.DeadlineMs;
 }
 
 int64_t ReadingReplyDueMs() {
+  if (Link.Prompting) return -1;
+  if (Link.Opening) return Link.NextClearLookMs;
   if (Link.Id.Busy) return SerialNextByteMs();
   if (!Link.Busy) return -1;
   return Link.AwaitingClear ? Link.NextClearLookMs : SerialNextByteMs();

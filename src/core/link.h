@@ -27,11 +27,16 @@ bool IdentifiedBox();
 using PortPrompt = std::string (*)(std::string_view prompt, std::string_view title);
 void SetPortPrompt(PortPrompt prompt);
 
-// Opens COM<Port>, asking for another port number while it cannot be opened, and starts the
+// Opens COM<Port>, asking for another port number while it cannot be used, and starts the
 // box's identification. NotConnected is 0 once the box identified itself, -1 otherwise (and
 // while the identification is under way: IdentificationUnderWay, completed by the loop
 // through LookForIdentification or, for a reading tick, LookForReading).
 void OpenSensorLink();
+// The opening is an exchange too where clear-to-send is down when the port opens: it is
+// awaited a second in the loop before the first byte. Under way until the identification
+// has ended; LookForOpening (which never waits) is true once it has.
+bool OpeningUnderWay();
+bool LookForOpening();
 // A reading is an exchange: StartReading sends the command of the channel and the event
 // loop completes it (LookForReading) once the port has a byte, its reply is due or the
 // reply's wait is over; the link itself never waits. The result is the reading byte 0..255,

@@ -48,6 +48,11 @@ bool Reopen() {
   if (NowMs() < L.NextTryMs) return false;
   L.NextTryMs = NowMs() + ReopenEveryMs;
   if (SerialOpen(State.Port) != 0) return false;
+  // A line not clear to send is tried again a second later, as one whose send failed.
+  if (!SerialClearToSend()) {
+    SerialClose();
+    return false;
+  }
   bool sent = true;
   for (int i = 0; i < OpeningZeros; ++i) sent = sent && SerialSend(OpeningZero) == 0;
   sent = sent && SerialSend(IdentifyCommand) == 0;

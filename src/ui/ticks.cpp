@@ -269,13 +269,13 @@ void ConnectSensorLink(void (*then)()) {
   T.LinkDeferred = false;
   T.ThenConnected = then;
   OpenSensorLink();
-  if (!IdentificationUnderWay()) {
+  if (!OpeningUnderWay()) {
     SayWhetherConnected();
     return;
   }
-  // The box's identification is an exchange the loop completes.
+  // Clear-to-send and the box's identification are awaited in an exchange the loop completes.
   AwaitExchange({PortSource, ReadingReplyDueMs, ReadingDeadlineMs, [] {
-                   if (!LookForIdentification()) return false;
+                   if (!LookForOpening()) return false;
                    SayWhetherConnected();
                    return true;
                  }});

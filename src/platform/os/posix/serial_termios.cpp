@@ -13,14 +13,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
 
 #include "platform/os/serial.h"
 
 namespace {
 
-constexpr int ClearToSendWaitMs = 1000;  // "CS1000" of the original port options
-constexpr int ClearToSendPollMs = 10;
 
 int64_t RealMs() {
   using namespace std::chrono;
@@ -113,18 +110,6 @@ bool ClearToSendNow() {
   return true;
 }
 
-// The opening's sends still wait for it here (a reading's command has waited in the loop).
-int WaitClearToSend() {
-  if (Port.Lines.Refused || RealMs() < Port.Lines.NextAskMs) return 0;
-  const int64_t deadline = RealMs() + ClearToSendWaitMs;
-  while (!ClearToSend()) {
-    if (RealMs() >= deadline) return ErrDeviceTimeout;
-    std::this_thread::sleep_for(std::chrono::milliseconds(ClearToSendPollMs));
-  }
-  Port.Lines.NextAskMs = RealMs() + AskClearToSendEveryMs;
-  return 0;
-}
-
 int ConfigureRaw(int fd) {
   termios tio{};
   if (tcgetattr(fd, &tio) != 0) return ErrorFromErrno(errno);
@@ -190,21 +175,19 @@ int TermiosOpen(int port) {
   return 0;
 }
 
+// Clear-to-send has been awaited in the loop (SerialClearToSend) before the link sends; a
+// send never waits. An output queue that is full (the line has not taken a byte for
+// seconds) is a time-out.
 int TermiosSend(uint8_t byte) {
-  if (const int err = WaitClearToSend(); err != 0)
-    return Fail(err, "clear-to-send stayed down for a second (is the box switched on and its cable in?)");
-  const int64_t deadline = RealMs() + ClearToSendWaitMs;
   for (;;) {
     const ssize_t n = write(Port.Fd, &byte, 1);
     if (n == 1) return 0;
-    if (n < 0 && errno != EAGAIN && errno != EINTR) {
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno != EAGAIN) {
       Port.Lines.NextAskMs = 0;  // the next send asks the modem lines first
       return ErrorFromErrno(errno);
     }
-    const int64_t left = deadline - RealMs();
-    if (left <= 0) return ErrDeviceTimeout;
-    pollfd p{Port.Fd, POLLOUT, 0};
-    if (poll(&p, 1, static_cast<int>(left)) == 0) return ErrDeviceTimeout;
+    return Fail(ErrDeviceTimeout, "the line takes no byte (is the box switched on and its cable in?)");
   }
 }
 

@@ -312,3 +312,48 @@ TEST_F(LoopTest, TheWindowAnswersWhileTheBoxIdentifiesSlowly) {
 }
 
 }  // namespace
+
+// The opening on a port whose clear-to-send stays down: the second it is awaited before the
+// first byte is the loop's, and the window's input is answered within 100 ms throughout.
+namespace {
+
+TEST_F(LoopTest, TheWindowAnswersWhileTheOpeningAwaitsClearToSend) {
+  UseSerialBackend(DownLine);
+  SetPortPrompt(nullptr);
+  DisplayBackend backend = CurrentDisplayBackend();
+  backend.WaitEventOr = KeyWaitOr;
+  SetDisplayBackend(backend);
+  Sent = Answers = 0;
+  SlowestAnswerMs = 0;
+  SetCommandKeyHandler([](int) {
+    const int64_t posted = PostedAtMs.exchange(-1);
+    if (posted < 0) return;
+    SlowestAnswerMs = std::max(SlowestAnswerMs, MonotonicMs() - posted);
+    ++Answers;
+  });
+  std::atomic<bool> typing{true};
+  std::thread typist([&typing] {
+    while (typing) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      int64_t none = -1;
+      if (PostedAtMs.compare_exchange_strong(none, MonotonicMs())) WakeLoop();
+    }
+  });
+  OpenSensorLink();
+  EXPECT_TRUE(OpeningUnderWay()) << "the opening waited for clear-to-send itself";
+  EXPECT_EQ(Sent, 0);
+  AwaitExchange({[] { return WaitOn{Pipe[0], nullptr, false}; }, ReadingReplyDueMs, ReadingDeadlineMs,
+                 LookForOpening});
+  const int64_t took = StepUntil([] { return !ExchangeUnderWay(); });
+  typing = false;
+  typist.join();
+  SerialClose();
+  UseSimulatedBox();
+  EXPECT_GE(took, 1000) << "clear-to-send was not awaited its second";
+  EXPECT_EQ(State.LastError, ErrDeviceTimeout);
+  EXPECT_EQ(State.NotConnected, -1);
+  EXPECT_GT(Answers, 20);
+  EXPECT_LT(SlowestAnswerMs, 100) << "a key waited for the opening";
+}
+
+}  // namespace
