@@ -70,7 +70,13 @@ void Startup() {
   SetPortPrompt(AskWithInputBox);
   if (RecordingToOpenWaits()) DeferSensorLink();
   else ConnectSensorLink();
+  // The box's identification is an exchange: the first steps of the loop complete it (the
+  // window answers meanwhile) before the main window is made.
+  while (ExchangeUnderWay()) RunLoopStep();
   CreateMainWindow();
   CreateSettingsWindow();
   ShowMainWindow();
+  // The window's first readings are exchanges: the first steps of the loop complete them
+  // before anything else of the start-up (a recovery question) comes on the screen.
+  while (ExchangeUnderWay()) RunLoopStep();
 }

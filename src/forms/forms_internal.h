@@ -84,11 +84,17 @@ struct Toolkit {
   std::vector<OpenDialog> Dialogs;  // innermost last
 
   // The loop (forms_loop.cpp).
-  std::deque<InputEvent> HeldInput;  // came while a handler waited; given once it has returned
-  int Serving = 0;                   // handlers waiting and lending the loop their time
+  bool Exchanging = false;           // an exchange is under way (AwaitExchange)
+  unsigned ExchangesStarted = 0;
+  LoopExchange Exchange;
+  ControlId ExchangeTimer = -1;      // the timer whose handler started it
+  int64_t ExchangeFiredAt = 0;       // the moment its timer was fired for
+  ControlId FiringTimer = -1;        // the timer whose handler runs now
+  int64_t FiringNow = 0;             // the moment the timers being fired were due by
   std::vector<ControlId> TimerIds;   // the timers among the controls, as of TimerIdsGeneration
   unsigned TimerIdsGeneration = ~0u;
-  LoopWatch Watch;                   // what the loop waits on besides the input (SetLoopWatch)
+  std::vector<LoopSource> Sources;   // by id; a removed one is left empty
+  std::vector<void (*)()> WakeHandlers;
 
   // Drawing (forms_draw.cpp).
   CellRect Region{0, 0, TextRows, TextColumns};  // the cells being drawn again

@@ -19,6 +19,7 @@
 #include "platform/os/clock.h"
 #include "platform/os/errors.h"
 #include "platform/os/paths.h"
+#include "platform/os/wait.h"
 #include "platform/window/display.h"
 #include "platform/screen/compose.h"
 #include "platform/screen/picture.h"
@@ -35,8 +36,8 @@ struct TitleParts {
 
 // F12's picture, composed at the press and then encoded and written on a thread of its own:
 // a picture of 2560 x 1600 takes about a second, which must not hold a reading or a sample.
-// The thread touches nothing but this record, and runs no timer; what became of the picture
-// is said on the main thread. One picture at a time.
+// The thread touches nothing but this record, and runs no timer; once written it wakes the
+// loop, and what became of the picture is said on the main thread. One picture at a time.
 struct PictureWrite {
   std::thread Worker;
   std::atomic<bool> Done{false};
@@ -106,7 +107,6 @@ void RefreshWindowTitle() {
 // for days, and this is no part of reading. What must show at once refreshes the title
 // itself (a sample stored, a start or stop, a reading that failed).
 void KeepingTick() {
-  FinishPicture();
   if (--K.TicksUntilKeeping > 0) return;
   K.TicksUntilKeeping = KeepingEveryTicks;
   SyncRecordingLogWhenDue();
@@ -207,6 +207,7 @@ void WritePicture(PictureWrite& job) {
     break;
   }
   job.Done.store(true, std::memory_order_release);
+  WakeLoop();  // the notice is shown by the loop (FinishPicture) at once
 }
 
 void SayPictureWritten(const PictureWrite& job) {
@@ -262,4 +263,5 @@ void BindCommandKeys() {
   SetCommandKeyHandler([](int key) {
     if (key == KeyF12) SaveScreenPicture();
   });
+  OnLoopWake(FinishPicture);
 }

@@ -28,7 +28,8 @@ void ShowLoadedRecording(const LoadedLog& log);
 // it went (or why it could not be written) once it is done. A press while a picture is
 // being written is dropped, with a note in the title.
 void SaveScreenPicture();
-// The title's note for a picture whose writing has ended (called by every reading tick).
+// The title's note for a picture whose writing has ended (run by the loop when the thread that
+// wrote it wakes it).
 void FinishPicture();
 void SetPictureScale(int scale);  // 1..8; until set, F12 saves nothing
 // The title's parts and notice and the picture job as at start-up (ResetProgram); the scale stays.

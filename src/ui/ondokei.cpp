@@ -68,6 +68,7 @@ struct MainWindowControls {
   ControlId Window = -1, Start = -1, DataReset = -1, Settei = -1, Setumei = -1, Owari = -1;
   ControlId Text2 = -1, Label3 = -1, Timer1 = -1, Timer2 = -1, Timer3 = -1, Timer4 = -1;
   std::string Missing;  // names not found when the window was created
+  bool LoadTempRead = false;  // the window's first temperature reading came
 };
 constexpr NamedControl<MainWindowControls> MainWindowControlNames[] = {
     {"", &MainWindowControls::Window},           {"Start", &MainWindowControls::Start},
@@ -107,6 +108,8 @@ void ApplyReadingIntervals() {
 
 namespace {
 
+void DrawLoadedWindow();
+
 void LoadHandler(ControlId) {
   ResetRecording();
   ApplyReadingIntervals();
@@ -116,13 +119,23 @@ void LoadHandler(ControlId) {
   SetProperty(W.DataReset, Prop::Visible, 0);  // no reset before the first stop
   if (AutoTempScale()) {
     // The thermometer is first drawn already scaled around the current readings; a reading
-    // that did not come leaves its scale at the settings' limits.
-    const bool temp = ReadTemperatureTick();
-    const bool press = ReadPressureTick();
-    if (temp && press) FitScalesToData();
-    else if (temp) FitTemperatureScaleToData();
-    else if (press) FitPressureScaleToData();
+    // that did not come leaves its scale at the settings' limits. The readings are exchanges
+    // the loop completes: the window is drawn after them.
+    ReadTemperatureTick([](bool temp) {
+      W.LoadTempRead = temp;
+      ReadPressureTick([](bool press) {
+        if (W.LoadTempRead && press) FitScalesToData();
+        else if (W.LoadTempRead) FitTemperatureScaleToData();
+        else if (press) FitPressureScaleToData();
+        DrawLoadedWindow();
+      });
+    });
+    return;
   }
+  DrawLoadedWindow();
+}
+
+void DrawLoadedWindow() {
   HideWindow(W.Window);
   DrawThermometer();
   DrawBarometer();
@@ -279,10 +292,7 @@ void CreateMainWindow() {
   Bind(W.Settei, Event::Click, SettingsClick);
   Bind(W.Setumei, Event::Click, ExplanationClick);
   Bind(W.Owari, Event::Click, QuitClick);
-  Bind(W.Timer1, Event::Timer, [](ControlId) {
-    ReadTemperatureTick();
-    KeepingTick();
-  });
+  Bind(W.Timer1, Event::Timer, [](ControlId) { ReadTemperatureTick([](bool) { KeepingTick(); }); });
   Bind(W.Timer4, Event::Timer, [](ControlId) { ReadPressureTick(); });
   Bind(W.Timer2, Event::Timer, [](ControlId) { SampleTick(); });
   Bind(W.Timer3, Event::Timer, [](ControlId) { EndAlarmMessage(); });

@@ -65,7 +65,10 @@ struct SamplingTicks {
   MainControls C;
   ReadingTexts TempTexts, PressTexts;
   bool TempShown = false, PressShown = false;  // each display has shown a reading
-  int AwaitedReading = 0;  // the reading the loop's wait has brought (ReadingPending until then)
+  // The reading under way: what shows it, and what runs after that.
+  bool (*ShowAwaited)(int reading) = nullptr;
+  AfterReading ThenAwaited = nullptr;
+  void (*ThenConnected)() = nullptr;  // after the box's identification
   // Whether the port waits for the first Start (a recording opened to be looked at). Set by
   // start-up before the main window exists, so its creation keeps it.
   bool LinkDeferred = false;
@@ -116,14 +119,14 @@ void ClearNeverShown(ControlId display, bool shown) {
 
 void WatchTheLine() {
   SetStrayBytesTakenByLoop(false);
-  SetLoopWatch({[] {
-                  // Asked only by a loop that waits on the port: it sees what comes between
-                  // the exchanges.
-                  SetStrayBytesTakenByLoop(true);
-                  const SerialWaitable port = SerialWaitSource();
-                  return WaitOn{port.Fd, port.Event, false};
-                },
-                TakeStrayBytesKeepingLink});
+  AddLoopSource({[] {
+                   // Asked only by a loop that waits on the port: it sees what comes between
+                   // the exchanges.
+                   SetStrayBytesTakenByLoop(true);
+                   const SerialWaitable port = SerialWaitSource();
+                   return WaitOn{port.Fd, port.Event, false};
+                 },
+                 TakeStrayBytesKeepingLink});
 }
 
 std::string BindSamplingControls() {
@@ -147,27 +150,17 @@ void ShowPressure(float p) {
   DrawPressureColumn(shown);
 }
 
+namespace {
+
+WaitOn PortSource() {
+  const SerialWaitable port = SerialWaitSource();
+  return WaitOn{port.Fd, port.Event, false};
+}
+
 // A reading that did not come leaves the reading, the display and the instrument as they
 // were: the box being slow for a moment must not show as a jump to the table's first entry.
 // A display that has never shown a reading shows nothing rather than its initial text.
-namespace {
-
-// The reading's exchange: the command goes out here, and the loop waits for the reply.
-int Reading(int channel) {
-  int reading = StartReadingKeepingLink(channel);
-  if (reading != ReadingPending) return reading;
-  T.AwaitedReading = ReadingPending;
-  AwaitInLoop({ReadingDeadlineMs(), [](int64_t waitMs) {
-                 T.AwaitedReading = LookForReadingKeepingLink(waitMs);
-                 return T.AwaitedReading != ReadingPending;
-               }});
-  return T.AwaitedReading;
-}
-
-}  // namespace
-
-bool ReadTemperatureTick() {
-  const int reading = T.LinkDeferred ? -1 : Reading(1);
+bool ShowTemperatureReading(int reading) {
   if (reading < 0) {
     ClearNeverShown(T.C.Text1, T.TempShown);
     RefreshWindowTitle();  // the box may be gone
@@ -182,8 +175,7 @@ bool ReadTemperatureTick() {
   return true;
 }
 
-bool ReadPressureTick() {
-  const int reading = T.LinkDeferred ? -1 : Reading(2);
+bool ShowPressureReading(int reading) {
   if (reading < 0) {
     ClearNeverShown(T.C.Text3, T.PressShown);
     RefreshWindowTitle();
@@ -196,6 +188,45 @@ bool ReadPressureTick() {
   NoteShownPressure(p);
   ShowPressure(p);
   return true;
+}
+
+void Shown(bool (*show)(int), int reading, AfterReading then) {
+  const bool read = show(reading);
+  if (then) then(read);
+}
+
+// The reading's exchange: the command goes out here, and the loop completes it once the
+// reply has come or its wait is over. The reading, or ReadingPending when the loop has it.
+int Reading(int channel, bool (*show)(int), AfterReading then) {
+  const int reading = T.LinkDeferred ? -1 : StartReadingKeepingLink(channel);
+  if (reading != ReadingPending) return reading;
+  T.ShowAwaited = show;
+  T.ThenAwaited = then;
+  AwaitExchange({PortSource, ReadingReplyDueMs, ReadingDeadlineMs, [] {
+                   const int reading = LookForReadingKeepingLink();
+                   if (reading == ReadingPending) return false;
+                   Shown(T.ShowAwaited, reading, T.ThenAwaited);
+                   return true;
+                 }});
+  return ReadingPending;
+}
+
+}  // namespace
+
+// A reply that is there at once is shown here, without the exchange's indirection: the
+// reading ticks run several times a second for days.
+void ReadTemperatureTick(AfterReading then) {
+  const int reading = Reading(1, ShowTemperatureReading, then);
+  if (reading == ReadingPending) return;
+  const bool read = ShowTemperatureReading(reading);
+  if (then) then(read);
+}
+
+void ReadPressureTick(AfterReading then) {
+  const int reading = Reading(2, ShowPressureReading, then);
+  if (reading == ReadingPending) return;
+  const bool read = ShowPressureReading(reading);
+  if (then) then(read);
 }
 
 void RecordPressure(float p) {
@@ -259,19 +290,36 @@ void EndAlarmMessage() {
   SetProperty(T.C.Settei, Prop::Visible, -1);
 }
 
-void ConnectSensorLink() {
-  T.LinkDeferred = false;
-  OpenSensorLink();
+namespace {
+
+void SayWhetherConnected() {
   if (State.NotConnected != 0) PrintStatusLine("もみろが接続されていません!");
+  if (T.ThenConnected) T.ThenConnected();
+}
+
+}  // namespace
+
+void ConnectSensorLink(void (*then)()) {
+  T.LinkDeferred = false;
+  T.ThenConnected = then;
+  OpenSensorLink();
+  if (!OpeningUnderWay()) {
+    SayWhetherConnected();
+    return;
+  }
+  // Clear-to-send and the box's identification are awaited in an exchange the loop completes.
+  AwaitExchange({PortSource, ReadingReplyDueMs, ReadingDeadlineMs, [] {
+                   if (!LookForOpening()) return false;
+                   SayWhetherConnected();
+                   return true;
+                 }});
 }
 
 void DeferSensorLink() { T.LinkDeferred = true; }
 
 void ConnectDeferredSensorLink() {
   if (!T.LinkDeferred) return;
-  ConnectSensorLink();
-  ReadTemperatureTick();
-  ReadPressureTick();
+  ConnectSensorLink([] { ReadTemperatureTick([](bool) { ReadPressureTick(); }); });
 }
 
 void PauseSampling() {

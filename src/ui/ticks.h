@@ -5,9 +5,12 @@
 
 #include <string>
 
-// The reading ticks return whether a reading came.
-bool ReadTemperatureTick();  // Timer1
-bool ReadPressureTick();     // Timer4
+// The reading ticks send the channel's command and show the reading once the event loop has
+// its reply (at once where the reply is there at once: the simulated box); then, when
+// given, runs after that with whether a reading came.
+using AfterReading = void (*)(bool read);
+void ReadTemperatureTick(AfterReading then = nullptr);  // Timer1
+void ReadPressureTick(AfterReading then = nullptr);     // Timer4
 void SampleTick();           // Timer2
 void EndAlarmMessage();      // Timer3
 // Checks the alarms when they are due, showing the message of every one that fired.
@@ -23,8 +26,9 @@ void RecordTemperature(float v);  // degC
 void ShowTemperature(float v);  // degC
 void ShowPressure(float p);     // hPa
 // Opens the sensor link as the start-up does: the port prompt while the port cannot be
-// opened, the box's identification, and the start-up line when the box is not connected.
-void ConnectSensorLink();
+// opened, the box's identification (an exchange the loop completes), and the start-up line
+// when the box is not connected; then, when given, runs after that.
+void ConnectSensorLink(void (*then)() = nullptr);
 // A saved recording is looked at, often where no box is (the staff room, at home): the port
 // stays closed, and the reading ticks leave the line alone, until the first Start connects.
 void DeferSensorLink();

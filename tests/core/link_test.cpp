@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "core/link.h"
+#include "core/read_channel.h"
 #include "core/error_guard.h"
 #include "core/ondo.h"
 #include "platform/os/clock.h"
@@ -430,10 +431,14 @@ TEST_F(SensorLink, AnExchangeUnderWayRefusesAnotherReadingAndEndsAtItsDeadline) 
   EXPECT_TRUE(ReadingUnderWay());
   EXPECT_EQ(ReadingDeadlineMs(), start + ReplyWaitMs);
   EXPECT_EQ(StartReading(2), -1);
-  EXPECT_EQ(LookForReading(40), ReadingPending);
-  EXPECT_EQ(NowMs() - start, 40);
+  AdvanceVirtualClock(40);
+  EXPECT_EQ(LookForReading(), ReadingPending);
+  EXPECT_EQ(ReadingReplyDueMs(), -1) << "a silent box has no reply on its way";
   int reading = ReadingPending;
-  while (reading == ReadingPending) reading = LookForReading(40);
+  while (reading == ReadingPending) {
+    AdvanceVirtualClock(std::min<int64_t>(40, ReadingDeadlineMs() - NowMs()));
+    reading = LookForReading();
+  }
   EXPECT_EQ(reading, -1);
   EXPECT_EQ(NowMs() - start, ReplyWaitMs);
   EXPECT_FALSE(ReadingUnderWay());

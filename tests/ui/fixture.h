@@ -120,17 +120,19 @@ class UiTest : public ::testing::Test {
     Startup();
   }
 
-  // Lets ms of virtual time pass, delivering every timer event that falls due.
+  // Lets ms of virtual time pass, delivering every timer event that falls due and ending
+  // the exchanges the ticks leave to the loop (the loop's step that never waits, with the
+  // clock moved on as its wait).
   static void Run(int64_t ms) {
     const int64_t end = NowMs() + ms;
     for (;;) {
-      const int64_t next = MsUntilNextTimer();
-      if (next < 0 || NowMs() + next > end) {
-        AdvanceVirtualClock(end - NowMs());
+      const int64_t next = RunDueWork();
+      // An exchange under way at the end is ended first, as a handler that waited ran on.
+      if (next < 0 || (NowMs() + next > end && !ExchangeUnderWay())) {
+        AdvanceVirtualClock(std::max<int64_t>(0, end - NowMs()));
         return;
       }
       AdvanceVirtualClock(next);
-      FireDueTimers();
     }
   }
 

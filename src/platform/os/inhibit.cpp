@@ -1,15 +1,19 @@
 #include "platform/os/inhibit.h"
 
+#include <atomic>
+
 #include "platform/os/errors.h"
 
 namespace {
 
 struct Awake {
   bool On = false;
-  bool Said = false;  // the line that the PC may sleep has been written
   KeepAwakeCall Double = nullptr;
 };
 Awake A;
+// The line that the PC may sleep has been written. Apart from the rest: the host's asking
+// thread sets it.
+std::atomic<bool> Said{false};
 
 }  // namespace
 
@@ -20,13 +24,16 @@ void KeepAwake(bool on) {
     A.Double(on);
     return;
   }
-  const std::string why = SystemKeepAwake(on);
-  if (why.empty() || A.Said) return;
-  A.Said = true;
+  if (const std::string why = SystemKeepAwake(on); !why.empty()) ReportKeepAwakeFailure(why);
+}
+
+void ReportKeepAwakeFailure(const std::string& why) {
+  if (Said.exchange(true)) return;
   WriteErrorLine("momiro: the PC may sleep during the recording: " + why);
 }
 
 void SetKeepAwakeDouble(KeepAwakeCall call) {
   if (A.On && !A.Double) SystemKeepAwake(false);
-  A = Awake{.On = false, .Said = false, .Double = call};
+  A = Awake{.On = false, .Double = call};
+  Said.store(false);
 }

@@ -16,5 +16,9 @@ using KeepAwakeCall = void (*)(bool on);
 void SetKeepAwakeDouble(KeepAwakeCall call);
 
 // The host's request (posix/inhibit_posix.cpp, win32/inhibit_win32.cpp): "" when it is in
-// force (on) or released (off), else why the system could not be asked.
+// force (on), released (off) or still being asked for, else why the system could not be
+// asked. A host that asks on a thread of its own says why later, through
+// ReportKeepAwakeFailure.
 std::string SystemKeepAwake(bool on);
+// The line that the PC may sleep, once a run; safe from any thread.
+void ReportKeepAwakeFailure(const std::string& why);

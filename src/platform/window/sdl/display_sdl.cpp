@@ -60,7 +60,8 @@ struct SdlWindow {
   int64_t FrameLookUntilMs = 0;
   // The serial port, waited on in the same poll as the connection: a reply wakes the loop
   // at once (set during WaitEventOr).
-  WaitOn* Also = nullptr;
+  WaitOn* Also = nullptr;  // the sources the wait under way waits on besides the connection
+  int AlsoCount = 0;
 };
 SdlWindow Sdl;
 
@@ -305,15 +306,28 @@ bool Translate(const SDL_Event& e, InputEvent& out) {
 // made the waiting cost more than the measuring: a recording wakes up 25 times a second.
 // True when the connection has something, or a signal came (SDL turns SIGINT and SIGTERM
 // into a quit event when it is next asked).
-// Sdl.Also is the serial port, waited on in the same poll.
+// Sdl.Also are the loop's other sources (its wake-up, the serial port), waited on in the
+// same poll.
+bool AnySourceReadable() {
+  for (int i = 0; i < Sdl.AlsoCount; ++i)
+    if (Sdl.Also[i].Readable) return true;
+  return false;
+}
+
 bool WaitForConnection(int64_t timeoutMs) {
-  pollfd p[2] = {{Sdl.ConnectionFd, POLLIN, 0}, {Sdl.Also ? Sdl.Also->Fd : -1, POLLIN, 0}};
-  const int ready = poll(p, Sdl.Also ? 2 : 1, timeoutMs < 0 ? -1 : static_cast<int>(std::min<int64_t>(timeoutMs, 1 << 30)));
-  if (Sdl.Also && p[1].revents != 0) {
-    Sdl.Also->Readable = true;
-    // The port's byte ends the wait; the connection is looked at next time.
-    if (p[0].revents == 0) return false;
+  constexpr int Most = 8;
+  pollfd p[Most + 1] = {{Sdl.ConnectionFd, POLLIN, 0}};
+  int n = 1;
+  for (int i = 0; i < Sdl.AlsoCount && n <= Most; ++i)
+    if (Sdl.Also[i].Fd >= 0) p[n++] = pollfd{Sdl.Also[i].Fd, POLLIN, 0};
+  const int ready = poll(p, static_cast<nfds_t>(n), timeoutMs < 0 ? -1 : static_cast<int>(std::min<int64_t>(timeoutMs, 1 << 30)));
+  bool source = false;
+  for (int i = 0, k = 1; i < Sdl.AlsoCount && k < n; ++i) {
+    if (Sdl.Also[i].Fd < 0) continue;
+    if (p[k++].revents != 0) source = Sdl.Also[i].Readable = true;
   }
+  // A source's readiness ends the wait; the connection is looked at next time.
+  if (source && p[0].revents == 0) return false;
   return ready != 0;
 }
 
@@ -346,12 +360,12 @@ bool WindowWait(InputEvent& event, int64_t timeoutMs) {
           if (looked || !WaitForConnection(0)) return false;
           looked = true;
           Sdl.MayHaveEvents = true;
-          if (Sdl.Also && Sdl.Also->Readable) return false;
+          if (AnySourceReadable()) return false;
           continue;
         }
         if (!WaitForConnection(left)) return false;
         Sdl.MayHaveEvents = true;
-        if (Sdl.Also && Sdl.Also->Readable) return false;
+        if (AnySourceReadable()) return false;
         continue;
       }
     } else if (timeoutMs < 0) {
@@ -446,10 +460,15 @@ bool UseWindowDisplay(int scale, bool fullscreen, std::string& error) {
   backend.Present = WindowPresent;
   backend.PollEvent = [](InputEvent& event) { return WindowWait(event, 0); };
   if (Sdl.ConnectionFd >= 0) {
-    backend.WaitEventOr = [](InputEvent& event, int64_t timeoutMs, WaitOn& also) {
-      Sdl.Also = also.Fd >= 0 ? &also : nullptr;
+    backend.WaitEventOr = [](InputEvent& event, int64_t timeoutMs, WaitOn* sources, int count) {
+      for (int i = 0; i < count; ++i) sources[i].Readable = false;
+      Sdl.Also = sources;
+      Sdl.AlsoCount = count;
       struct Done {
-        ~Done() { Sdl.Also = nullptr; }
+        ~Done() {
+          Sdl.Also = nullptr;
+          Sdl.AlsoCount = 0;
+        }
       } done;
       return WindowWait(event, timeoutMs);
     };

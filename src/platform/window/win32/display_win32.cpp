@@ -294,9 +294,10 @@ bool PumpMessages() {
   return !W.Pending.empty();
 }
 
-// Waits for the messages and, when also is given, its event (the serial port's read under
-// way) in the same one wait: also.Readable set and false returned as soon as it is set.
-bool WindowWait(InputEvent& event, int64_t timeoutMs, WaitOn* also = nullptr) {
+// Waits for the messages and the sources' events (the loop's wake-up, the serial port's read
+// under way) in the same one wait: Readable set and false returned as soon as one is set.
+bool WindowWait(InputEvent& event, int64_t timeoutMs, WaitOn* sources = nullptr, int count = 0) {
+  for (int i = 0; i < count; ++i) sources[i].Readable = false;
   timeoutMs = WaitForFrame(W.Pacing, static_cast<int64_t>(GetTickCount64()), timeoutMs);
   const ULONGLONG start = GetTickCount64();
   for (;;) {
@@ -317,12 +318,19 @@ bool WindowWait(InputEvent& event, int64_t timeoutMs, WaitOn* also = nullptr) {
       if (left <= 0) return false;
       wait = static_cast<DWORD>(std::min<int64_t>(left, 0x7FFFFFFF));
     }
-    // One wait with a deadline: it ends when a message comes, the port's read has ended or
-    // the next timer is due.
-    HANDLE port = also ? static_cast<HANDLE>(also->Event) : nullptr;
-    const DWORD count = port ? 1 : 0;
-    if (MsgWaitForMultipleObjectsEx(count, &port, wait, QS_ALLINPUT, MWMO_INPUTAVAILABLE) == WAIT_OBJECT_0 && count) {
-      also->Readable = true;
+    // One wait with a deadline: it ends when a message comes, a source is set (the port's
+    // read has ended, the loop was woken) or the next timer is due.
+    HANDLE handles[MAXIMUM_WAIT_OBJECTS - 1];
+    int index[MAXIMUM_WAIT_OBJECTS - 1];
+    DWORD n = 0;
+    for (int i = 0; i < count && n < MAXIMUM_WAIT_OBJECTS - 1; ++i) {
+      if (!sources[i].Event) continue;
+      index[n] = i;
+      handles[n++] = static_cast<HANDLE>(sources[i].Event);
+    }
+    const DWORD r = MsgWaitForMultipleObjectsEx(n, handles, wait, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    if (r < WAIT_OBJECT_0 + n) {
+      sources[index[r - WAIT_OBJECT_0]].Readable = true;
       return false;
     }
   }
@@ -391,7 +399,9 @@ bool UseWindowDisplay(int scale, bool fullscreen, std::string& error) {
   backend.WaitEvent = [](InputEvent& event, int64_t timeoutMs) { return WindowWait(event, timeoutMs); };
   backend.Present = WindowPresent;
   backend.PollEvent = [](InputEvent& event) { return WindowWait(event, 0); };
-  backend.WaitEventOr = [](InputEvent& event, int64_t timeoutMs, WaitOn& also) { return WindowWait(event, timeoutMs, &also); };
+  backend.WaitEventOr = [](InputEvent& event, int64_t timeoutMs, WaitOn* sources, int count) {
+    return WindowWait(event, timeoutMs, sources, count);
+  };
   backend.ShowTitle = [](const std::string& title) { SetWindowTextW(W.Handle, Utf8ToUtf16(title).c_str()); };
   backend.CurrentScale = [] { return CurrentPicture().Scale; };
   SetDisplayBackend(backend);

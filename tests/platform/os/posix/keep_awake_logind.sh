@@ -2,7 +2,9 @@
 # The PC kept awake while a recording runs, against a private system bus (dbus-daemon) with
 # a stand-in for systemd-logind (fake_logind.py): the program in a window under Xvfb asks for
 # the inhibitor at Start and closes it at stop and at quit; with no logind on the bus, no bus
-# at all, or a logind that never answers, one line says so and the recording goes on.
+# at all, or a logind that never answers, one line says so and the recording goes on. A bus
+# that holds every step (its daemon stopped, a socket that accepts and never speaks, one
+# that never accepts) holds neither the recording nor the program's end.
 # Usage: keep_awake_logind.sh MOMIRO   (exits 77, skipped, without dbus-daemon, Xvfb,
 # xdotool or python3-dbus)
 set -u
@@ -138,6 +140,83 @@ start_logind --hang
 expect_one_line "a logind that hangs" "systemd-logind did not answer (Connection timed out)" 1500
 stop_logind
 DBUS_SYSTEM_BUS_ADDRESS=unix:path=$work/no_bus expect_one_line "no system bus" "no system bus (No such file or directory)" 3000
+
+# A bus that never answers at all: the recording's first log line within half a second of
+# Start, and the window's close or SIGTERM ends the program within 300 ms.
+first_log_line_ms() {  # ms from $1 (date +%s%N) to a log with a line, or empty after 3 s
+  for _ in $(seq 600); do
+    if [ -n "$(find "$work/app" -name '*.csv' -size +0c 2>/dev/null | head -1)" ]; then
+      echo $(( ($(date +%s%N) - $1) / 1000000 ))
+      return
+    fi
+    sleep 0.005
+  done
+}
+ended_within() {  # label, limit in ms, the moment the end was asked for (date +%s%N)
+  local label=$1 most=$2 begin=$3 ms
+  for _ in $(seq 400); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.005; done
+  ms=$(( ($(date +%s%N) - begin) / 1000000 ))
+  if kill -0 "$app_pid" 2>/dev/null; then fail "$label: the program still ran ${ms} ms after"
+  elif [ "$ms" -gt "$most" ]; then fail "$label: the program ended only ${ms} ms after"
+  else echo "$label: ended ${ms} ms after"; fi
+  kill -9 "$app_pid" 2>/dev/null; wait "$app_pid" 2>/dev/null; app_pid=
+}
+close_request() {  # WM_DELETE_WINDOW, as the close button sends it
+  "$python" - "$win" <<'PY'
+import sys
+from Xlib import X, display, protocol
+d = display.Display()
+w = d.create_resource_object("window", int(sys.argv[1]))
+w.send_event(protocol.event.ClientMessage(window=w, client_type=d.intern_atom("WM_PROTOCOLS"),
+                                          data=(32, [d.intern_atom("WM_DELETE_WINDOW"), X.CurrentTime, 0, 0, 0])))
+d.flush()
+PY
+}
+bus_that_holds() {  # label
+  local label=$1 begin ms end
+  for end in close SIGTERM; do
+    start_program
+    begin=$(date +%s%N)
+    click_start
+    ms=$(first_log_line_ms "$begin")
+    if [ -z "$ms" ]; then fail "$label: no log line 3 s after Start"
+    elif [ "$ms" -gt 500 ]; then fail "$label: the first log line came only ${ms} ms after Start"
+    else echo "$label: the first log line ${ms} ms after Start"; fi
+    begin=$(date +%s%N)
+    if [ "$end" = close ]; then close_request; else kill -TERM "$app_pid"; fi
+    ended_within "$label, $end" 300 "$begin"
+  done
+}
+if ! "$python" -c "import Xlib" 2>/dev/null; then
+  echo "skipped: the buses that hold (no python3-xlib)"
+else
+  kill -STOP "$bus_pid"
+  bus_that_holds "a bus daemon that is stopped"
+  kill -CONT "$bus_pid"
+  # Sockets of the test's own: one that takes every connection and never says a word, and
+  # one whose queue is full and that never takes one.
+  "$python" - "$work/mute_bus" "$work/full_bus" 2>>"$work/bus.log" <<'PY' &
+import socket, sys
+mute = socket.socket(socket.AF_UNIX); mute.bind(sys.argv[1]); mute.listen(16)
+full = socket.socket(socket.AF_UNIX); full.bind(sys.argv[2]); full.listen(0)
+fillers = []
+for _ in range(4):
+    s = socket.socket(socket.AF_UNIX); s.setblocking(False)
+    try: s.connect(sys.argv[2])
+    except OSError: pass
+    fillers.append(s)
+kept = []
+mute.settimeout(0.05)
+while True:
+    try: kept.append(mute.accept()[0])
+    except socket.timeout: pass
+PY
+  sockets_pid=$!
+  for _ in $(seq 50); do [ -S "$work/full_bus" ] && break; sleep 0.05; done
+  DBUS_SYSTEM_BUS_ADDRESS=unix:path=$work/mute_bus bus_that_holds "a socket that never speaks"
+  DBUS_SYSTEM_BUS_ADDRESS=unix:path=$work/full_bus bus_that_holds "a socket that never accepts"
+  kill "$sockets_pid" 2>/dev/null; wait "$sockets_pid" 2>/dev/null
+fi
 
 [ "$failed" -eq 0 ] && echo "ok   keep_awake_logind"
 exit "$failed"
