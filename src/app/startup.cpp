@@ -19,6 +19,7 @@
 #include "platform/screen/textplane.h"
 #include "ui/fsettei.h"
 #include "ui/keeping.h"
+#include "ui/notes.h"
 #include "ui/ondokei.h"
 #include "ui/ticks.h"
 
@@ -36,7 +37,7 @@ void AddWindowTexts(const WindowDef& window, std::string& texts) {
 }  // namespace
 
 bool FontCoversOwnTexts(std::string& error) {
-  std::string texts = std::string(PortDialogTitle) + PortDialogPrompt(1) + "もみろが接続されていません!" +
+  std::string texts = std::string(PortDialogTitle) + PortDialogPrompt(1) + NotConnectedLine + BoxBackNote +
                       "基本数値設定中Kiatu.txt 読み込み中設定終了データが足りません！了解はいいえ";
   AddWindowTexts(MomiroWindow, texts);
   AddWindowTexts(FsetteiWindow, texts);
@@ -58,6 +59,7 @@ void ResetProgram() {
   ResetLinkTiming();
   ResetLinkWatch();
   ResetKeeping();
+  ResetScreenNotes();
 }
 
 void Startup() {

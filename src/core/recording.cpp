@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/numtext.h"
+#include "platform/os/clock.h"
 
 namespace {
 
@@ -86,10 +87,14 @@ void CheckList(const std::array<AlarmEntry, AlarmSlots>& alarms, int count,
 void NoteShownTemperature(float v) {
   State.ShownTemp = v;
   State.TempOnDisplay = true;
+  State.TempReadMs = NowMs();
+  ++State.TempReadings;
 }
 void NoteShownPressure(float p) {
   State.ShownPress = p;
   State.PressOnDisplay = true;
+  State.PressReadMs = NowMs();
+  ++State.PressReadings;
 }
 float ShownTemperature() { return State.ShownTemp; }
 float ShownPressure() { return State.ShownPress; }
@@ -101,8 +106,27 @@ void NoteNoPressureShown() {
   State.ShownPress = 0;
   State.PressOnDisplay = false;
 }
-float LoggedTemperature() { return State.TempOnDisplay ? State.ShownTemp : std::nanf(""); }
-float LoggedPressure() { return State.PressOnDisplay ? State.ShownPress : std::nanf(""); }
+namespace {
+
+bool ReadingFresh(int64_t readMs, uint32_t readings, uint32_t atLastSample, int64_t sampleMs, int64_t freshMs) {
+  const int64_t age = NowMs() - readMs;
+  return age <= freshMs || (readings != atLastSample && age <= sampleMs + freshMs);
+}
+
+}  // namespace
+
+float LoggedTemperature(int64_t sampleMs, int64_t freshMs) {
+  const bool fresh = ReadingFresh(State.TempReadMs, State.TempReadings, State.TempReadingsLogged, sampleMs, freshMs);
+  return State.TempOnDisplay && fresh ? State.ShownTemp : std::nanf("");
+}
+float LoggedPressure(int64_t sampleMs, int64_t freshMs) {
+  const bool fresh = ReadingFresh(State.PressReadMs, State.PressReadings, State.PressReadingsLogged, sampleMs, freshMs);
+  return State.PressOnDisplay && fresh ? State.ShownPress : std::nanf("");
+}
+void NoteSampleLogged() {
+  State.TempReadingsLogged = State.TempReadings;
+  State.PressReadingsLogged = State.PressReadings;
+}
 
 int SampleSlot(float index) {
   if (!(index > 0)) return 0;

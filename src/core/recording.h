@@ -38,9 +38,16 @@ float ShownPressure();
 // sample stores 0 as the original did, and the log leaves the field empty.
 void NoteNoTemperatureShown();
 void NoteNoPressureShown();
-// The shown value, or NaN while the display is empty: what the log writes.
-float LoggedTemperature();
-float LoggedPressure();
+// What the log writes for the sample being stored: the shown value when the box gave it
+// since the sample before (at most sampleMs + freshMs ago) or within the last freshMs,
+// else NaN (an empty field). A display keeps its last value through a reading that did not
+// come, but a box that is gone or silent must not fill the log with it as if measured.
+// freshMs is a few reading ticks: a tick that a busy PC let slip must not empty a field of
+// a box that works. NoteSampleLogged marks the sample as taken (and the start of a
+// recording: its first sample takes only a fresh reading).
+float LoggedTemperature(int64_t sampleMs, int64_t freshMs);
+float LoggedPressure(int64_t sampleMs, int64_t freshMs);
+void NoteSampleLogged();
 
 // --- Storing samples ---------------------------------------------------------------------
 

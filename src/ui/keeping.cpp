@@ -24,12 +24,13 @@
 #include "platform/screen/picture.h"
 #include "ui/controls.h"
 #include "ui/ondokei.h"
+#include "ui/notes.h"
 #include "ui/ticks.h"
 
 namespace {
 
 struct TitleParts {
-  bool Measuring = false;
+  bool Measuring = false, Absent = false;
   int LogGeneration = -1, LinkGeneration = -1, NoticeGeneration = -1;
 };
 
@@ -84,8 +85,9 @@ void RefreshWindowTitle() {
     K.Notice.clear();
     ++K.NoticeGeneration;
   }
-  const TitleParts now{State.Measuring, RecordingLogGeneration(), LinkWatchGeneration(), K.NoticeGeneration};
-  if (now.Measuring == K.Shown.Measuring && now.LogGeneration == K.Shown.LogGeneration &&
+  const TitleParts now{State.Measuring, BoxAbsent(), RecordingLogGeneration(), LinkWatchGeneration(),
+                       K.NoticeGeneration};
+  if (now.Measuring == K.Shown.Measuring && now.Absent == K.Shown.Absent && now.LogGeneration == K.Shown.LogGeneration &&
       now.LinkGeneration == K.Shown.LinkGeneration && now.NoticeGeneration == K.Shown.NoticeGeneration)
     return;
   K.Shown = now;
@@ -95,9 +97,9 @@ void RefreshWindowTitle() {
   const std::string error = RecordingLogError();
   if (!error.empty()) title += " - 記録ファイルに書き込めません (" + error + ")";
   else if (State.Measuring && !RecordingLogPath().empty()) title += " - " + NativePath(RecordingLogPath());
-  // A box that did not identify itself is no more connected than one that is gone, at
-  // start-up and after the port came back alike.
-  if (LinkLost() || State.NotConnected != 0) title += std::string(" - ") + LinkLostText;
+  // A box that did not identify itself, or is silent, is no more connected than one that is
+  // gone, at start-up and after the port came back alike.
+  if (now.Absent) title += std::string(" - ") + LinkLostText;
   if (!K.Notice.empty()) title += " - " + K.Notice;
   SetWindowTitle(title);
 }
@@ -114,6 +116,8 @@ void KeepingTick() {
 }
 
 void ShowTitleNotice(const std::string& notice) {
+  // Full screen shows no title: the note without its details is shown on the screen too.
+  ShowScreenNote(std::string_view(notice).substr(0, std::min(notice.find(" ("), notice.find(": "))));
   K.Notice = notice;
   K.NoticeUntilMs = NowMs() + TitleNoticeMs;
   ++K.NoticeGeneration;

@@ -142,6 +142,7 @@ void StartMeasurement() {
   const bool recorded = !NothingRecorded();
   if (recorded) RedrawGraphPage();
   StepSampleCountForward();
+  NoteSampleLogged();  // readings from before the start are not this recording's
   if (MinuteMode()) {
     if (!recorded) {
       State.StartTime = NowDateTime();

@@ -21,6 +21,8 @@
 #include "platform/os/serial.h"
 #include "ui/intervals.h"
 #include "ui/keeping.h"
+#include "ui/notes.h"
+#include "platform/os/clock.h"
 
 namespace {
 
@@ -65,8 +67,11 @@ struct SamplingTicks {
   bool TempShown = false, PressShown = false;  // each display has shown a reading
   int AwaitedReading = 0;  // the reading the loop's wait has brought (ReadingPending until then)
   // Whether the port waits for the first Start (a recording opened to be looked at). Set by
-  // start-up before the main window exists, so its creation keeps it.
+  // start-up before the main window exists, so its creation keeps it, as it keeps the two
+  // below.
   bool LinkDeferred = false;
+  int64_t LinkSinceMs = 0;  // when the link was opened: a box silent since then is absent
+  bool Absent = false;      // the box is shown as not connected
 };
 SamplingTicks T;
 
@@ -99,9 +104,11 @@ void WatchTheLine() {
 }
 
 std::string BindSamplingControls() {
-  const bool deferred = T.LinkDeferred;
+  const SamplingTicks kept = T;
   T = SamplingTicks{};
-  T.LinkDeferred = deferred;
+  T.LinkDeferred = kept.LinkDeferred;
+  T.LinkSinceMs = kept.LinkSinceMs;
+  T.Absent = kept.Absent;
   return LookUpControls("Momiro", MainControlNames, T.C);
 }
 
@@ -136,10 +143,33 @@ int Reading(int channel) {
   return T.AwaitedReading;
 }
 
+// The screen says so while the box is not connected, and a moment when it is back.
+void KeepBoxNotes() {
+  if (const bool absent = BoxAbsent(); absent != T.Absent) {
+    if (T.Absent) ShowScreenNote(BoxBackNote);
+    T.Absent = absent;
+    ShowBoxAbsence(absent);
+    RefreshWindowTitle();
+  }
+  KeepScreenNotes();
+}
+
 }  // namespace
+
+// Gone, not identified, or silent: a box that has given no reading of a channel for
+// SilentAfterMs is no more connected than one whose cable is out, however long it gave
+// readings before. A recording looked at with the port still closed has no box to miss.
+bool BoxAbsent() {
+  if (T.LinkDeferred) return false;
+  if (LinkLost() || State.NotConnected != 0) return true;
+  const int64_t now = NowMs();
+  return now - std::max(T.LinkSinceMs, State.TempReadMs) > SilentAfterMs ||
+         now - std::max(T.LinkSinceMs, State.PressReadMs) > SilentAfterMs;
+}
 
 bool ReadTemperatureTick() {
   const int reading = T.LinkDeferred ? -1 : Reading(1);
+  KeepBoxNotes();
   if (reading < 0) {
     ClearNeverShown(T.C.Text1, T.TempShown);
     RefreshWindowTitle();  // the box may be gone
@@ -156,6 +186,7 @@ bool ReadTemperatureTick() {
 
 bool ReadPressureTick() {
   const int reading = T.LinkDeferred ? -1 : Reading(2);
+  KeepBoxNotes();
   if (reading < 0) {
     ClearNeverShown(T.C.Text3, T.PressShown);
     RefreshWindowTitle();
@@ -193,7 +224,11 @@ void RecordShownValues() {
   const float p = ShownPressure(), v = ShownTemperature();
   RecordPressure(p);
   RecordTemperature(v);
-  LogSample(index, LoggedTemperature(), LoggedPressure());
+  // A minute's sample takes two sampling ticks; a reading is fresh for three of its ticks.
+  const TimerIntervals& every = IntervalsFor(State.Zikan);
+  const int64_t sampleMs = every.SampleMs * (MinuteMode() ? 2 : 1);
+  LogSample(index, LoggedTemperature(sampleMs, 3 * every.TempReadMs), LoggedPressure(sampleMs, 3 * every.PressReadMs));
+  NoteSampleLogged();
   RefreshWindowTitle();
 }
 
@@ -228,7 +263,10 @@ void EndAlarmMessage() {
 void ConnectSensorLink() {
   T.LinkDeferred = false;
   OpenSensorLink();
-  if (State.NotConnected != 0) PrintStatusLine("もみろが接続されていません!");
+  T.LinkSinceMs = NowMs();
+  T.Absent = State.NotConnected != 0;
+  if (T.Absent) PrintStatusLine(NotConnectedLine);
+  NoteStartupAbsence(T.Absent);
 }
 
 void DeferSensorLink() { T.LinkDeferred = true; }

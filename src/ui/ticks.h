@@ -3,6 +3,7 @@
 // the recording) and then draws, in the order of the original program.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 // The reading ticks return whether a reading came.
@@ -35,5 +36,9 @@ void ResumeSampling();
 // Looks up the main window's controls the ticks use; called when the window is created.
 // Returns the names missing ("" when none).
 std::string BindSamplingControls();
+// The box is not connected: its device is gone, it did not identify itself, or a channel
+// has given no reading for SilentAfterMs. The screen and the title say so.
+bool BoxAbsent();
+constexpr int64_t SilentAfterMs = 3000;
 // Has the event loop wait on the serial port along with the input.
 void WatchTheLine();
