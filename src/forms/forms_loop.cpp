@@ -243,7 +243,14 @@ void RunEventLoop() {
 
 void SetCloseHandler(void (*handler)()) { Forms.CloseHandler = handler; }
 
-void DeliverCloseRequest() {
+void SetCloseButtonHandler(void (*handler)()) { Forms.CloseButtonHandler = handler; }
+
+void DeliverCloseRequest(const InputEvent& event) {
+  if (event.ByUser && Forms.CloseButtonHandler) {
+    if (Forms.Serving > 0) Forms.HeldInput.push_back(event);
+    else Forms.CloseButtonHandler();
+    return;
+  }
   if (Forms.CloseHandler) {
     Forms.CloseHandler();
     return;

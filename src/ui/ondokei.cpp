@@ -241,6 +241,15 @@ void QuitClick(ControlId) {
   }
 }
 
+// The window's close button: at once while no recording runs; while one runs, the quit
+// question as おわり asks it. While a message box or the settings window holds the screen
+// the button does nothing, as the owner of a Windows program's dialog does not close.
+void CloseButton() {
+  if (!MeasurementRuns()) throw ProgramExit{0};
+  if (DialogDescription() != "none" || GetProperty(W.Window, Prop::Visible) == 0) return;
+  QuitClick(W.Window);
+}
+
 void Bind(ControlId control, Event event, Handler handler) {
   if (control >= 0) OnEvent(control, event, handler);
 }
@@ -271,6 +280,7 @@ void CreateMainWindow() {
     if (!more.empty()) W.Missing += (W.Missing.empty() ? "" : " ") + more;
   if (!W.Missing.empty()) WriteErrorLine("momiro: the main window lacks " + W.Missing);
   BindCommandKeys();
+  SetCloseButtonHandler(CloseButton);
   // From now on the event loop waits for the box's replies.
   WatchTheLine();
   Bind(W.Window, Event::Load, LoadHandler);

@@ -34,6 +34,9 @@ struct InputEvent {
   bool Alt = false;     // KeyDown
   std::string Text;     // TextInput: UTF-8 characters typed
   int X = 0, Y = 0;     // MouseDown: pixel of the 640 x 400 screen
+  // CloseRequest: the user's close button of the window (which a question may answer),
+  // not a signal or the end of the session (which end the program at once).
+  bool ByUser = false;
 };
 
 // Something outside the window the event loop waits on along with the input: the serial
