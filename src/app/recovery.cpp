@@ -55,6 +55,7 @@ void OpenOrOfferRecording() {
     const Opening opening = std::move(*ToOpen);
     ToOpen.reset();
     ShowLoadedRecording(opening.Log);
+    NameShownRecording(opening.Path);
     AdoptLoadedLog(opening.Log, "");  // Start goes on into a new log of its own
     SaySkipped(opening.Path, opening.Log.Skipped);
     return;
@@ -79,6 +80,7 @@ void OpenOrOfferRecording() {
     NormalPalette();
     if (answer == AnswerYes) {
       ShowLoadedRecording(log);
+      NameShownRecording(path);
       AdoptLoadedLog(log, path);
       SaySkipped(path, log.Skipped);
       continue;

@@ -67,6 +67,7 @@ struct Keeping {
   KeepingControls C;
   TitleParts Shown;
   std::string Notice;
+  std::string Opened;  // the file of a recording shown again, until a recording runs
   int NoticeGeneration = 0;
   int64_t NoticeUntilMs = 0;
   int TicksUntilKeeping = KeepingEveryTicks;
@@ -81,6 +82,10 @@ int LoadedCount(const LoadedLog& log) { return static_cast<int>(std::min<size_t>
 }  // namespace
 
 void RefreshWindowTitle() {
+  if (State.Measuring && !K.Opened.empty()) {
+    K.Opened.clear();  // the recording is the one running now, with a log of its own
+    ++K.NoticeGeneration;
+  }
   if (!K.Notice.empty() && NowMs() >= K.NoticeUntilMs) {
     K.Notice.clear();
     ++K.NoticeGeneration;
@@ -97,6 +102,7 @@ void RefreshWindowTitle() {
   const std::string error = RecordingLogError();
   if (!error.empty()) title += " - 記録ファイルに書き込めません (" + error + ")";
   else if (State.Measuring && !RecordingLogPath().empty()) title += " - " + NativePath(RecordingLogPath());
+  else if (!K.Opened.empty()) title += " - " + NativePath(K.Opened);
   // A box that did not identify itself, or is silent, is no more connected than one that is
   // gone, at start-up and after the port came back alike.
   if (now.Absent) title += std::string(" - ") + LinkLostText;
@@ -165,6 +171,12 @@ void ShowLoadedRecording(const LoadedLog& log) {
   SetProperty(K.C.Timer2, Prop::Enabled, 0);
   SetProperty(K.C.DataReset, Prop::Visible, -1);
   DrawOverview();
+  RefreshWindowTitle();
+}
+
+void NameShownRecording(const std::string& path) {
+  K.Opened = path;
+  ++K.NoticeGeneration;
   RefreshWindowTitle();
 }
 
