@@ -24,8 +24,12 @@
 #include "platform/os/serial.h"
 #include "sim/simbox.h"
 #include "ui/keeping.h"
+#include "ui/words.h"
 
 namespace {
+
+// An error that ends the program: the English line, and on Windows its box in Japanese.
+void Fatal(const std::string& text) { ReportFatal(text, FatalInJapanese(text)); }
 
 std::string Usage() {
   return std::string(
@@ -62,7 +66,7 @@ struct Options {
 };
 
 [[noreturn]] void BadOption(const std::string& message) {
-  ReportFatal(message + " (see momiro --help)");
+  Fatal(message + " (see momiro --help)");
   std::exit(2);
 }
 
@@ -159,7 +163,7 @@ int main(int argc, char** argv) {
 
   std::string error;
   if (!LoadFont(error) || !FontCoversOwnTexts(error)) {
-    ReportFatal(error);
+    Fatal(error);
     return 1;
   }
 
@@ -167,7 +171,7 @@ int main(int argc, char** argv) {
   SetPictureScale(options.Scale);
   if (!options.Open.empty()) {
     if (const std::string why = ReadRecordingToOpen(options.Open); !why.empty()) {
-      ReportFatal(NativePath(options.Open) + ": " + why);
+      Fatal(NativePath(options.Open) + ": " + why);
       return 2;
     }
   }
@@ -187,7 +191,7 @@ int main(int argc, char** argv) {
     std::ifstream in;
     if (std::filesystem::is_regular_file(options.Script, ec)) in.open(options.Script, std::ios::binary);
     if (!in.is_open() || !in) {
-      ReportFatal("cannot read the script " + NativePath(options.Script) + ": no readable file");
+      Fatal("cannot read the script " + NativePath(options.Script) + ": no readable file");
       return 2;
     }
     std::ostringstream text;
@@ -202,7 +206,7 @@ int main(int argc, char** argv) {
     if (options.Headless) {
       UseHeadlessDisplay();
     } else if (!UseWindowDisplay(options.Scale, options.Fullscreen, error)) {
-      ReportFatal(error + " (try --headless)");
+      Fatal(error + " (try --headless)");
       return 1;
     }
     try {

@@ -9,6 +9,7 @@
 #include "platform/os/errors.h"
 #include "platform/os/paths.h"
 #include "ui/keeping.h"
+#include "ui/words.h"
 
 namespace {
 
@@ -88,7 +89,7 @@ void OpenOrOfferRecording() {
     if (const std::string error = MarkLogSeen(path); !error.empty()) {
       WriteErrorLine("momiro: cannot remove the marker of " + path + " (" + error +
                      "); it is offered again next time");
-      ShowTitleNotice("記録の印を消せません (" + MarkerOf(path) + ": " + error + ")");
+      ShowTitleNotice("記録の印を消せません (" + MarkerOf(path) + ": " + FailureInJapanese(error) + ")");
     }
   }
 }

@@ -26,6 +26,7 @@
 #include "ui/ondokei.h"
 #include "ui/notes.h"
 #include "ui/ticks.h"
+#include "ui/words.h"
 
 namespace {
 
@@ -95,12 +96,16 @@ void RefreshWindowTitle() {
   if (now.Measuring == K.Shown.Measuring && now.Absent == K.Shown.Absent && now.LogGeneration == K.Shown.LogGeneration &&
       now.LinkGeneration == K.Shown.LinkGeneration && now.NoticeGeneration == K.Shown.NoticeGeneration)
     return;
+  const int shownLog = K.Shown.LogGeneration;
   K.Shown = now;
   // Parts joined by an ASCII dash: Xlib turns the title into the window's text properties
   // through the locale, and a dash outside JIS (U+2014) left the UTF-8 name unchanged.
   std::string title = BaseWindowTitle;
   const std::string error = RecordingLogError();
-  if (!error.empty()) title += " - 記録ファイルに書き込めません (" + error + ")";
+  if (!error.empty()) {
+    title += std::string(" - ") + LogUnwritableText + " (" + FailureInJapanese(error) + ")";
+    if (now.LogGeneration != shownLog) ShowScreenNote(LogUnwritableText);
+  }
   else if (State.Measuring && !RecordingLogPath().empty()) title += " - " + NativePath(RecordingLogPath());
   else if (!K.Opened.empty()) title += " - " + NativePath(K.Opened);
   // A box that did not identify itself, or is silent, is no more connected than one that is
@@ -226,7 +231,7 @@ void SayPictureWritten(const PictureWrite& job) {
     return;
   }
   WriteErrorLine("momiro: cannot write the picture " + NativePath(job.Path) + ": " + job.Error);
-  ShowTitleNotice("画像を保存できません (" + NativePath(job.Path) + ": " + job.Error + ")");
+  ShowTitleNotice("画像を保存できません (" + NativePath(job.Path) + ": " + FailureInJapanese(job.Error) + ")");
 }
 
 }  // namespace
@@ -251,7 +256,7 @@ void SaveScreenPicture() {
   std::string error;
   if (!MakeFolder(folder, error)) {
     WriteErrorLine("momiro: cannot save the picture in " + folder + ": " + error);
-    ShowTitleNotice("画像を保存できません (" + folder + ": " + error + ")");
+    ShowTitleNotice("画像を保存できません (" + folder + ": " + FailureInJapanese(error) + ")");
     return;
   }
   auto job = std::make_unique<PictureWrite>();

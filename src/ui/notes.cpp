@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/os/clock.h"
+#include "platform/window/display.h"
 #include "platform/screen/textplane.h"
 
 namespace {
@@ -10,6 +11,7 @@ namespace {
 struct ScreenNotes {
   bool AbsenceShown = false;
   bool NoteShown = false;
+  bool PortFailureShown = false;
   int64_t NoteUntilMs = 0;
 };
 ScreenNotes N;
@@ -33,5 +35,18 @@ void KeepScreenNotes() {
 }
 
 void ResetScreenNotes() { N = {}; }
+
+void ShowPortFailure(std::string_view words) {
+  N.PortFailureShown = true;
+  SetTextScreenSpan(ScreenNoteRow, 0, TextColumns, words);
+  SetWindowTitle(std::string(BaseWindowTitle) + " - " + std::string(words));
+}
+
+void EndPortFailure() {
+  if (!N.PortFailureShown) return;
+  N.PortFailureShown = false;
+  SetTextScreenSpan(ScreenNoteRow, 0, TextColumns, "");
+  SetWindowTitle(BaseWindowTitle);
+}
 
 void NoteStartupAbsence(bool printed) { N.AbsenceShown = printed; }

@@ -5,6 +5,7 @@
 // right. Windows lie over the text screen, so a note never covers a control.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 constexpr const char* NotConnectedLine = "もみろが接続されていません!";  // as at start-up
@@ -19,6 +20,11 @@ void KeepScreenNotes();
 // As at start-up: no line, no note (ResetProgram). The start-up's own not-connected line
 // is noted by NoteStartupAbsence.
 void ResetScreenNotes();
+// While the port prompt asks for another port: why the port failed, in the first row (the
+// prompt keeps its own text) and in the title; EndPortFailure takes it away once a port is
+// open.
+void ShowPortFailure(std::string_view words);
+void EndPortFailure();
 void NoteStartupAbsence(bool printed);
 
 constexpr int ScreenNoteMs = 5000;

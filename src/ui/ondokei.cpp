@@ -20,6 +20,7 @@
 #include "ui/intervals.h"
 #include "ui/keeping.h"
 #include "ui/ticks.h"
+#include "ui/words.h"
 
 namespace {
 
@@ -83,7 +84,8 @@ MainWindowControls W;  // CreateMainWindow assigns it
 // through the dialogs that pause its sampling).
 void SetMeasuring(bool on) {
   State.Measuring = on;
-  KeepAwake(on);
+  if (const std::string why = KeepAwake(on); !why.empty())
+    ShowTitleNotice(std::string(MaySleepText) + " (" + FailureInJapanese(why) + ")");
 }
 
 void SetTimer(ControlId timer, int ms) {

@@ -263,6 +263,7 @@ void EndAlarmMessage() {
 void ConnectSensorLink() {
   T.LinkDeferred = false;
   OpenSensorLink();
+  EndPortFailure();
   T.LinkSinceMs = NowMs();
   T.Absent = State.NotConnected != 0;
   if (T.Absent) PrintStatusLine(NotConnectedLine);

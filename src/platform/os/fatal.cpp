@@ -10,8 +10,8 @@ bool BoxAllowed = true;
 
 void SetFatalMessageBox(bool allowed) { BoxAllowed = allowed; }
 
-void ReportFatal(const std::string& text) {
+void ReportFatal(const std::string& text, const std::string& words) {
   const std::string line = "momiro: " + text;
   WriteErrorLine(line);
-  if (BoxAllowed) ShowFatalWhereUnseen(line);
+  if (BoxAllowed) ShowFatalWhereUnseen(words.empty() ? line : words + "\r\n\r\n" + line);
 }

@@ -13,17 +13,18 @@ Awake A;
 
 }  // namespace
 
-void KeepAwake(bool on) {
-  if (on == A.On) return;
+std::string KeepAwake(bool on) {
+  if (on == A.On) return {};
   A.On = on;
   if (A.Double) {
     A.Double(on);
-    return;
+    return {};
   }
   const std::string why = SystemKeepAwake(on);
-  if (why.empty() || A.Said) return;
+  if (why.empty() || A.Said) return {};
   A.Said = true;
   WriteErrorLine("momiro: the PC may sleep during the recording: " + why);
+  return why;
 }
 
 void SetKeepAwakeDouble(KeepAwakeCall call) {

@@ -7,8 +7,9 @@
 // Asks the system not to sleep and to keep the display on (on) or lets it again (off). A
 // request already in force is not made twice. Where the system cannot be asked (no system
 // bus, no logind), one line on standard error says so, once a run, and nothing else
-// changes: the recording goes on.
-void KeepAwake(bool on);
+// changes: the recording goes on. Returns the reason when that line was just written, so
+// the window can say it too; else "".
+std::string KeepAwake(bool on);
 
 // A test double: with one set, KeepAwake calls it on each change instead of the system
 // (nullptr: the system again). The state starts over at off.
