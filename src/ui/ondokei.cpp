@@ -19,6 +19,7 @@
 #include "ui/fsettei.h"
 #include "ui/intervals.h"
 #include "ui/keeping.h"
+#include "ui/notes.h"
 #include "ui/ticks.h"
 #include "ui/words.h"
 
@@ -295,6 +296,7 @@ void CreateMainWindow() {
   Bind(W.Timer1, Event::Timer, [](ControlId) {
     ReadTemperatureTick();
     KeepingTick();
+    KeepScreenNotes();
   });
   Bind(W.Timer4, Event::Timer, [](ControlId) { ReadPressureTick(); });
   Bind(W.Timer2, Event::Timer, [](ControlId) { SampleTick(); });

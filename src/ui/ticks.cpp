@@ -143,15 +143,17 @@ int Reading(int channel) {
   return T.AwaitedReading;
 }
 
-// The screen says so while the box is not connected, and a moment when it is back.
-void KeepBoxNotes() {
+// The screen says so while the box is not connected, and a moment when it is back. Asked
+// after a reading that did not come (a box gone or silent gives no other) and while the box
+// is shown absent: a reading tick of a box that answers pays nothing for it.
+void KeepBoxNotes(int reading) {
+  if (reading >= 0 && !T.Absent) return;
   if (const bool absent = BoxAbsent(); absent != T.Absent) {
     if (T.Absent) ShowScreenNote(BoxBackNote);
     T.Absent = absent;
     ShowBoxAbsence(absent);
     RefreshWindowTitle();
   }
-  KeepScreenNotes();
 }
 
 }  // namespace
@@ -169,7 +171,7 @@ bool BoxAbsent() {
 
 bool ReadTemperatureTick() {
   const int reading = T.LinkDeferred ? -1 : Reading(1);
-  KeepBoxNotes();
+  KeepBoxNotes(reading);
   if (reading < 0) {
     ClearNeverShown(T.C.Text1, T.TempShown);
     RefreshWindowTitle();  // the box may be gone
@@ -186,7 +188,7 @@ bool ReadTemperatureTick() {
 
 bool ReadPressureTick() {
   const int reading = T.LinkDeferred ? -1 : Reading(2);
-  KeepBoxNotes();
+  KeepBoxNotes(reading);
   if (reading < 0) {
     ClearNeverShown(T.C.Text3, T.PressShown);
     RefreshWindowTitle();
