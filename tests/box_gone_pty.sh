@@ -58,7 +58,7 @@ await_err() {
 run_momiro() {
   mkdir -p "$work/$mode"
   printf "Zikan=%s\r\n" "$1" >"$work/$mode/KIATU.TXT"
-  (cd "$work/$mode" && exec timeout 120 "$momiro" --com "1=$work/link" \
+  (cd "$work/$mode" && exec timeout 150 "$momiro" --com "1=$work/link" \
     --script "$tests/scenarios_pty/box_gone_$mode.script" >"$work/$mode/out" 2>"$work/$mode/err") &
   momiro_pid=$!
 }
@@ -117,7 +117,7 @@ echo "tenth: $empty of ${#kept[@]} lines empty while the box was gone"
 mode=minute
 start_box 3
 run_momiro 60
-# Gone before the recording starts (the script starts it three seconds in).
+# Gone before the recording starts (the script starts it six seconds in).
 sleep 1
 kill_box
 await_err "COM1 is gone"
