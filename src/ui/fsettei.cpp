@@ -148,12 +148,6 @@ void SetStatusLine() {
   }
 }
 
-// An instrument just drawn is empty until the next reading moves its column in. With the
-// box gone no reading comes: the instrument shows the last value, as its number box does.
-void ShowLastReadingWhileAbsent(bool shown, float value, void (*show)(float)) {
-  if (shown && BoxAbsent()) show(value);
-}
-
 void ApplyClick(ControlId) {
   // The limits the graph page was last drawn with, to tell whether it needs redrawing.
   const float pageMax = State.DrawnMax, pageMin = State.DrawnMin;
@@ -171,7 +165,7 @@ void ApplyClick(ControlId) {
     State.ActiveTempTable = State.LiquidTempTable;
   }
   DrawThermometer();
-  ShowLastReadingWhileAbsent(State.TempOnDisplay, State.ShownTemp, ShowTemperature);
+  ShowLastTemperatureWhileAbsent();
   State.DrawnMax = State.Max;
   State.DrawnMin = State.Min;
 
@@ -188,7 +182,7 @@ void ApplyClick(ControlId) {
     State.ActivePressTable = State.PressTable2;
   }
   DrawBarometer();
-  ShowLastReadingWhileAbsent(State.PressOnDisplay, State.ShownPress, ShowPressure);
+  ShowLastPressureWhileAbsent();
   State.DrawnMax2 = State.Max2;
   State.DrawnMin2 = State.Min2;
 

@@ -190,6 +190,7 @@ void ResetClick(ControlId) {
   ResetRecording();
   CloseRecordingLog();  // the recording ended on purpose; the next one begins a new file
   DrawThermometer();
+  ShowLastTemperatureWhileAbsent();
   DrawGraphPage();
   SetModeCaption();
   if (MinuteMode()) State.StartTime = NowDateTime();

@@ -126,6 +126,14 @@ void ShowPressure(float p) {
   DrawPressureColumn(shown);
 }
 
+void ShowLastTemperatureWhileAbsent() {
+  if (State.TempOnDisplay && BoxAbsent()) ShowTemperature(State.ShownTemp);
+}
+
+void ShowLastPressureWhileAbsent() {
+  if (State.PressOnDisplay && BoxAbsent()) ShowPressure(State.ShownPress);
+}
+
 // A reading that did not come leaves the reading, the display and the instrument as they
 // were: the box being slow for a moment must not show as a jump to the table's first entry.
 // A display that has never shown a reading shows nothing rather than its initial text.

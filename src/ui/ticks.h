@@ -23,6 +23,10 @@ void RecordTemperature(float v);  // degC
 // instrument) or the fixed one clamps it, then the column moves.
 void ShowTemperature(float v);  // degC
 void ShowPressure(float p);     // hPa
+// An instrument just drawn again is empty until the next reading moves its column in. With
+// the box absent no reading comes: it shows the last value, as its number box does.
+void ShowLastTemperatureWhileAbsent();
+void ShowLastPressureWhileAbsent();
 // Opens the sensor link as the start-up does: the port prompt while the port cannot be
 // opened, the box's identification, and the start-up line when the box is not connected.
 void ConnectSensorLink();
