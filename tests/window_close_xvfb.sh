@@ -12,7 +12,6 @@
 # Usage: window_close_xvfb.sh MOMIRO MOMIRO-BOX [RECORD-SECONDS]   (exits 77, skipped,
 # without Xvfb, xdotool or python3-xlib; RECORD-SECONDS, 120 by default, is the long case's)
 set -euo pipefail
-[ -n "${DEBUG_CLOSE:-}" ] && set -x
 # Under the sanitizers, what libdbus keeps (below SDL) is not the program's leak.
 export LSAN_OPTIONS="suppressions=$(realpath "$(dirname "$0")")/lsan_third_party.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 momiro=$(realpath "$1")
