@@ -7,8 +7,8 @@
 # program within a second, in the tenth-second and the per-minute mode, and through SDL's
 # surface on a 16-bit screen. Then the same after two minutes of a tenth-second recording
 # on a box that answers: within 300 ms, however long the recording has run. With no
-# recording running the close request ends the program at once; SIGTERM while recording
-# ends it at once, its log whole.
+# recording running the close request ends the program at once; SIGTERM or SIGHUP (the
+# session's end) while recording ends it at once, its log whole.
 # Usage: window_close_xvfb.sh MOMIRO MOMIRO-BOX [RECORD-SECONDS]   (exits 77, skipped,
 # without Xvfb, xdotool or python3-xlib; RECORD-SECONDS, 120 by default, is the long case's)
 set -euo pipefail
@@ -173,12 +173,13 @@ close_when_stopped() {
   echo "$label: ended ${ms} ms after the close request"
 }
 
-# SIGTERM while recording ends the program at once, the log synced and whole.
-sigterm_while_recording() {
-  local label="SIGTERM" start ms log
+# SIGTERM (or SIGHUP, the end of the session) while recording ends the program at once, the
+# log synced and whole.
+signal_while_recording() {
+  local label="SIG$1" start ms log
   start_recording 0 24 3
   start=$(date +%s%N)
-  kill -TERM "$app_pid"
+  kill -"$1" "$app_pid"
   ms=$(ended_after "$start")
   [ -n "$ms" ] && [ "$ms" -le 1000 ] || fail_run "$label" "the program still ran ${ms:-5000} ms after SIGTERM"
   finish_run "$label"
@@ -197,5 +198,6 @@ kill "$box_pid" 2>/dev/null; wait "$box_pid" 2>/dev/null || true
 # A box that answers, a long tenth-second recording with its log.
 start_box
 close_while_recording 0 24 "$record_seconds" 300
-sigterm_while_recording
+signal_while_recording TERM
+signal_while_recording HUP
 echo "ok   window_close_xvfb"

@@ -203,6 +203,10 @@ int main(int argc, char** argv) {
     // ends the program also while it sleeps between timer ticks.
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
+#ifdef SIGHUP
+    // The end of the session (a log-out) as well: the log synced and closed, at once.
+    std::signal(SIGHUP, OnSignal);
+#endif
     if (options.Headless) {
       UseHeadlessDisplay();
     } else if (!UseWindowDisplay(options.Scale, options.Fullscreen, error)) {
