@@ -142,9 +142,14 @@ void RestoreSamples(const float* tempC, const float* pressHpa, int n) {
   n = std::clamp(n, 0, SampleSlots);
   ResetRecording();
   if (n == 0) return;
+  // What the recording stored for an empty field: the value its display kept showing, or
+  // the original's 0 before the display showed any.
+  float temp = 0, press = 0;
   for (int i = 0; i < n; ++i) {
-    State.TempSamples[i] = TempSampleOf(std::isnan(tempC[i]) ? 0.0f : tempC[i]);
-    State.PressSamples[i] = PressSampleOf(std::isnan(pressHpa[i]) ? 0.0f : pressHpa[i]);
+    if (!std::isnan(tempC[i])) temp = tempC[i];
+    if (!std::isnan(pressHpa[i])) press = pressHpa[i];
+    State.TempSamples[i] = TempSampleOf(temp);
+    State.PressSamples[i] = PressSampleOf(press);
   }
   const int last = n - 1;
   State.PageStart = static_cast<float>(last / PageSamples * PageSamples);

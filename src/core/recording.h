@@ -67,7 +67,8 @@ void TurnPage();
 void AdvanceSampleCount();
 
 // A recording read back (a saved log): its n samples in slots 0..n-1, stored as the
-// recording stores them (a missing value, NaN, as the 0 the recording stored), and SampleCount, PageStart and the step back as a stop of that
+// recording stores them (a missing value, NaN, as what the recording stored: the value the
+// display kept showing, or 0 before it showed one), and SampleCount, PageStart and the step back as a stop of that
 // recording leaves them (the page of the last sample, SampleCount stepped back onto it).
 void RestoreSamples(const float* tempC, const float* pressHpa, int n);
 
