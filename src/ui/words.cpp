@@ -15,7 +15,7 @@ constexpr FailureWords Table[] = {
     {"no such device name", "その名前のポートはありません"},
     {"no such device", "ポートがありません"},
     {"no such port", "そのポートはありません"},
-    {"busy (another program", "ほかのプログラムが使っています（もう一つの momiro を終わらせて下さい）"},
+    {"busy (another program", "ほかのプログラムが使っています（そのプログラムを終わらせて下さい）"},
     {"dialout group", "使う許可がありません（ユーザーを dialout グループに入れて下さい）"},
     {"no hardware behind it", "ポートの先に機械がありません"},
     {"not a serial port", "シリアルポートではありません"},

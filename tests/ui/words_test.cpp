@@ -137,7 +137,7 @@ TEST_F(PortFailure, MissingBusyOrNoPort) {
       {"busy", ReasonOpening(name), nullptr},
       {"no serial port", ReasonOpening("/dev/null"), "/dev/null: シリアルポートではありません"},
   };
-  const std::string busy = std::string(name) + ": ほかのプログラムが使っています（もう一つの momiro を終わらせて下さい）";
+  const std::string busy = std::string(name) + ": ほかのプログラムが使っています（そのプログラムを終わらせて下さい）";
   for (const Case& c : cases) {
     if (c.Japanese) ExpectWords(c);
     else EXPECT_EQ(FailureInJapanese(c.English), busy) << c.What << ": \"" << c.English << "\"";
