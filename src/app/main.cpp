@@ -24,8 +24,12 @@
 #include "platform/os/serial.h"
 #include "sim/simbox.h"
 #include "ui/keeping.h"
+#include "ui/words.h"
 
 namespace {
+
+// An error that ends the program: the English line, and on Windows its box in Japanese.
+void Fatal(const std::string& text) { ReportFatal(text, FatalInJapanese(text)); }
 
 std::string Usage() {
   return std::string(
@@ -62,7 +66,7 @@ struct Options {
 };
 
 [[noreturn]] void BadOption(const std::string& message) {
-  ReportFatal(message + " (see momiro --help)");
+  Fatal(message + " (see momiro --help)");
   std::exit(2);
 }
 
@@ -166,7 +170,7 @@ int main(int argc, char** argv) {
 
   std::string error;
   if (!LoadFont(error) || !FontCoversOwnTexts(error)) {
-    ReportFatal(error);
+    Fatal(error);
     return 1;
   }
 
@@ -174,7 +178,7 @@ int main(int argc, char** argv) {
   SetPictureScale(options.Scale);
   if (!options.Open.empty()) {
     if (const std::string why = ReadRecordingToOpen(options.Open); !why.empty()) {
-      ReportFatal(NativePath(options.Open) + ": " + why);
+      Fatal(NativePath(options.Open) + ": " + why);
       return 2;
     }
   }
@@ -193,7 +197,7 @@ int main(int argc, char** argv) {
     // regular files only); the name in UTF-8, as on the command line.
     std::string text;
     if (ReadWholeFile(options.Script, text) != 0) {
-      ReportFatal("cannot read the script " + NativePath(options.Script) + ": no readable file");
+      Fatal("cannot read the script " + NativePath(options.Script) + ": no readable file");
       return 2;
     }
     SetScriptOnRealLine(!options.Com.empty());
@@ -203,10 +207,14 @@ int main(int argc, char** argv) {
     // ends the program also while it sleeps between timer ticks.
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
+#ifdef SIGHUP
+    // The end of the session (a log-out) as well: the log synced and closed, at once.
+    std::signal(SIGHUP, OnSignal);
+#endif
     if (options.Headless) {
       UseHeadlessDisplay();
     } else if (!UseWindowDisplay(options.Scale, options.Fullscreen, error)) {
-      ReportFatal(error);
+      Fatal(error);
       return 1;
     }
     try {

@@ -11,6 +11,7 @@
 #include "platform/os/errors.h"
 #include "platform/os/paths.h"
 #include "ui/keeping.h"
+#include "ui/words.h"
 
 namespace {
 
@@ -82,6 +83,7 @@ void OpenOrOfferRecording() {
     const Opening opening = std::move(*ToOpen);
     ToOpen.reset();
     ShowLoadedRecording(opening.Log);
+    NameShownRecording(opening.Path);
     AdoptLoadedLog(opening.Log, "");  // Start goes on into a new log of its own
     SaySkipped(opening.Path, opening.Log.Skipped);
     SayTornMarker(opening.Path, opening.Log);
@@ -126,6 +128,7 @@ void OpenOrOfferRecording() {
     NormalPalette();
     if (answer == AnswerYes) {
       ShowLoadedRecording(log);
+      NameShownRecording(path);
       AdoptLoadedLog(log, path, &held.File);
       SaySkipped(path, log.Skipped);
       SayTornMarker(path, log);
@@ -136,7 +139,7 @@ void OpenOrOfferRecording() {
     if (!error.empty()) {
       WriteErrorLine("momiro: cannot remove the marker of " + path + " (" + error +
                      "); it is offered again next time");
-      ShowTitleNotice("記録の印を消せません (" + MarkerOf(path) + ": " + error + ")");
+      ShowTitleNotice("記録の印を消せません (" + MarkerOf(path) + ": " + FailureInJapanese(error) + ")");
     }
   }
 }

@@ -402,6 +402,7 @@ std::string ParseScriptLine(std::string_view text, ScriptLine& line) {
     // The window's close request, as the window manager's close button sends it.
     line.What = K::Close;
     line.Event.Type = InputEvent::CloseRequest;
+    line.Event.ByUser = true;
   } else if (command == "crash" && rest.empty()) {
     line.What = K::Crash;
   } else if (command == "restart" && rest.empty()) {

@@ -123,6 +123,11 @@ std::vector<std::string> TextScreenLines();
 // What a close request (window closed, SIGINT, SIGTERM) does; by default it throws
 // ProgramExit{0} from the event loop.
 void SetCloseHandler(void (*handler)());
+// What the window's close button does (a CloseRequest by the user), instead of the close
+// handler: it may ask, and ends the program itself when it should. While a handler waits
+// for the line the request is held until the handler has returned, so a question never
+// opens over a handler that is waiting.
+void SetCloseButtonHandler(void (*handler)());
 // Keys that belong to no window (F12) go to this handler, whichever window is active.
 void SetCommandKeyHandler(void (*handler)(int keyCode));
 

@@ -209,7 +209,7 @@ void DeliverInput(const InputEvent& ev) {
     case InputEvent::None:
       return;
     case InputEvent::CloseRequest:
-      DeliverCloseRequest();
+      DeliverCloseRequest(ev);
       return;
     case InputEvent::MouseDown:
       DeliverClick(ev.X, ev.Y);

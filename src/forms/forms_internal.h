@@ -80,6 +80,7 @@ struct Toolkit {
   unsigned Generation = 0;        // changes whenever controls are added or removed
   char32_t DropTextInput = 0;     // a KeyDown acted as this character; drop its echo
   void (*CloseHandler)() = nullptr;
+  void (*CloseButtonHandler)() = nullptr;
   void (*CommandKeyHandler)(int keyCode) = nullptr;
   std::vector<OpenDialog> Dialogs;  // innermost last
 
@@ -147,7 +148,7 @@ char32_t AccessKey(std::string_view caption);  // upper-cased ASCII letter, or 0
 // Timers and the loop (forms_loop.cpp).
 void RestartTimer(Control& timer);
 void RunLoopStep();                   // one turn of the event loop
-void DeliverCloseRequest();
+void DeliverCloseRequest(const InputEvent& event);
 
 // The plane (forms_draw.cpp): draws the stale cells into the platform's text plane.
 void DrawTextPlane();

@@ -345,7 +345,15 @@ void RunEventLoop() {
 
 void SetCloseHandler(void (*handler)()) { Forms.CloseHandler = handler; }
 
-void DeliverCloseRequest() {
+void SetCloseButtonHandler(void (*handler)()) { Forms.CloseButtonHandler = handler; }
+
+void DeliverCloseRequest(const InputEvent& event) {
+  // The close button's question is a dialog like any other: an exchange under way ends
+  // inside it, as inside any dialog a handler opens.
+  if (event.ByUser && Forms.CloseButtonHandler) {
+    Forms.CloseButtonHandler();
+    return;
+  }
   if (Forms.CloseHandler) {
     Forms.CloseHandler();
     return;

@@ -25,12 +25,14 @@
 #include "platform/screen/picture.h"
 #include "ui/controls.h"
 #include "ui/ondokei.h"
+#include "ui/notes.h"
 #include "ui/ticks.h"
+#include "ui/words.h"
 
 namespace {
 
 struct TitleParts {
-  bool Measuring = false;
+  bool Measuring = false, Absent = false;
   int LogGeneration = -1, LinkGeneration = -1, NoticeGeneration = -1;
 };
 
@@ -67,6 +69,7 @@ struct Keeping {
   KeepingControls C;
   TitleParts Shown;
   std::string Notice;
+  std::string Opened;  // the file of a recording shown again, until a recording runs
   int NoticeGeneration = 0;
   int64_t NoticeUntilMs = 0;
   int TicksUntilKeeping = KeepingEveryTicks;
@@ -81,24 +84,34 @@ int LoadedCount(const LoadedLog& log) { return static_cast<int>(std::min<size_t>
 }  // namespace
 
 void RefreshWindowTitle() {
+  if (State.Measuring && !K.Opened.empty()) {
+    K.Opened.clear();  // the recording is the one running now, with a log of its own
+    ++K.NoticeGeneration;
+  }
   if (!K.Notice.empty() && NowMs() >= K.NoticeUntilMs) {
     K.Notice.clear();
     ++K.NoticeGeneration;
   }
-  const TitleParts now{State.Measuring, RecordingLogGeneration(), LinkWatchGeneration(), K.NoticeGeneration};
-  if (now.Measuring == K.Shown.Measuring && now.LogGeneration == K.Shown.LogGeneration &&
+  const TitleParts now{State.Measuring, BoxAbsent(), RecordingLogGeneration(), LinkWatchGeneration(),
+                       K.NoticeGeneration};
+  if (now.Measuring == K.Shown.Measuring && now.Absent == K.Shown.Absent && now.LogGeneration == K.Shown.LogGeneration &&
       now.LinkGeneration == K.Shown.LinkGeneration && now.NoticeGeneration == K.Shown.NoticeGeneration)
     return;
+  const int shownLog = K.Shown.LogGeneration;
   K.Shown = now;
   // Parts joined by an ASCII dash: Xlib turns the title into the window's text properties
   // through the locale, and a dash outside JIS (U+2014) left the UTF-8 name unchanged.
   std::string title = BaseWindowTitle;
   const std::string error = RecordingLogError();
-  if (!error.empty()) title += " - 記録ファイルに書き込めません (" + error + ")";
+  if (!error.empty()) {
+    title += std::string(" - ") + LogUnwritableText + " (" + FailureInJapanese(error) + ")";
+    if (now.LogGeneration != shownLog) ShowScreenNote(LogUnwritableText);
+  }
   else if (State.Measuring && !RecordingLogPath().empty()) title += " - " + NativePath(RecordingLogPath());
-  // A box that did not identify itself is no more connected than one that is gone, at
-  // start-up and after the port came back alike.
-  if (LinkLost() || State.NotConnected != 0) title += std::string(" - ") + LinkLostText;
+  else if (!K.Opened.empty()) title += " - " + NativePath(K.Opened);
+  // A box that did not identify itself, or is silent, is no more connected than one that is
+  // gone, at start-up and after the port came back alike.
+  if (now.Absent) title += std::string(" - ") + LinkLostText;
   if (!K.Notice.empty()) title += " - " + K.Notice;
   SetWindowTitle(title);
 }
@@ -114,6 +127,8 @@ void KeepingTick() {
 }
 
 void ShowTitleNotice(const std::string& notice) {
+  // Full screen shows no title: the note without its details is shown on the screen too.
+  ShowScreenNote(std::string_view(notice).substr(0, std::min(notice.find(" ("), notice.find(": "))));
   K.Notice = notice;
   K.NoticeUntilMs = NowMs() + TitleNoticeMs;
   ++K.NoticeGeneration;
@@ -169,6 +184,12 @@ void ShowLoadedRecording(const LoadedLog& log) {
   RefreshWindowTitle();
 }
 
+void NameShownRecording(const std::string& path) {
+  K.Opened = path;
+  ++K.NoticeGeneration;
+  RefreshWindowTitle();
+}
+
 void SetPictureScale(int scale) { K.PictureScale = scale; }
 
 std::string BindKeepingControls() {
@@ -216,7 +237,7 @@ void SayPictureWritten(const PictureWrite& job) {
     return;
   }
   WriteErrorLine("momiro: cannot write the picture " + NativePath(job.Path) + ": " + job.Error);
-  ShowTitleNotice("画像を保存できません (" + NativePath(job.Path) + ": " + job.Error + ")");
+  ShowTitleNotice("画像を保存できません (" + NativePath(job.Path) + ": " + FailureInJapanese(job.Error) + ")");
 }
 
 }  // namespace
@@ -241,7 +262,7 @@ void SaveScreenPicture() {
   std::string error;
   if (!MakeFolder(folder, error)) {
     WriteErrorLine("momiro: cannot save the picture in " + folder + ": " + error);
-    ShowTitleNotice("画像を保存できません (" + folder + ": " + error + ")");
+    ShowTitleNotice("画像を保存できません (" + folder + ": " + FailureInJapanese(error) + ")");
     return;
   }
   auto job = std::make_unique<PictureWrite>();

@@ -21,6 +21,9 @@ constexpr int TitleNoticeMs = 5000;
 // start time, the overview, SampleCount on the last sample and the elapsed line, the reset
 // button; Start continues it.
 void ShowLoadedRecording(const LoadedLog& log);
+// The title names the file of the recording shown (opened or recovered) until a recording
+// runs, whose own log the title names then.
+void NameShownRecording(const std::string& path);
 
 // F12: the screen as YYYYMMDD-HHMMSS.png in the log folder, at the window's scale (the
 // given one when there is no window), at most MaxPictureScale. The screen is taken at the

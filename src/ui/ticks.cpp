@@ -23,6 +23,8 @@
 #include "platform/os/serial.h"
 #include "ui/intervals.h"
 #include "ui/keeping.h"
+#include "ui/notes.h"
+#include "platform/os/clock.h"
 
 namespace {
 
@@ -70,12 +72,15 @@ struct SamplingTicks {
   AfterReading ThenAwaited = nullptr;
   void (*ThenConnected)() = nullptr;  // after the box's identification
   // Whether the port waits for the first Start (a recording opened to be looked at). Set by
-  // start-up before the main window exists, so its creation keeps it.
+  // start-up before the main window exists, so its creation keeps it, as it keeps the two
+  // below.
   bool LinkDeferred = false;
   // The samples' date-times: the sampling timer's grid tied to the date-time (SampleDateTime).
   bool StampsTied = false;
   int64_t LastDueMs = 0;
   double StampOffset = 0;  // date-time at NowMs 0
+  int64_t LinkSinceMs = 0;  // when the link was opened: a box silent since then is absent
+  bool Absent = false;      // the box is shown as not connected
 };
 SamplingTicks T;
 
@@ -130,9 +135,11 @@ void WatchTheLine() {
 }
 
 std::string BindSamplingControls() {
-  const bool deferred = T.LinkDeferred;
+  const SamplingTicks kept = T;
   T = SamplingTicks{};
-  T.LinkDeferred = deferred;
+  T.LinkDeferred = kept.LinkDeferred;
+  T.LinkSinceMs = kept.LinkSinceMs;
+  T.Absent = kept.Absent;
   return LookUpControls("Momiro", MainControlNames, T.C);
 }
 
@@ -150,6 +157,14 @@ void ShowPressure(float p) {
   DrawPressureColumn(shown);
 }
 
+void ShowLastTemperatureWhileAbsent() {
+  if (State.TempOnDisplay && BoxAbsent()) ShowTemperature(State.ShownTemp);
+}
+
+void ShowLastPressureWhileAbsent() {
+  if (State.PressOnDisplay && BoxAbsent()) ShowPressure(State.ShownPress);
+}
+
 namespace {
 
 WaitOn PortSource() {
@@ -157,10 +172,24 @@ WaitOn PortSource() {
   return WaitOn{port.Fd, port.Event, false};
 }
 
+// The screen says so while the box is not connected, and a moment when it is back. Asked
+// after a reading that did not come (a box gone or silent gives no other) and while the box
+// is shown absent: a reading tick of a box that answers pays nothing for it.
+void KeepBoxNotes(int reading) {
+  if (reading >= 0 && !T.Absent) return;
+  if (const bool absent = BoxAbsent(); absent != T.Absent) {
+    if (T.Absent) ShowScreenNote(BoxBackNote);
+    T.Absent = absent;
+    ShowBoxAbsence(absent);
+    RefreshWindowTitle();
+  }
+}
+
 // A reading that did not come leaves the reading, the display and the instrument as they
 // were: the box being slow for a moment must not show as a jump to the table's first entry.
 // A display that has never shown a reading shows nothing rather than its initial text.
 bool ShowTemperatureReading(int reading) {
+  KeepBoxNotes(reading);
   if (reading < 0) {
     ClearNeverShown(T.C.Text1, T.TempShown);
     RefreshWindowTitle();  // the box may be gone
@@ -176,6 +205,7 @@ bool ShowTemperatureReading(int reading) {
 }
 
 bool ShowPressureReading(int reading) {
+  KeepBoxNotes(reading);
   if (reading < 0) {
     ClearNeverShown(T.C.Text3, T.PressShown);
     RefreshWindowTitle();
@@ -212,6 +242,17 @@ int Reading(int channel, bool (*show)(int), AfterReading then) {
 }
 
 }  // namespace
+
+// Gone, not identified, or silent: a box that has given no reading of a channel for
+// SilentAfterMs is no more connected than one whose cable is out, however long it gave
+// readings before. A recording looked at with the port still closed has no box to miss.
+bool BoxAbsent() {
+  if (T.LinkDeferred) return false;
+  if (LinkLost() || State.NotConnected != 0) return true;
+  const int64_t now = NowMs();
+  return now - std::max(T.LinkSinceMs, State.TempReadMs) > SilentAfterMs ||
+         now - std::max(T.LinkSinceMs, State.PressReadMs) > SilentAfterMs;
+}
 
 // A reply that is there at once is shown here, without the exchange's indirection: the
 // reading ticks run several times a second for days.
@@ -254,7 +295,12 @@ void RecordShownValuesAt(double dateTime) {
   const float p = ShownPressure(), v = ShownTemperature();
   RecordPressure(p);
   RecordTemperature(v);
-  LogSample(index, dateTime, LoggedTemperature(), LoggedPressure());
+  // A minute's sample takes two sampling ticks; a reading is fresh for three of its ticks.
+  const TimerIntervals& every = IntervalsFor(State.Zikan);
+  const int64_t sampleMs = every.SampleMs * (MinuteMode() ? 2 : 1);
+  LogSample(index, dateTime, LoggedTemperature(sampleMs, 3 * every.TempReadMs),
+            LoggedPressure(sampleMs, 3 * every.PressReadMs));
+  NoteSampleLogged();
   RefreshWindowTitle();
 }
 
@@ -293,7 +339,10 @@ void EndAlarmMessage() {
 namespace {
 
 void SayWhetherConnected() {
-  if (State.NotConnected != 0) PrintStatusLine("もみろが接続されていません!");
+  T.LinkSinceMs = NowMs();
+  T.Absent = State.NotConnected != 0;
+  if (T.Absent) PrintStatusLine(NotConnectedLine);
+  NoteStartupAbsence(T.Absent);
   if (T.ThenConnected) T.ThenConnected();
 }
 
@@ -303,6 +352,8 @@ void ConnectSensorLink(void (*then)()) {
   T.LinkDeferred = false;
   T.ThenConnected = then;
   OpenSensorLink();
+  EndPortFailure();
+  T.LinkSinceMs = NowMs();
   if (!OpeningUnderWay()) {
     SayWhetherConnected();
     return;

@@ -3,6 +3,7 @@
 // the recording) and then draws, in the order of the original program.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 // The reading ticks send the channel's command and show the reading once the event loop has
@@ -25,6 +26,10 @@ void RecordTemperature(float v);  // degC
 // instrument) or the fixed one clamps it, then the column moves.
 void ShowTemperature(float v);  // degC
 void ShowPressure(float p);     // hPa
+// An instrument just drawn again is empty until the next reading moves its column in. With
+// the box absent no reading comes: it shows the last value, as its number box does.
+void ShowLastTemperatureWhileAbsent();
+void ShowLastPressureWhileAbsent();
 // Opens the sensor link as the start-up does: the port prompt while the port cannot be
 // opened, the box's identification (an exchange the loop completes), and the start-up line
 // when the box is not connected; then, when given, runs after that.
@@ -39,5 +44,9 @@ void ResumeSampling();
 // Looks up the main window's controls the ticks use; called when the window is created.
 // Returns the names missing ("" when none).
 std::string BindSamplingControls();
+// The box is not connected: its device is gone, it did not identify itself, or a channel
+// has given no reading for SilentAfterMs. The screen and the title say so.
+bool BoxAbsent();
+constexpr int64_t SilentAfterMs = 3000;
 // Has the event loop wait on the serial port along with the input.
 void WatchTheLine();

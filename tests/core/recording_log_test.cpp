@@ -381,7 +381,8 @@ TEST_F(LogWriterTest, TheMarkerKeepsTheSettings) {
   EXPECT_FALSE(untouched.Present);
 }
 
-// Missing readings are empty fields, read back as missing and stored as the original's 0.
+// Missing readings are empty fields, read back as missing and stored as the recording stored
+// them: the original's 0 before any reading, the value the display kept showing after one.
 TEST_F(LogWriterTest, AMissingReadingIsAnEmptyField) {
   LogSample(0, std::nanf(""), std::nanf(""));
   AdvanceVirtualClock(60000);
@@ -396,6 +397,19 @@ TEST_F(LogWriterTest, AMissingReadingIsAnEmptyField) {
   EXPECT_EQ(State.TempSamples[0], 0.0f);
   EXPECT_EQ(State.PressSamples[1], 0.0f);
   EXPECT_EQ(State.TempSamples[1], 2100.0f);
+}
+
+TEST(RestoredGap, AGapOfEmptyFieldsIsRestoredAsTheDisplayKeptIt) {
+  const float nan = std::nanf("");
+  const float temp[] = {nan, 22, nan, nan, 25}, press[] = {1013, nan, nan, 1012, nan};
+  RestoreSamples(temp, press, 5);
+  const float storedTemp[] = {0, 2200, 2200, 2200, 2500}, storedPress[] = {10130, 10130, 10130, 10120, 10120};
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(State.TempSamples[i], storedTemp[i]) << i;
+    EXPECT_EQ(State.PressSamples[i], storedPress[i]) << i;
+  }
+  State = ProgramState{};
+  ResetRecording();
 }
 
 // In the tenth-second mode the lines of a second go in one write with the sync, and a

@@ -217,10 +217,14 @@ namespace serving {
 int64_t ClickedAt = -1;
 int64_t PollClickAt = -1, PollCloseAt = -1;  // when the backend's input comes
 
+bool PollCloseByUser = false;  // the close request is the window's close button
+
 bool Poll(InputEvent& event) {
   event = InputEvent{};
   if (PollCloseAt >= 0 && NowMs() >= PollCloseAt) {
     event.Type = InputEvent::CloseRequest;
+    event.ByUser = PollCloseByUser;
+    if (PollCloseByUser) PollCloseAt = -1;  // one press
     return true;
   }
   if (PollClickAt >= 0 && NowMs() >= PollClickAt) {
@@ -339,3 +343,27 @@ TEST_F(DueWorkTest, RunsWhatIsDueAndSaysWhenTheNextThingIs) {
 }
 
 }  // namespace
+
+// The close button's request may ask a question: no handler waits for the line any more (the
+// loop completes the exchange), so it is answered as it comes, and the exchange goes on to
+// its end. The signal's kind still ends the program at once (above).
+TEST_F(TimerTest, TheCloseButtonDuringAnExchangeIsAnsweredAsItComes) {
+  using namespace serving;
+  DisplayBackend backend = CurrentDisplayBackend();
+  backend.PollEvent = Poll;
+  SetDisplayBackend(backend);
+  PollClickAt = -1;
+  PollCloseAt = 130;
+  PollCloseByUser = true;
+  SetCloseButtonHandler([] { Fires.push_back({"close button", NowMs()}); });
+  OnEvent(Timer("Timer1"), Event::Timer, WaitingHandler);
+  Start("Timer1", 100);
+  QueueWait(400);
+  RunSteps();
+  PollCloseByUser = false;
+  PollCloseAt = -1;
+  SetCloseButtonHandler(nullptr);
+  const std::vector<Fired> expected{{"Momiro.Timer1", 100}, {"close button", 150}, {"end of the wait", 350}};
+  ASSERT_GE(Fires.size(), expected.size());
+  EXPECT_EQ(std::vector<Fired>(Fires.begin(), Fires.begin() + 3), expected);
+}

@@ -18,8 +18,8 @@ void ReportOutput(const std::string& text) {
   if (BoxAllowed) ShowOutputWhereUnseen(text);
 }
 
-void ReportFatal(const std::string& text) {
+void ReportFatal(const std::string& text, const std::string& words) {
   const std::string line = "momiro: " + text;
   WriteErrorLine(line);
-  if (BoxAllowed) ShowFatalWhereUnseen(line);
+  if (BoxAllowed) ShowFatalWhereUnseen(words.empty() ? line : words + "\r\n\r\n" + line);
 }

@@ -36,6 +36,9 @@ struct InputEvent {
   bool Alt = false;     // KeyDown
   std::string Text;     // TextInput: UTF-8 characters typed
   int X = 0, Y = 0;     // MouseDown: pixel of the 640 x 400 screen
+  // CloseRequest: the user's close button of the window (which a question may answer),
+  // not a signal or the end of the session (which end the program at once).
+  bool ByUser = false;
 };
 
 // The display backend: where input comes from and where frames go. One is chosen at

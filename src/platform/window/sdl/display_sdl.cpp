@@ -260,6 +260,7 @@ bool Translate(const SDL_Event& e, InputEvent& out) {
       if (Sdl.OpeningScale > 0) FitFrame();
       if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
         out.Type = InputEvent::CloseRequest;
+        out.ByUser = true;
         return true;
       }
       if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED) Layout();
@@ -394,6 +395,9 @@ bool UseWindowDisplay(int scale, bool fullscreen, std::string& error) {
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   // SIGINT and SIGTERM are the program's (display.h); SDL would only see them when pumped.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // The close button's request comes as the window's event alone, so a question can answer
+  // it; a quit event then means the session ends.
+  SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   // Xlib's input method reads the locale's whole compose table (0.4 MiB of heap, kept for
   // the run); the program takes ASCII digits and letters only, which need no composing. A
   // compose file the user named is still read.

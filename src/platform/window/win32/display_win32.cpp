@@ -217,15 +217,18 @@ void MouseDown(LPARAM lParam) {
   Push(e);
 }
 
-void CloseRequest() {
+void CloseRequest(bool byUser = false) {
   InputEvent e;
   e.Type = InputEvent::CloseRequest;
+  e.ByUser = byUser;
   Push(e);
 }
 
 LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case WM_CLOSE:
+    case WM_CLOSE:  // the close button, Alt+F4
+      CloseRequest(true);
+      return 0;
     case CloseMessage:
       CloseRequest();  // the event loop ends the program; the window goes with it
       return 0;
