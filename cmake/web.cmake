@@ -5,6 +5,7 @@
 # The files of the log folder are the POSIX host's (emscripten gives the page a POSIX file
 # system, which web_files.js keeps in the browser's storage), and so is the local time.
 set(MOMIRO_HOST_OS_FILES platform/os/posix/appendfile_posix.cpp platform/os/posix/textfile_posix.cpp
+    platform/os/posix/arguments_posix.cpp
     platform/os/posix/clock_posix.cpp)
 set(MOMIRO_BUILTIN_FONT_DEFAULT ON)
 # The desktop's test program needs GoogleTest, which is not built for the page: the web build's
