@@ -2,21 +2,28 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/recording_log.h"
 #include "display/geometry.h"
 #include "forms/forms.h"
 #include "platform/os/errors.h"
+#include "platform/os/exit.h"
+#include "platform/os/fatal.h"
 #include "platform/os/paths.h"
+#include "platform/window/display.h"
 #include "ui/keeping.h"
 
 namespace {
 
-struct Opening {
-  std::string Path;
-  LoadedLog Log;
-};
-std::optional<Opening> ToOpen;
+std::optional<std::string> ToOpen;  // the file to show, checked but not read yet
+
+// The screen as start-up left it, before a long log is read: a window never stays black
+// while the program reads.
+void ShowTheScreenNow() {
+  const DisplayBackend& backend = CurrentDisplayBackend();
+  if (backend.Present) backend.Present();
+}
 
 void SaySkipped(const std::string& path, int skipped) {
   if (skipped == 0) return;
@@ -41,10 +48,9 @@ std::string RecoveryQuestion(const std::string& path, int samples) {
 }
 
 std::string ReadRecordingToOpen(const std::string& path) {
-  Opening opening{path, {}};
-  const std::string error = ReadRecordingLog(path, opening.Log);
+  const std::string error = CheckRecordingLog(path);
   if (!error.empty()) return error;
-  ToOpen = std::move(opening);
+  ToOpen = path;
   return {};
 }
 
@@ -52,18 +58,26 @@ bool RecordingToOpenWaits() { return ToOpen.has_value(); }
 
 void OpenOrOfferRecording() {
   if (ToOpen) {
-    const Opening opening = std::move(*ToOpen);
+    const std::string path = std::move(*ToOpen);
     ToOpen.reset();
-    ShowLoadedRecording(opening.Log);
-    AdoptLoadedLog(opening.Log, "");  // Start goes on into a new log of its own
-    SaySkipped(opening.Path, opening.Log.Skipped);
+    ShowTheScreenNow();
+    LoadedLog log;
+    if (const std::string error = ReadRecordingLog(path, log); !error.empty()) {
+      ReportFatal(NativePath(path) + ": " + error);
+      throw ProgramExit{2};
+    }
+    ShowLoadedRecording(log);
+    AdoptLoadedLog(log, "");  // Start goes on into a new log of its own
+    SaySkipped(path, log.Skipped);
     return;
   }
   if (!RecordingLogEnabled()) return;
+  const std::vector<std::string> unended = UnendedLogs();
+  if (!unended.empty()) ShowTheScreenNow();
   // One question at most: the newest recording that can be read. Older ones are closed, so
   // a folder of many unended logs does not ask again and again at every start.
   bool offered = false;
-  for (const std::string& path : UnendedLogs()) {
+  for (const std::string& path : unended) {
     if (offered) {
       CloseUnended(path, "an older unended recording, not offered");
       continue;

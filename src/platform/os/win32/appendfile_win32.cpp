@@ -114,6 +114,7 @@ bool OpenAppend(AppendFile& file, const std::string& path, int64_t keepBytes, st
 bool AppendBytes(AppendFile& file, std::string_view bytes, std::string& error) {
   if (!IsOpen(file)) return FailWithErrno(EBADF, error);
   if (FileFault() != 0) return FailWithErrno(FileFault(), error);
+  if (const int fault = StepFault(FileStep::Write)) return FailWithErrno(fault, error);
   LARGE_INTEGER zero{};
   if (!SetFilePointerEx(H(file), zero, nullptr, FILE_END)) return FailWin32(error);
   while (!bytes.empty()) {
@@ -129,6 +130,7 @@ bool AppendBytes(AppendFile& file, std::string_view bytes, std::string& error) {
 bool SyncFile(AppendFile& file, std::string& error) {
   if (!IsOpen(file)) return FailWithErrno(EBADF, error);
   if (FileFault() != 0) return FailWithErrno(FileFault(), error);
+  if (const int fault = StepFault(FileStep::Sync)) return FailWithErrno(fault, error);
   if (!FlushFileBuffers(H(file))) return FailWin32(error);
   return true;
 }
