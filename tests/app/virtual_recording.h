@@ -17,6 +17,7 @@
 #include "forms/forms.h"
 #include "platform/os/serial.h"
 #include "sim/simbox.h"
+#include "platform/os/temp_folder.h"
 
 namespace virtualrun {
 
@@ -38,9 +39,8 @@ struct Program {
   // Starts the program with the box following the scenario; present is the backend's Present.
   Program(const char* scenario, void (*present)()) {
     Former = std::filesystem::current_path();
-    char pattern[] = "/tmp/momiro-run-XXXXXX";
-    if (!mkdtemp(pattern)) std::abort();
-    Dir = pattern;
+    Dir = testfolder::MakeTempFolder("momiro-run");
+    if (Dir.empty()) std::abort();
     std::filesystem::current_path(Dir);
     ResetProgram();
     SetKeepAwakeDouble(IgnoreKeepAwake);  // a test keeps no PC awake

@@ -14,15 +14,14 @@
 #include <vector>
 
 #include "platform/os/appendfile.h"
+#include "platform/os/temp_folder.h"
 
 namespace {
 
 class AppendFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Dir = std::filesystem::temp_directory_path() / ("momiro_files_" + std::to_string(getpid()));
-    std::filesystem::remove_all(Dir);
-    std::filesystem::create_directories(Dir);
+    Dir = testfolder::MakeTempFolder("momiro-files");
     Folder = Dir.string();
   }
   void TearDown() override {
