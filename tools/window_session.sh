@@ -17,7 +17,7 @@ start_xvfb() {
     Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp 3>"$file" >"$work/xvfb.log" 2>&1 &
     xvfb_pid=$!
     number=
-    for _ in $(seq 100); do
+    for _ in $(seq 300); do
       number=$(head -n 1 "$file") && [ -n "$number" ] && break
       kill -0 "$xvfb_pid" 2>/dev/null || break
       sleep 0.1
@@ -26,7 +26,7 @@ start_xvfb() {
     if [ -n "$number" ]; then
       export DISPLAY=":$number"
       export XDG_RUNTIME_DIR="$work"
-      for _ in $(seq 100); do
+      for _ in $(seq 300); do
         xdotool getdisplaygeometry >/dev/null 2>&1 && return 0
         kill -0 "$xvfb_pid" 2>/dev/null || break
         sleep 0.1
@@ -49,8 +49,9 @@ start_in_window() {
   [ $# -gt 0 ] || set -- --demo
   (cd "$directory" && exec "$momiro" "$@") >"$work/momiro.log" 2>&1 &
   app_pid=$!
-  # The visible one: a program under wine has hidden windows of its own as well.
-  for _ in $(seq 100); do
+  # The visible one: a program under wine has hidden windows of its own as well. Up to 30 s:
+  # a sanitizer build on a loaded machine takes seconds to show it.
+  for _ in $(seq 300); do
     win=$(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | head -1) && [ -n "$win" ] && return 0
     sleep 0.1
   done

@@ -17,7 +17,6 @@
 #include "forms/forms.h"
 #include "platform/os/serial.h"
 #include "sim/simbox.h"
-#include "platform/os/temp_folder.h"
 
 namespace virtualrun {
 
@@ -39,8 +38,10 @@ struct Program {
   // Starts the program with the box following the scenario; present is the backend's Present.
   Program(const char* scenario, void (*present)()) {
     Former = std::filesystem::current_path();
-    Dir = testfolder::MakeTempFolder("momiro-run");
-    if (Dir.empty()) std::abort();
+    // In the system's temp folder (TMPDIR), under a name nobody else has.
+    std::string pattern = (std::filesystem::temp_directory_path() / "momiro-run-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) std::abort();
+    Dir = pattern;
     std::filesystem::current_path(Dir);
     ResetProgram();
     SetKeepAwakeDouble(IgnoreKeepAwake);  // a test keeps no PC awake

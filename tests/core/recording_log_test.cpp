@@ -139,7 +139,7 @@ TEST(ParseLogTest, SkipsBadAndTornLines) {
   }
 }
 
-// A date is a day of the calendar: the 31st of a long month and the 29th of February in a
+// A date is a day of the calendar, a time one of the day: the 31st of a long month and the 29th of February in a
 // leap year are samples; a day its month does not have is a bad line, never another day.
 TEST(ParseLogTest, TakesEveryDayOfTheCalendarAndNoOther) {
   const struct {
@@ -151,6 +151,7 @@ TEST(ParseLogTest, TakesEveryDayOfTheCalendarAndNoOther) {
       {"2026-02-31 10:00:00", false}, {"2026-02-29 10:00:00", false}, {"2100-02-29 10:00:00", false},
       {"2026-04-31 10:00:00", false}, {"2026-06-31 10:00:00", false}, {"2026-11-31 10:00:00", false},
       {"2026-12-32 10:00:00", false}, {"2026-12-00 10:00:00", false},
+      {"2026-12-21 24:00:00", false}, {"2026-12-21 23:60:00", false}, {"2026-12-21 23:59:60", false},
   };
   for (const auto& row : rows) {
     LoadedLog log;
