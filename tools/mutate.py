@@ -37,8 +37,8 @@ MUTANTS = [
      "fitting the scales ignores the newest sample"),
     ("K2", "src/core/recording.cpp", "static_cast<float>(last / PageSamples * PageSamples)",
      "static_cast<float>(n / PageSamples * PageSamples)", "a restored log of exactly 300 samples starts a page too far"),
-    ("rec-slot", "src/core/recording.cpp", "if (index >= static_cast<float>(SampleLimit)) return SampleLimit;",
-     "if (index > static_cast<float>(SampleLimit)) return SampleLimit;", "the slot past the last one is written"),
+    ("rec-slot", "src/core/recording.cpp", "if (!(index > 0)) return 0;", "if (index < 0) return 0;",
+     "a NaN index is taken for a slot"),
     ("rec-page", "src/core/recording.cpp", "return State.SampleCount - State.PageStart >= PageSamples;",
      "return State.SampleCount - State.PageStart > PageSamples;", "a page takes 301 samples"),
     ("rec-back", "src/core/recording.cpp", "if (SteppedBack || State.SampleCount <= 0) return;",
@@ -116,8 +116,8 @@ MUTANTS = [
     # The pictures on the screen.
     ("gr-grid", "src/display/graph.cpp", "if (State.Max - State.Min < 50) lines(1);", "if (State.Max - State.Min < 40) lines(1);",
      "the graph's fine grid goes at a span of 40-50"),
-    ("gg-range", "src/display/gauges.cpp", "if (!(range > 0)) return 0;", "if (!(range >= 0)) return 0;",
-     "a scale of no range divides by zero"),
+    ("gg-low", "src/display/gauges.cpp", "if (in.ShownValue < in.LowShownValue) in.LiquidTop", "if (false) in.LiquidTop",
+     "a column rising from a very low value is not repainted from the bottom"),
     # The loop.
     ("fl-ties", "src/forms/forms_loop.cpp", "if (next < 0 || c.Due < Forms.Controls[next].Due) next = id;",
      "if (next < 0 || c.Due <= Forms.Controls[next].Due) next = id;", "timers due together fire in reverse order"),

@@ -571,17 +571,23 @@ TEST_F(LogWriterTest, ARecoveredLogGoesOnAfterItsLastWholeLine) {
 // while the question's answer is shown, and cut after its last whole line before any
 // sample comes.
 TEST_F(LogWriterTest, AnAdoptedLogIsTakenAndCutAtOnce) {
-  Minutes(0, 3);
-  AbandonRecordingLog();
   const std::string path = "kiroku/20261221-090000.csv";
-  { std::ofstream(path, std::ios::app | std::ios::binary) << "2026-12-21 09:03:00,18"; }
-  LoadedLog log;
-  ASSERT_EQ(ReadRecordingLog(path, log, true), "");
-  EXPECT_FALSE(FileInUse(path));
-  AdoptLoadedLog(log, path);
-  EXPECT_TRUE(FileInUse(path));
-  EXPECT_TRUE(UnendedLogs().empty());
-  EXPECT_EQ(Read(path), Header + Lines(0, 3));
+  for (const char* torn : {"2026-12-21 09:03:00,18", "2"}) {
+    SCOPED_TRACE(torn);
+    std::filesystem::remove_all("kiroku");
+    UseVirtualClock(MakeDateTime(2026, 12, 21, 9, 0, 0));
+    Minutes(0, 3);
+    AbandonRecordingLog();
+    { std::ofstream(path, std::ios::app | std::ios::binary) << torn; }
+    LoadedLog log;
+    ASSERT_EQ(ReadRecordingLog(path, log, true), "");
+    EXPECT_FALSE(FileInUse(path));
+    AdoptLoadedLog(log, path);
+    EXPECT_TRUE(FileInUse(path));
+    EXPECT_TRUE(UnendedLogs().empty());
+    EXPECT_EQ(Read(path), Header + Lines(0, 3));
+    AbandonRecordingLog();
+  }
 }
 
 // Markers that are no record of this program's settings are refused whole, and change
