@@ -12,6 +12,7 @@ rounds=${1:-10}
 build=$(realpath "${BUILD_DIR:-build}")
 jobs=$(nproc)
 work=$(mktemp -d)
+kept=$(mktemp -d)  # the logs of failed rounds stay there
 other=$work/other
 other_pid=
 finish() {
@@ -38,7 +39,8 @@ while :; do
   if TMPDIR=$work/tmp2 ctest --test-dir "$other/build" -j$jobs >"$work/other.\$n.log" 2>&1; then
     result=passed
   else
-    result="FAILED \$(grep -E '^\s+[0-9]+ - ' "$work/other.\$n.log" | tr -s ' ' | tr '\n' ';')"
+    cp "$work/other.\$n.log" "$kept/"
+    result="FAILED \$(grep -E '^\s+[0-9]+ - ' "$work/other.\$n.log" | grep -v '(Skipped)\|(Not Run)\|(Disabled)' | tr -s ' ' | tr '\n' ';') (log kept in $kept)"
   fi
   left=\$(ls -A "$work/tmp2")
   [ -z "\$left" ] || { result="\$result; left in its temp folder: \$(echo \$left)"; rm -rf "$work/tmp2"; }
@@ -55,7 +57,8 @@ for round in $(seq "$rounds"); do
   if TMPDIR=$work/tmp1 ctest --test-dir "$build" -j"$jobs" >"$work/this.log" 2>&1; then
     result="passed"
   else
-    result="FAILED: $(grep -E '^\s+[0-9]+ - ' "$work/this.log" | tr -s ' ' | tr '\n' ';')"
+    cp "$work/this.log" "$kept/this.$round.log"
+    result="FAILED: $(grep -E '^\s+[0-9]+ - ' "$work/this.log" | grep -v '(Skipped)\|(Not Run)\|(Disabled)' | tr -s ' ' | tr '\n' ';') (log kept in $kept)"
     failed=1
   fi
   left=$(ls -A "$work/tmp1")
@@ -65,4 +68,5 @@ done
 kill -- -"$other_pid" 2>/dev/null; wait "$other_pid" 2>/dev/null; other_pid=
 cat "$work/other.log" 2>/dev/null || echo "second copy: no round finished"
 grep -q FAILED "$work/other.log" 2>/dev/null && failed=1
+[ "$failed" -eq 0 ] && rmdir "$kept"
 exit "$failed"
