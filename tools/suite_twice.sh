@@ -36,7 +36,7 @@ n=0
 while :; do
   n=\$((n + 1))
   mkdir -p "$work/tmp2"
-  if TMPDIR=$work/tmp2 ctest --test-dir "$other/build" -j$jobs >"$work/other.\$n.log" 2>&1; then
+  if TMPDIR=$work/tmp2 ctest --test-dir "$other/build" --output-on-failure -j$jobs >"$work/other.\$n.log" 2>&1; then
     result=passed
   else
     cp "$work/other.\$n.log" "$kept/"
@@ -54,7 +54,7 @@ failed=0
 for round in $(seq "$rounds"); do
   mkdir -p "$work/tmp1"
   begin=$(date +%s)
-  if TMPDIR=$work/tmp1 ctest --test-dir "$build" -j"$jobs" >"$work/this.log" 2>&1; then
+  if TMPDIR=$work/tmp1 ctest --test-dir "$build" --output-on-failure -j"$jobs" >"$work/this.log" 2>&1; then
     result="passed"
   else
     cp "$work/this.log" "$kept/this.$round.log"
