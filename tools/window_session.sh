@@ -77,9 +77,17 @@ click_screen() {
   xdotool mousemove --sync $(( X + ox + (2 * $1 + 1) * pw / 1280 )) $(( Y + oy + (2 * $2 + 1) * ph / 800 )) click 1
 }
 
+# Also the EXIT trap of scripts under set -e: nothing in it may fail the test. A helper the
+# session's programs started (a session bus, an accessibility daemon under $XDG_RUNTIME_DIR)
+# may still write into the folder as it ends, so its removal is tried again.
 close_window_session() {
   [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
   wait 2>/dev/null || true
-  rm -rf "$work"
+  for _ in $(seq 50); do
+    rm -rf "$work" 2>/dev/null && break
+    sleep 0.1
+  done
+  [ ! -e "$work" ] || echo "close_window_session: $work could not be removed" >&2
+  return 0
 }
