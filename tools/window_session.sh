@@ -57,7 +57,7 @@ start_xvfb() {
     Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp 3>"$file" >"$work/xvfb.log" 2>&1 &
     xvfb_pid=$!
     number=
-    for _ in $(seq 100); do
+    for _ in $(seq 300); do
       number=$(head -n 1 "$file") && [ -n "$number" ] && break
       kill -0 "$xvfb_pid" 2>/dev/null || break
       sleep 0.1
@@ -66,7 +66,7 @@ start_xvfb() {
     if [ -n "$number" ]; then
       export DISPLAY=":$number"
       export XDG_RUNTIME_DIR="$work"
-      for _ in $(seq 100); do
+      for _ in $(seq 300); do
         if xdotool getdisplaygeometry >/dev/null 2>&1; then
           [ -z "$private_wine" ] || start_private_wine
           return 0
@@ -92,8 +92,9 @@ start_in_window() {
   [ $# -gt 0 ] || set -- --demo
   (cd "$directory" && exec "$momiro" "$@") >"$work/momiro.log" 2>&1 &
   app_pid=$!
-  # The visible one: a program under wine has hidden windows of its own as well.
-  for _ in $(seq 100); do
+  # The visible one: a program under wine has hidden windows of its own as well. Up to 30 s:
+  # a sanitizer build on a loaded machine takes seconds to show it.
+  for _ in $(seq 300); do
     win=$(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | head -1) && [ -n "$win" ] && return 0
     sleep 0.1
   done
@@ -120,11 +121,18 @@ click_screen() {
 }
 
 # Ends what the session started, also after a failure under set -e (a trap's failing
-# command would end the trap before the servers went).
+# command would end the trap before the servers went): nothing in it may fail the test. A
+# helper the session's programs started (a session bus, an accessibility daemon under
+# $XDG_RUNTIME_DIR) may still write into the folder as it ends, so its removal is tried again.
 close_window_session() {
   if [ -n "$app_pid" ]; then kill "$app_pid" 2>/dev/null || true; fi
   stop_private_wine
   if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
   wait 2>/dev/null || true
-  rm -rf "$work"
+  for _ in $(seq 50); do
+    rm -rf "$work" 2>/dev/null && break
+    sleep 0.1
+  done
+  [ ! -e "$work" ] || echo "close_window_session: $work could not be removed" >&2
+  return 0
 }

@@ -15,6 +15,7 @@
 #include "core/ondo.h"
 #include "platform/os/clock.h"
 #include "forms/forms.h"
+#include "platform/os/errors.h"
 #include "platform/os/serial.h"
 #include "sim/simbox.h"
 
@@ -242,6 +243,26 @@ TEST_F(SensorLink, AnUnpluggedBoxIsFoundOnceItIsPluggedIn) {
   ASSERT_EQ(Seen.size(), 1u);
   EXPECT_EQ(Seen[0].LastError, ErrBadFileName);
   EXPECT_EQ(State.NotConnected, 0);
+}
+
+// A port that opens but refuses the first byte (68: busy, or not permitted: the device of
+// another program, a missing dialout group) asks for another number like a missing one,
+// after a line that says why.
+int RefusingOpen(int) { return 0; }
+int RefusingSend(uint8_t) { return Fail(ErrDeviceUnavailable, "/dev/ttyUSB0: permission denied"); }
+int RefusingReceive(uint8_t&, int) { return ErrDeviceTimeout; }
+void RefusingClose() {}
+const SerialBackend RefusingPort = {RefusingOpen, RefusingSend, RefusingReceive, RefusingClose, nullptr, nullptr};
+
+TEST_F(SensorLink, APortThatRefusesItsFirstByteAsksForAnotherNumber) {
+  UseSerialBackend(RefusingPort);
+  AnswerByClosingTheWindow();
+  testing::internal::CaptureStderr();
+  EXPECT_THROW(OpenSensorLink(), ProgramExit);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "momiro: COM1: /dev/ttyUSB0: permission denied\n");
+  ASSERT_EQ(Seen.size(), 1u);
+  EXPECT_EQ(Seen[0].Dialog, Prompt(1));
+  EXPECT_EQ(Seen[0].LastError, ErrDeviceUnavailable);
 }
 
 TEST_F(SensorLink, ClosingTheWindowAtThePromptEndsTheProgram) {

@@ -89,6 +89,43 @@ TEST_F(Recording, ARestoredRecordingStandsAsItsStopLeftIt) {
   EXPECT_EQ(State.Min2, 990);
 }
 
+// A restored recording opens on the page of its last sample, also when that sample ends a
+// page exactly (300 samples are one full page, 301 begin the second).
+TEST_F(Recording, ARestoredRecordingOpensOnThePageOfItsLastSample) {
+  const struct {
+    int Samples;
+    float PageStart;
+  } rows[] = {{1, 0}, {299, 0}, {300, 0}, {301, 300}, {600, 300}, {601, 600}, {SampleSlots, 12000}};
+  for (const auto& row : rows) {
+    std::vector<float> temp(static_cast<size_t>(row.Samples), 20.0f), press(temp.size(), 1000.0f);
+    RestoreSamples(temp.data(), press.data(), row.Samples);
+    EXPECT_EQ(State.PageStart, row.PageStart) << row.Samples << " samples";
+    EXPECT_EQ(State.SampleCount, row.Samples - 1) << row.Samples << " samples";
+  }
+}
+
+// The scales fitted to a stopped recording take in every stored sample: the first and the
+// newest too, on which a stop leaves SampleCount.
+TEST_F(Recording, FittedScalesTakeInTheFirstAndTheNewestSample) {
+  const struct {
+    int At;  // where the extremes stand
+    float Max, Min, Max2, Min2;
+  } rows[] = {{0, 50, -10, 1070, 940}, {449, 50, -10, 1070, 940}, {200, 50, -10, 1070, 940}};
+  for (const auto& row : rows) {
+    std::vector<float> temp(450, 20.0f), press(450, 1000.0f);
+    temp[static_cast<size_t>(row.At)] = 40.0f;
+    press[static_cast<size_t>(row.At)] = 1050.0f;
+    temp[static_cast<size_t>(row.At == 0 ? 449 : 0)] = -5.0f;
+    press[static_cast<size_t>(row.At == 0 ? 449 : 0)] = 950.0f;
+    RestoreSamples(temp.data(), press.data(), 450);
+    FitScalesToData();
+    EXPECT_EQ(State.Max, row.Max) << "extremes at " << row.At;
+    EXPECT_EQ(State.Min, row.Min) << "extremes at " << row.At;
+    EXPECT_EQ(State.Max2, row.Max2) << "extremes at " << row.At;
+    EXPECT_EQ(State.Min2, row.Min2) << "extremes at " << row.At;
+  }
+}
+
 TEST_F(Recording, AutomaticLimitsMoveToTakeAValueInFixedOnesClampIt) {
   struct Row {
     float Zidou, Value;

@@ -26,6 +26,7 @@
 #include "forms/forms.h"
 #include "platform/os/serial.h"
 #include "sim/simbox.h"
+#include "platform/os/temp_folder.h"
 
 namespace uitest {
 
@@ -86,9 +87,8 @@ class UiTest : public ::testing::Test {
  protected:
   void SetUp() override {
     former_ = std::filesystem::current_path();
-    char pattern[] = "/tmp/momiro-ui-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
+    dir_ = testfolder::MakeTempFolder("momiro-ui");
+    ASSERT_FALSE(dir_.empty());
     std::filesystem::current_path(dir_);
     D() = Dialogs{};
     SetKeepAwakeDouble([](bool) {});  // a test keeps no PC awake

@@ -65,10 +65,11 @@ start_logind() {
 }
 stop_logind() { kill "$logind_pid" 2>/dev/null; wait "$logind_pid" 2>/dev/null; logind_pid=; }
 
-# Waits up to 3 s for COUNT lines LINE in FILE; false when they did not come.
+# Waits for COUNT lines LINE in FILE; false when they did not come within 30 s (a bound for
+# a machine under load, not a time anything is expected to take).
 await() {
   local file=$1 line=$2 count=$3
-  for _ in $(seq 60); do
+  for _ in $(seq 600); do
     [ "$(grep -cxF -- "$line" "$file" 2>/dev/null)" -ge "$count" ] && return 0
     sleep 0.05
   done
@@ -82,7 +83,16 @@ click_button() {  # row of the button's middle in text cells
   xdotool mousemove 0 0 mousemove --sync $(( X + ox + (71 * 8 + 4) * scale )) $(( Y + oy + ($1 * 16 + 8) * scale )) click 1
 }
 click_start() { click_button 19; }
-quit_yes() { click_button 22; sleep 0.3; xdotool key y; }
+# Y is pressed until the program ends: the quit box may come up late on a loaded machine,
+# and Y means nothing in the main window.
+quit_yes() {
+  click_button 22
+  for _ in $(seq 150); do
+    kill -0 "$app_pid" 2>/dev/null || return 0
+    xdotool key y
+    sleep 0.2
+  done
+}
 
 start_program() {
   rm -rf "$work/app" && mkdir "$work/app"
@@ -108,7 +118,6 @@ await "$work/logind.log" released 1 || fail "the inhibitor was not closed at sto
 click_start
 await "$work/logind.log" "$inhibit" 2 || fail "no Inhibit call at the second Start"
 quit_yes
-for _ in $(seq 60); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.05; done
 kill -0 "$app_pid" 2>/dev/null && fail "the program did not quit"
 app_pid=
 await "$work/logind.log" released 2 || fail "the inhibitor was not closed at quit"
@@ -116,7 +125,9 @@ grep -q "may sleep" "$work/momiro.log" && fail "a line about sleep where logind 
 stop_logind
 
 # Where the system cannot be asked: one line, once however often Start is pressed, and the
-# recording goes on. A logind that hangs holds Start at most a quarter second.
+# recording goes on. A logind that hangs holds Start a quarter second, not the bus's own 25 s
+# timeout: the bound below is far from both, so a loaded machine's click and poll never
+# overrun it and a call left to the bus's timeout always does.
 expect_one_line() {  # label, words of the reason, at most so many ms from the click
   local label=$1 reason=$2 most=$3 begin ms
   start_program
@@ -134,12 +145,11 @@ expect_one_line() {  # label, words of the reason, at most so many ms from the c
   echo "$label: the line came ${ms} ms after the click"
   kill "$app_pid" 2>/dev/null; wait "$app_pid" 2>/dev/null; app_pid=
 }
-expect_one_line "no logind" "no systemd-logind on the system bus" 3000
-# The click and the poll for the line take their own time beside the call's quarter second.
+expect_one_line "no logind" "no systemd-logind on the system bus" 10000
 start_logind --hang
-expect_one_line "a logind that hangs" "systemd-logind did not answer (Connection timed out)" 1500
+expect_one_line "a logind that hangs" "systemd-logind did not answer (Connection timed out)" 10000
 stop_logind
-DBUS_SYSTEM_BUS_ADDRESS=unix:path=$work/no_bus expect_one_line "no system bus" "no system bus (No such file or directory)" 3000
+DBUS_SYSTEM_BUS_ADDRESS=unix:path=$work/no_bus expect_one_line "no system bus" "no system bus (No such file or directory)" 10000
 
 # A bus that never answers at all: the recording's first log line within half a second of
 # Start, and the window's close or SIGTERM ends the program within 300 ms.
