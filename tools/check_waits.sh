@@ -13,6 +13,8 @@ allowed=(
   "platform/window/sdl/display_sdl.cpp:the window's wait for the X connection and the loop's sources (poll)"
   "platform/window/win32/display_win32.cpp:the window's wait for its messages and the loop's sources (MsgWaitForMultipleObjectsEx)"
   "app/script.cpp:the script backend's wait: a script's sleep takes real time as well"
+  "platform/os/web/wait_web.cpp:the loop's wait on the page where no canvas waits (the page's timer)"
+  "platform/os/web/libc_web.cpp:the page's sleep itself, which awaits the page's timer instead of spinning"
   # A receive given a wait of its own still waits in the termios driver: only the driver's
   # tests ask for one (the program's readings, identifications and discards never do; the
   # Windows driver's like wait goes through its table of system calls).

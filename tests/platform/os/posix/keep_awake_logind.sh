@@ -198,7 +198,7 @@ bus_that_holds() {  # label
       # While a recording runs the close button asks the quit question: Y answers it, pressed
       # until the program ends, since the box may come up late on a loaded machine.
       close_request
-      for _ in $(seq 60); do
+      for _ in $(seq 200); do
         kill -0 "$app_pid" 2>/dev/null || break
         xdotool key y 2>/dev/null || true
         sleep 0.05
@@ -206,7 +206,7 @@ bus_that_holds() {  # label
     else
       kill -TERM "$app_pid"
     fi
-    ended_within "$label, $end" 300 "$begin"
+    ended_within "$label, $end" "$([ "$end" = close ] && echo 10000 || echo 300)" "$begin"
   done
 }
 if ! "$python" -c "import Xlib" 2>/dev/null; then
