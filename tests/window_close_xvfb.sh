@@ -203,6 +203,10 @@ kill "$box_pid" 2>/dev/null; wait "$box_pid" 2>/dev/null || true
 # A box that answers, a long tenth-second recording with its log.
 start_box
 close_while_recording 0 24 "$record_seconds" 300
-signal_while_recording TERM
-signal_while_recording HUP
+# A POSIX signal is the Linux program's end of a session; the Windows program under wine is
+# ended by wine, not by its own handler (its log-off is WM_ENDSESSION, not tested here).
+if is_native "$momiro"; then
+  signal_while_recording TERM
+  signal_while_recording HUP
+fi
 echo "ok   window_close_xvfb"
