@@ -81,6 +81,7 @@ struct Toolkit {
   char32_t DropTextInput = 0;     // a KeyDown acted as this character; drop its echo
   void (*CloseHandler)() = nullptr;
   void (*CommandKeyHandler)(int keyCode) = nullptr;
+  bool (*InputFilter)(const InputEvent& event) = nullptr;
   std::vector<OpenDialog> Dialogs;  // innermost last
 
   // The loop (forms_loop.cpp).

@@ -24,13 +24,14 @@
 #include "platform/screen/picture.h"
 #include "ui/controls.h"
 #include "ui/ondokei.h"
+#include "ui/share.h"
 #include "ui/ticks.h"
 
 namespace {
 
 struct TitleParts {
   bool Measuring = false;
-  int LogGeneration = -1, LinkGeneration = -1, NoticeGeneration = -1;
+  int LogGeneration = -1, LinkGeneration = -1, NoticeGeneration = -1, ShareGeneration = -1;
 };
 
 // F12's picture, composed at the press and then encoded and written on a thread of its own:
@@ -84,9 +85,11 @@ void RefreshWindowTitle() {
     K.Notice.clear();
     ++K.NoticeGeneration;
   }
-  const TitleParts now{State.Measuring, RecordingLogGeneration(), LinkWatchGeneration(), K.NoticeGeneration};
+  const TitleParts now{State.Measuring, RecordingLogGeneration(), LinkWatchGeneration(), K.NoticeGeneration,
+                       SharingGeneration()};
   if (now.Measuring == K.Shown.Measuring && now.LogGeneration == K.Shown.LogGeneration &&
-      now.LinkGeneration == K.Shown.LinkGeneration && now.NoticeGeneration == K.Shown.NoticeGeneration)
+      now.LinkGeneration == K.Shown.LinkGeneration && now.NoticeGeneration == K.Shown.NoticeGeneration &&
+      now.ShareGeneration == K.Shown.ShareGeneration)
     return;
   K.Shown = now;
   // Parts joined by an ASCII dash: Xlib turns the title into the window's text properties
@@ -98,6 +101,7 @@ void RefreshWindowTitle() {
   // A box that did not identify itself is no more connected than one that is gone, at
   // start-up and after the port came back alike.
   if (LinkLost() || State.NotConnected != 0) title += std::string(" - ") + LinkLostText;
+  if (const std::string shared = SharingTitle(); !shared.empty()) title += " - " + shared;
   if (!K.Notice.empty()) title += " - " + K.Notice;
   SetWindowTitle(title);
 }
@@ -256,5 +260,6 @@ void SaveScreenPicture() {
 void BindCommandKeys() {
   SetCommandKeyHandler([](int key) {
     if (key == KeyF12) SaveScreenPicture();
+    if (key == KeyF10) ToggleSharing();
   });
 }

@@ -21,6 +21,7 @@
 #include "platform/os/serial.h"
 #include "ui/intervals.h"
 #include "ui/keeping.h"
+#include "ui/share.h"
 
 namespace {
 
@@ -194,6 +195,7 @@ void RecordShownValues() {
   RecordPressure(p);
   RecordTemperature(v);
   LogSample(index, LoggedTemperature(), LoggedPressure());
+  ShareSample(index, LoggedTemperature(), LoggedPressure());
   RefreshWindowTitle();
 }
 
