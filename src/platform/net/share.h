@@ -26,6 +26,7 @@ constexpr int ShareRequestMs = 5000;              // to send the whole request
 constexpr int64_t StreamQueueLimit = 512 * 1024;  // bytes queued to one page
 constexpr int64_t StreamStallMs = 10000;          // the oldest queued frame at most this old
 constexpr int ShareMessageLimit = 256;            // bytes of anything a page sends on its stream
+constexpr int StreamSendBuffer = 64 * 1024;       // the system's send buffer of a stream
 
 // The fixed paths.
 constexpr const char* SharePagePath = "/";

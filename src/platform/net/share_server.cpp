@@ -248,6 +248,10 @@ class Request : public std::enable_shared_from_this<Request> {
     switch (route) {
       case ShareRoute::Stream: {
         Tcp.expires_never();
+        // A small send buffer, so a page that does not read shows in its queue soon, and is
+        // dropped there, instead of the system's buffers holding minutes of its frames.
+        beast::error_code ignored;
+        Tcp.socket().set_option(asio::socket_base::send_buffer_size(StreamSendBuffer), ignored);
         auto stream = std::make_shared<Stream>(S_, Tcp.release_socket(), std::move(Admitted));
         stream->Accept(request);
         return;
