@@ -60,3 +60,27 @@ endif()
 # The one header of libstb-dev the build uses, without the rest of the host's /usr/include.
 configure_file(/usr/include/stb/stb_image_write.h ${CMAKE_BINARY_DIR}/include/stb/stb_image_write.h COPYONLY)
 include_directories(SYSTEM ${CMAKE_BINARY_DIR}/include)
+
+# The shared screen: Boost's headers (libboost-dev; Beast and Asio are header-only) seen
+# through a link of their own, again without the rest of /usr/include; WinSock and the
+# adapter list; the QR code library compiled from Debian's sources of it
+# (tools/qrcodegen_source.sh fetches them; the Linux build links libqrcodegencpp-dev).
+file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/include-boost)
+file(CREATE_LINK /usr/include/boost ${CMAKE_BINARY_DIR}/include-boost/boost SYMBOLIC)
+add_library(Boost::headers INTERFACE IMPORTED)
+set_target_properties(Boost::headers PROPERTIES INTERFACE_INCLUDE_DIRECTORIES ${CMAKE_BINARY_DIR}/include-boost
+                      INTERFACE_SYSTEM_INCLUDE_DIRECTORIES ${CMAKE_BINARY_DIR}/include-boost
+                      INTERFACE_COMPILE_DEFINITIONS "_WIN32_WINNT=0x0601")
+set(MOMIRO_NET_LIBS ws2_32 mswsock iphlpapi)
+set(MOMIRO_QRCODEGEN_SOURCE ${CMAKE_BINARY_DIR}/qrcodegen/cpp CACHE PATH "qrcodegen.cpp and .hpp (tools/qrcodegen_source.sh)")
+if(NOT EXISTS ${MOMIRO_QRCODEGEN_SOURCE}/qrcodegen.cpp)
+  execute_process(COMMAND ${CMAKE_SOURCE_DIR}/tools/qrcodegen_source.sh ${CMAKE_BINARY_DIR}/qrcodegen
+                  OUTPUT_QUIET RESULT_VARIABLE qr_fetched)
+  if(NOT qr_fetched EQUAL 0)
+    message(FATAL_ERROR "no sources of the QR code library: run tools/qrcodegen_source.sh DIR and give -DMOMIRO_QRCODEGEN_SOURCE=DIR/cpp")
+  endif()
+endif()
+add_library(qrcodegen STATIC ${MOMIRO_QRCODEGEN_SOURCE}/qrcodegen.cpp)
+target_include_directories(qrcodegen SYSTEM PUBLIC ${MOMIRO_QRCODEGEN_SOURCE})
+target_compile_options(qrcodegen PRIVATE -w)  # a library's own code, as Debian builds it
+set(MOMIRO_QR_LIBS qrcodegen)

@@ -11,7 +11,7 @@ runs=${3:-20000}
 seconds=${4:-10}
 failed=0
 # NAME:CORPUS, the script reader starting from the scripts' seeds and dictionary.
-for pair in settings:settings tables:tables box:box script:script script_reader:script; do
+for pair in settings:settings tables:tables box:box script:script script_reader:script share_request:share_request; do
   name=${pair%%:*} seeds=${pair#*:}
   fuzzer="$build/fuzz_$name"
   if [ ! -x "$fuzzer" ]; then

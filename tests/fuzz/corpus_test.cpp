@@ -43,8 +43,9 @@ constexpr Target Targets[] = {
     {"box", "box", FuzzBox},
     {"script", "script", FuzzScript},
     {"script_reader", "script", FuzzScriptReader},
+    {"share_request", "share_request", FuzzShareRequest},
 };
-static_assert(std::size(Targets) == 5);
+static_assert(std::size(Targets) == 6);
 
 void PrintTo(const Target& target, std::ostream* os) { *os << target.Name; }
 
