@@ -75,7 +75,8 @@ def exactly(s, n):
 
 
 def frame(s):
-    """One message: (opcode, payload). Pings are answered."""
+    """One message (its fragments joined): (opcode, payload). Pings are answered."""
+    op, whole = None, b""
     while True:
         b0, b1 = exactly(s, 2)
         n = b1 & 127
@@ -89,4 +90,10 @@ def frame(s):
             mask = os.urandom(4)
             s.sendall(bytes([0x8A, 0x80 | len(payload)]) + mask + bytes(p ^ mask[i % 4] for i, p in enumerate(payload)))
             continue
-        return op, payload
+        if op == 10:  # an unasked pong
+            continue
+        if op != 0:
+            first = op
+        whole += payload
+        if b0 & 0x80:
+            return first, whole

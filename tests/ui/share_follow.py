@@ -115,12 +115,14 @@ def newest():
 
 def same(pages, step):
     """Each page's canvas equals the program's picture of this moment, at some frame."""
-    for attempt in range(5):
+    # The pages get at most five frames a second, the screen changes up to ten times: a
+    # picture of a moment between two of the page's frames is taken again.
+    for attempt in range(12):
         rgb = picture()
         h = fnv(rgb)
         ok = True
         for page in pages:
-            end = time.time() + 5
+            end = time.time() + 1.5
             while time.time() < end and not page.eval(f"seen.includes({h})"):
                 time.sleep(0.05)
             if not page.eval(f"seen.includes({h})"):

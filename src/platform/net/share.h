@@ -27,6 +27,10 @@ constexpr int64_t StreamQueueLimit = 512 * 1024;  // bytes queued to one page
 constexpr int64_t StreamStallMs = 10000;          // the oldest queued frame at most this old
 constexpr int ShareMessageLimit = 256;            // bytes of anything a page sends on its stream
 constexpr int StreamSendBuffer = 64 * 1024;       // the system's send buffer of a stream
+// Frames go to the pages at most this often: each frame is a write to every page, which
+// for a class of 40 cost more than all the rest of the program; the last change always
+// follows within this time.
+constexpr int64_t ShareFrameGapMs = 200;
 
 // The fixed paths.
 constexpr const char* SharePagePath = "/";

@@ -54,6 +54,8 @@ struct Server {
   std::optional<asio::executor_work_guard<asio::io_context::executor_type>> Work;
   tcp::acceptor Acceptor{Io};
   asio::steady_timer Retry{Io};
+  asio::steady_timer Pace{Io};  // the next frame's take, ShareFrameGapMs after the last
+  int64_t LastTakeMs = -ShareFrameGapMs;
   std::thread Thread;
   // A program that ends without StopSharing (exit from deep inside) still ends the thread
   // before the rest goes.
@@ -127,6 +129,7 @@ class Stream : public std::enable_shared_from_this<Stream> {
     Ws.set_option(timeout);
     Ws.read_message_max(ShareMessageLimit);
     Ws.binary(true);
+    Ws.auto_fragment(false);  // a frame in one piece: the whole screen too
     Ws.set_option(websocket::stream_base::decorator(
         [](websocket::response_type& res) { res.set(http::field::server, "momiro"); }));
     Ws.async_accept(request, [self = shared_from_this()](beast::error_code ec) {
@@ -156,8 +159,8 @@ class Stream : public std::enable_shared_from_this<Stream> {
     if (Closed) return;
     Closed = true;
     beast::error_code ec;
-    beast::get_lowest_layer(Ws).socket().shutdown(tcp::socket::shutdown_both, ec);
-    beast::get_lowest_layer(Ws).socket().close(ec);
+    Ws.next_layer().shutdown(tcp::socket::shutdown_both, ec);
+    Ws.next_layer().close(ec);
   }
 
  private:
@@ -190,7 +193,9 @@ class Stream : public std::enable_shared_from_this<Stream> {
   }
 
   Server& S_;
-  websocket::stream<beast::tcp_stream> Ws;
+  // On the bare socket: the stream's own timer covers its handshake and idle time, and a
+  // frame written costs no second timer's arming.
+  websocket::stream<tcp::socket> Ws;
   std::unique_ptr<Admission> Admitted;
   beast::flat_buffer In;
   std::deque<std::pair<Message, int64_t>> Queue;  // each frame with the ms it was queued at
@@ -425,7 +430,21 @@ void StopShareServer() {
 void WakeShareServer() {
   if (!S) return;
   Server* server = S.get();
-  asio::post(S->Io, [server] { TakeFrame(*server); });
+  asio::post(S->Io, [server] {
+    // The hub keeps gathering the changes (it is not posted again) until the take.
+    const int64_t due = server->LastTakeMs + ShareFrameGapMs;
+    if (NowMs() >= due) {
+      server->LastTakeMs = NowMs();
+      TakeFrame(*server);
+      return;
+    }
+    server->Pace.expires_after(std::chrono::milliseconds(due - NowMs()));
+    server->Pace.async_wait([server](beast::error_code ec) {
+      if (ec) return;
+      server->LastTakeMs = NowMs();
+      TakeFrame(*server);
+    });
+  });
 }
 
 int ShareServerPort() { return S ? S->Port : 0; }
