@@ -45,7 +45,7 @@ xdotool windowfocus --sync "$win" 2>/dev/null || true
 # The overlay's QR code, read off the program's own picture of the screen.
 xdotool key F12
 for _ in $(seq 100); do
-  qr=$(ls "$work/window/kiroku/"*.png 2>/dev/null | head -1)
+  qr=$(ls "$work/window/kiroku/"*.png 2>/dev/null | head -1 || true)
   [ -n "$qr" ] && break
   sleep 0.1
 done
