@@ -403,7 +403,11 @@ bool StartShareServer(const std::string& address, int port, std::string& error) 
   }
   const tcp::endpoint at(bind, static_cast<unsigned short>(port));
   s->Acceptor.open(at.protocol(), ec);
+#ifndef _WIN32
+  // Serving again at once after a stop, past the old connections' TIME_WAIT. Windows'
+  // option of the same name would let a second program take a port that is listened on.
   if (!ec) s->Acceptor.set_option(asio::socket_base::reuse_address(true), ec);
+#endif
   if (!ec) s->Acceptor.bind(at, ec);
   if (!ec) s->Acceptor.listen(asio::socket_base::max_listen_connections, ec);
   if (ec) {

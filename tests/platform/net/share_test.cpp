@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/net/share.h"
+#include "platform/net/share_hub.h"
 
 namespace {
 
@@ -123,6 +124,20 @@ TEST(ShareRoutes, RawRequestsAsTheServerReadsThem) {
       {std::string("GET /\0 HTTP/1.1\r\n\r\n", 20), ShareRoute::BadRequest},
   };
   for (const Case& c : cases) EXPECT_EQ(RouteShareBytes(c.Bytes), c.Route) << c.Bytes.substr(0, 60);
+}
+
+TEST(Sharing, APortThatIsListenedOnIsRefusedWithItsReason) {
+  std::string error;
+  ASSERT_TRUE(StartSharing("127.0.0.1", 0, error)) << error;
+  const int port = SharedPort();
+  // A second server on the same port (another momiro, or anything else listening there).
+  EXPECT_FALSE(StartShareServer("127.0.0.1", port, error));
+  EXPECT_NE(error.find("cannot serve on 127.0.0.1:" + std::to_string(port)), std::string::npos) << error;
+  EXPECT_EQ(SharedPort(), port);  // the first goes on
+  StopSharing();
+  // And once it stopped, the port can be served on again at once.
+  ASSERT_TRUE(StartSharing("127.0.0.1", port, error)) << error;
+  StopSharing();
 }
 
 TEST(Sharing, StartsOnAPortOfItsOwnAndStops) {
