@@ -11,7 +11,7 @@
 set -euo pipefail
 momiro=$(realpath "$1")
 here=$(dirname "$(realpath "$0")")
-for tool in Xvfb xdotool identify convert zbarimg chromium; do
+for tool in Xvfb xdotool import compare identify convert zbarimg chromium; do
   command -v "$tool" >/dev/null || { echo "skipped: no $tool"; exit 77; }
 done
 /usr/bin/python3 -c "import websocket" 2>/dev/null || { echo "skipped: no python3-websocket"; exit 77; }
@@ -70,6 +70,26 @@ done
 [ -n "$devtools" ] || { echo "FAIL: chromium did not start"; cat "$work/chrome.log"; exit 1; }
 
 /usr/bin/python3 "$here/share_follow.py" "$devtools" "$url" $((X + ox)) $((Y + oy)) "$work/window/kiroku"
+
+# While sharing, the teacher's window shows what it shows without: its pixels are the
+# program's own picture of the screen (at scale 1, pixel for pixel), taken at the same moment
+# (tried again where the readings moved in between).
+same_window=
+for _ in $(seq 10); do
+  before=$(ls "$work/window/kiroku/"*.png | wc -l)
+  xdotool key F12
+  import -window "$win" "$work/window-now.png"
+  for _ in $(seq 100); do
+    [ "$(ls "$work/window/kiroku/"*.png | wc -l)" -gt "$before" ] && break
+    sleep 0.05
+  done
+  sleep 0.3
+  newest=$(ls -t "$work/window/kiroku/"*.png | head -1)
+  differ=$(compare -metric AE "$newest" "$work/window-now.png" null: 2>&1 || true)
+  if [ "$differ" = 0 ]; then same_window=1; break; fi
+done
+[ -n "$same_window" ] || { echo "FAIL: while sharing the window differs from the program's picture ($differ pixels)"; exit 1; }
+echo "while sharing, the window equals the program's picture (0 pixels differ)"
 
 # F10 stops sharing: the address leaves the title.
 xdotool key F10
