@@ -170,6 +170,26 @@ same(pages, "the explanation box closed")
 click(*START)
 time.sleep(0.5)
 same(pages, "stopped")
+# The recording so far, as the page downloads it: the log's header and lines (a stop has put
+# them all on the disk); each line's fields as the log has them, its date-time to the second
+# the same (the two stamps are taken a few microseconds apart and may round to different
+# tenths).
+
+with urllib.request.urlopen(url + "kiroku.csv") as r:
+    csv = r.read().decode("utf-8-sig").split("\r\n")
+logs = glob.glob(os.path.join(pictures, "*.csv"))
+with open(logs[0], "rb") as f:
+    log = f.read().decode("utf-8-sig").split("\r\n")
+if len(csv) != len(log) or csv[0] != log[0] or len(log) < 20:
+    raise SystemExit(f"FAIL: the page's CSV has {len(csv)} lines, the log {len(log)}")
+for a, b in zip(csv[1:-1], log[1:-1]):
+    def seconds(line):
+        day, clock = line.split(",")[0].split(" ")
+        h, m, sec = clock.split(":")
+        return int(day[8:10]) * 86400 + int(h) * 3600 + int(m) * 60 + float(sec)
+    if a.split(",")[1:] != b.split(",")[1:] or abs(seconds(a) - seconds(b)) > 0.15:
+        raise SystemExit(f"FAIL: the page's CSV has '{a}' where the log has '{b}'")
+print(f"the recording as CSV: the log's {len(log) - 2} lines")
 click(*RESET)
 time.sleep(0.5)
 same(pages, "the reset question")
