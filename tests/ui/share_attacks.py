@@ -74,17 +74,26 @@ for i in range(1000):
         crowd.append(c.connect(port, address(i % 200), timeout=5))
     except OSError:
         refused += 1
-time.sleep(0.5)
-_, peak = memory()
-open_ones = 0
+# Those past the limit are closed at once; wait (less than the request's 5 s, after which
+# the admitted ones end too) until no more than the limit are left open.
+def still_open(s):
+    try:
+        return s.recv(1) != b""
+    except BlockingIOError:
+        return True
+    except OSError:
+        return False
 for s in crowd:
     s.setblocking(False)
-    try:
-        open_ones += s.recv(1) != b""
-    except BlockingIOError:
-        open_ones += 1
-    except OSError:
-        pass
+end = time.time() + 4
+left = crowd
+while True:
+    left = [s for s in left if still_open(s)]
+    if len(left) <= 100 or time.time() > end:
+        break
+    time.sleep(0.05)
+open_ones = len(left)
+for s in crowd:
     s.close()
 check(open_ones <= 100, f"1000 at once: {open_ones} held open (at most 100), {refused} refused")
 
