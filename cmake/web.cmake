@@ -8,6 +8,11 @@ set(MOMIRO_HOST_OS_FILES platform/os/posix/appendfile_posix.cpp platform/os/posi
     platform/os/posix/arguments_posix.cpp
     platform/os/posix/clock_posix.cpp)
 set(MOMIRO_BUILTIN_FONT_DEFAULT ON)
+# A page cannot listen for other devices: the shared screen's server is a stub there
+# (platform/net/web), and its page, codec and feed are as on the desktop; no Boost.
+set(MOMIRO_HOST_NOT_FILES platform/net/share_server.cpp)
+add_library(Boost::headers INTERFACE IMPORTED)
+include(cmake/qrcodegen_source.cmake)
 # The desktop's test program needs GoogleTest, which is not built for the page: the web build's
 # own tests are below.
 set(MOMIRO_TESTS OFF)

@@ -91,3 +91,16 @@ endif()
 # The one header of libstb-dev the build uses, without the rest of the host's /usr/include.
 configure_file(/usr/include/stb/stb_image_write.h ${CMAKE_BINARY_DIR}/include/stb/stb_image_write.h COPYONLY)
 include_directories(SYSTEM ${CMAKE_BINARY_DIR}/include)
+
+# The shared screen: Boost's headers (libboost-dev; Beast and Asio are header-only) seen
+# through a link of their own, again without the rest of /usr/include; WinSock and the
+# adapter list; the QR code library compiled from Debian's sources of it
+# (tools/qrcodegen_source.sh fetches them; the Linux build links libqrcodegencpp-dev).
+file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/include-boost)
+file(CREATE_LINK /usr/include/boost ${CMAKE_BINARY_DIR}/include-boost/boost SYMBOLIC)
+add_library(Boost::headers INTERFACE IMPORTED)
+set_target_properties(Boost::headers PROPERTIES INTERFACE_INCLUDE_DIRECTORIES ${CMAKE_BINARY_DIR}/include-boost
+                      INTERFACE_SYSTEM_INCLUDE_DIRECTORIES ${CMAKE_BINARY_DIR}/include-boost
+                      INTERFACE_COMPILE_DEFINITIONS "_WIN32_WINNT=0x0601")
+set(MOMIRO_NET_LIBS ws2_32 mswsock iphlpapi)
+include(cmake/qrcodegen_source.cmake)

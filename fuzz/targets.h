@@ -21,3 +21,5 @@ int FuzzScriptReader(const uint8_t* data, size_t size);
 int FuzzLogReader(const uint8_t* data, size_t size);
 // The input is a recording's marker (fuzz_marker.cpp).
 int FuzzMarker(const uint8_t* data, size_t size);
+// The input is a client's request to the shared screen's server (and a stream's frame).
+int FuzzShareRequest(const uint8_t* data, size_t size);

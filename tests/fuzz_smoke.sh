@@ -14,7 +14,7 @@ runs=${3:-20000}
 seconds=${4:-10}
 failed=0
 # NAME:CORPUS, the script reader starting from the scripts' seeds and dictionary.
-for pair in settings:settings tables:tables box:box script:script script_reader:script log_reader:log marker:marker; do
+for pair in settings:settings tables:tables box:box script:script script_reader:script log_reader:log marker:marker share_request:share_request; do
   name=${pair%%:*} seeds=${pair#*:}
   fuzzer="$build/fuzz_$name"
   if [ ! -x "$fuzzer" ]; then

@@ -13,7 +13,8 @@ repo=$PWD
 # the Linux configure step passes).
 packages=(cmake make g++-mingw-w64-x86-64-posix wine64 googletest unifont libstb-dev xvfb xdotool
           imagemagick zip unzip build-essential pkg-config libsdl2-dev libx11-dev libxcb1-dev pandoc python3
-          openbox x11-utils python3-xlib locales)
+          openbox x11-utils python3-xlib locales
+          libboost-dev libqrcodegencpp-dev zbar-tools chromium python3-websocket curl)
 source tools/packages.sh
 install_packages "${packages[@]}"
 # The Japanese locale, under which wine's programs have the ANSI code page of a Japanese PC

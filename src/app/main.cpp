@@ -23,8 +23,10 @@
 #include "forms/forms.h"
 #include "platform/os/serial.h"
 #include "sim/simbox.h"
+#include "platform/net/share.h"
 #include "ui/keeping.h"
 #include "ui/words.h"
+#include "ui/share.h"
 
 namespace {
 
@@ -35,7 +37,7 @@ std::string Usage() {
   return std::string(
     "usage: momiro [--demo[=SCENARIO]] [--com N=PATH]... [--headless] [--script FILE]\n"
     "              [--scale N] [--fullscreen] [--open FILE] [--log-dir DIR] [--no-log]\n"
-    "              [--help] [--version] [FILE]\n"
+    "              [--share[=[ADDRESS:]PORT]] [--help] [--version] [FILE]\n"
     "\n"
     "  --demo[=SCENARIO]  use the simulated sensor box (") + SimBoxScenarioList() + "; default " +
     std::string(SimBoxScenarios[0]) + ")\n"
@@ -47,6 +49,8 @@ std::string Usage() {
     "  --open FILE        show a saved recording (a log of momiro, or a CSV of the same columns)\n"
     "  --log-dir DIR      the folder of the recording logs and pictures (default kiroku)\n"
     "  --no-log           keep no recording log\n"
+    "  --share[=[ADDRESS:]PORT]  show the screen to browsers on the network (F10 starts\n"
+    "                     and stops it; default every interface, port 48620)\n"
     "  FILE               as --open FILE (a recording dropped on the program)\n"
     "\n"
     "Settings come from KIATU.TXT and the calibration files in the current directory.\n";
@@ -63,6 +67,9 @@ struct Options {
   std::string Open;
   std::string LogDir = DefaultLogFolder;
   bool Log = true;
+  bool Share = false;
+  std::string ShareAddress;
+  int SharePort = DefaultSharePort;
 };
 
 [[noreturn]] void BadOption(const std::string& message) {
@@ -128,6 +135,10 @@ Options ParseOptions(int argc, char** argv) {
       const int port = value[0] - '0';
       if (o.Com.count(port)) BadOption("--com gives COM" + std::to_string(port) + " twice");
       o.Com[port] = value.substr(2);
+    } else if (arg == "--share" || arg.rfind("--share=", 0) == 0) {
+      std::string why;
+      if (!ParseShareOption(arg.size() > 8 ? arg.substr(8) : "", o.ShareAddress, o.SharePort, why)) BadOption(why);
+      o.Share = true;
     } else if (arg == "--no-log") {
       o.Log = false;
     } else if (TakeValue(argc, argv, i, "--open", value)) {
@@ -175,6 +186,7 @@ int main(int argc, char** argv) {
   }
 
   ConfigureRecordingLog(options.Log, options.LogDir);
+  ConfigureSharing(options.ShareAddress, options.SharePort);
   SetPictureScale(options.Scale);
   if (!options.Open.empty()) {
     if (const std::string why = ReadRecordingToOpen(options.Open); !why.empty()) {
@@ -220,6 +232,7 @@ int main(int argc, char** argv) {
     try {
       Startup();
       OpenOrOfferRecording();
+      if (options.Share) StartSharingNow();
       RunEventLoop();
     } catch (const ProgramExit& e) {
       status = e.Status;
@@ -228,6 +241,7 @@ int main(int argc, char** argv) {
   // The window's close, SIGTERM and SIGINT end the loop with lines owed (up to a second of
   // them in the tenth-second mode): they go on the disk before the program ends.
   SyncRecordingLog();
+  StopSharingNow();
   SerialClose();
   CloseDisplay();
   return status;

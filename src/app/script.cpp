@@ -255,7 +255,7 @@ bool ParseKey(std::string_view name, InputEvent& ev) {
   } keys[] = {{"Enter", KeyEnter}, {"Tab", KeyTab},     {"Esc", KeyEsc},     {"Space", KeySpace},
               {"Backspace", KeyBackspace}, {"Left", KeyLeft}, {"Right", KeyRight}, {"Up", KeyUp},
               {"Down", KeyDown},   {"Home", KeyHome},   {"End", KeyEnd},     {"Delete", KeyDelete},
-              {"F12", KeyF12}};
+              {"F12", KeyF12},     {"F10", KeyF10}};
   ev = InputEvent{};
   ev.Type = InputEvent::KeyDown;
   if (name == "Shift+Tab") {

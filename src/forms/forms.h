@@ -130,6 +130,9 @@ void SetCloseHandler(void (*handler)());
 void SetCloseButtonHandler(void (*handler)());
 // Keys that belong to no window (F12) go to this handler, whichever window is active.
 void SetCommandKeyHandler(void (*handler)(int keyCode));
+// While set, a key, a character or a click goes here first, and no further when it returns
+// true (a picture over the screen that the next key or click takes away).
+void SetInputFilter(bool (*filter)(const InputEvent& event));
 
 // Runs the event loop until the program ends (the close handler or EndProgram unwinds it):
 // RunDueWork, then the one wait, at most until the next thing is due, for the input, the

@@ -82,6 +82,7 @@ struct Toolkit {
   void (*CloseHandler)() = nullptr;
   void (*CloseButtonHandler)() = nullptr;
   void (*CommandKeyHandler)(int keyCode) = nullptr;
+  bool (*InputFilter)(const InputEvent& event) = nullptr;
   std::vector<OpenDialog> Dialogs;  // innermost last
 
   // The loop (forms_loop.cpp).

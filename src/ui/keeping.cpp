@@ -26,6 +26,7 @@
 #include "ui/controls.h"
 #include "ui/ondokei.h"
 #include "ui/notes.h"
+#include "ui/share.h"
 #include "ui/ticks.h"
 #include "ui/words.h"
 
@@ -33,7 +34,7 @@ namespace {
 
 struct TitleParts {
   bool Measuring = false, Absent = false;
-  int LogGeneration = -1, LinkGeneration = -1, NoticeGeneration = -1;
+  int LogGeneration = -1, LinkGeneration = -1, NoticeGeneration = -1, ShareGeneration = -1;
 };
 
 // F12's picture, composed at the press and then encoded and written on a thread of its own:
@@ -93,9 +94,10 @@ void RefreshWindowTitle() {
     ++K.NoticeGeneration;
   }
   const TitleParts now{State.Measuring, BoxAbsent(), RecordingLogGeneration(), LinkWatchGeneration(),
-                       K.NoticeGeneration};
+                       K.NoticeGeneration, SharingGeneration()};
   if (now.Measuring == K.Shown.Measuring && now.Absent == K.Shown.Absent && now.LogGeneration == K.Shown.LogGeneration &&
-      now.LinkGeneration == K.Shown.LinkGeneration && now.NoticeGeneration == K.Shown.NoticeGeneration)
+      now.LinkGeneration == K.Shown.LinkGeneration && now.NoticeGeneration == K.Shown.NoticeGeneration &&
+      now.ShareGeneration == K.Shown.ShareGeneration)
     return;
   const int shownLog = K.Shown.LogGeneration;
   K.Shown = now;
@@ -112,6 +114,7 @@ void RefreshWindowTitle() {
   // A box that did not identify itself, or is silent, is no more connected than one that is
   // gone, at start-up and after the port came back alike.
   if (now.Absent) title += std::string(" - ") + LinkLostText;
+  if (const std::string shared = SharingTitle(); !shared.empty()) title += " - " + shared;
   if (!K.Notice.empty()) title += " - " + K.Notice;
   SetWindowTitle(title);
 }
@@ -283,6 +286,7 @@ void SaveScreenPicture() {
 void BindCommandKeys() {
   SetCommandKeyHandler([](int key) {
     if (key == KeyF12) SaveScreenPicture();
+    if (key == KeyF10) ToggleSharing();
   });
   OnLoopWake(FinishPicture);
 }

@@ -25,6 +25,7 @@
 #include "ui/keeping.h"
 #include "ui/notes.h"
 #include "platform/os/clock.h"
+#include "ui/share.h"
 
 namespace {
 
@@ -298,8 +299,10 @@ void RecordShownValuesAt(double dateTime) {
   // A minute's sample takes two sampling ticks; a reading is fresh for three of its ticks.
   const TimerIntervals& every = IntervalsFor(State.Zikan);
   const int64_t sampleMs = every.SampleMs * (MinuteMode() ? 2 : 1);
-  LogSample(index, dateTime, LoggedTemperature(sampleMs, 3 * every.TempReadMs),
-            LoggedPressure(sampleMs, 3 * every.PressReadMs));
+  const float tempC = LoggedTemperature(sampleMs, 3 * every.TempReadMs);
+  const float pressHpa = LoggedPressure(sampleMs, 3 * every.PressReadMs);
+  LogSample(index, dateTime, tempC, pressHpa);
+  ShareSample(index, dateTime, tempC, pressHpa);
   NoteSampleLogged();
   RefreshWindowTitle();
 }

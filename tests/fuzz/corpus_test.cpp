@@ -45,8 +45,9 @@ constexpr Target Targets[] = {
     {"script_reader", "script", FuzzScriptReader},
     {"log_reader", "log", FuzzLogReader},
     {"marker", "marker", FuzzMarker},
+    {"share_request", "share_request", FuzzShareRequest},
 };
-static_assert(std::size(Targets) == 7);
+static_assert(std::size(Targets) == 8);
 
 void PrintTo(const Target& target, std::ostream* os) { *os << target.Name; }
 

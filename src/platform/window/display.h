@@ -27,7 +27,7 @@
 enum Key : int {
   KeyBackspace = 8, KeyTab = 9, KeyEnter = 13, KeyEsc = 27, KeySpace = 32,
   KeyLeft = 0x1000, KeyRight, KeyUp, KeyDown, KeyHome, KeyEnd, KeyDelete, KeyF11,
-  KeyF12,
+  KeyF12, KeyF10,
 };
 struct InputEvent {
   enum Kind { None, KeyDown, TextInput, MouseDown, CloseRequest } Type = None;

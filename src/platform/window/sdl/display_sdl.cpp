@@ -175,6 +175,7 @@ int TranslateKey(SDL_Keycode key) {
     case SDLK_END: return KeyEnd;
     case SDLK_DELETE: return KeyDelete;
     case SDLK_F12: return KeyF12;
+    case SDLK_F10: return KeyF10;
     default: break;
   }
   return 0;

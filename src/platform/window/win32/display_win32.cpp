@@ -156,6 +156,7 @@ int TranslateKey(WPARAM key) {
     case VK_END: return KeyEnd;
     case VK_DELETE: return KeyDelete;
     case VK_F12: return KeyF12;
+    case VK_F10: return KeyF10;
     default: return 0;
   }
 }
