@@ -24,12 +24,21 @@
 #include "platform/window/display.h"
 #include "ui/fsettei.h"
 #include "ui/keeping.h"
+#include "ui/notes.h"
+#include "ui/words.h"
+#include "platform/os/errors.h"
 #include "ui/ondokei.h"
 #include "ui/ticks.h"
 
 namespace {
 
+// The prompt keeps the original's text; why the port failed is said beside it, in Japanese
+// (standard error has had the English line).
 std::string AskWithInputBox(std::string_view prompt, std::string_view title) {
+  const std::string why = LastFailure();
+  const std::string words = FatalInJapanese(why);
+  ShowPortFailure("COM" + std::to_string(State.Port) + ": " +
+                  (words.empty() ? std::string(PortFailedText) + " (" + why + ")" : words));
   return InputBox(prompt, title);
 }
 
@@ -41,7 +50,7 @@ void AddWindowTexts(const WindowDef& window, std::string& texts) {
 }  // namespace
 
 bool FontCoversOwnTexts(std::string& error) {
-  std::string texts = std::string(PortDialogTitle) + PortDialogPrompt(1) + "もみろが接続されていません!" +
+  std::string texts = std::string(PortDialogTitle) + PortDialogPrompt(1) + NotConnectedLine + BoxBackNote + std::string(AllFailureWords()) +
                       "基本数値設定中Kiatu.txt 読み込み中設定終了データが足りません！了解はいいえ";
   AddWindowTexts(MomiroWindow, texts);
   AddWindowTexts(FsetteiWindow, texts);
@@ -87,6 +96,7 @@ constexpr RecordRow Records[] = {
     {"ui/fsettei", ResetSettingsWindow, nullptr, nullptr},
     {"ui/ticks", ResetSamplingTicks, nullptr, nullptr},
     {"ui/keeping", ResetKeeping, nullptr, "the picture scale: the command line's"},
+    {"ui/notes", ResetScreenNotes, nullptr, nullptr},
     {"platform/os/errors", ClearFailure, nullptr, nullptr},
     {"platform/window/display", ShowBaseTitle, nullptr,
      "the title only: the backend is the window's, which outlives the run; the close request apart from the "
@@ -109,6 +119,15 @@ constexpr RecordRow Records[] = {
     {"platform/os/appendfile", nullptr, nullptr, "the disk faults a script sets: the disk stays as full as it was"},
     {"platform/os/fatal", nullptr, nullptr, "whether the ending error may show a box: the command line's"},
     {"platform/os/web/libc_web", nullptr, nullptr, "the page's threads: the process's"},
+    {"platform/os/posix/wait_posix", nullptr, nullptr, "the loop's wake-up pipe, made once a process"},
+    {"platform/os/win32/wait_win32", nullptr, nullptr, "the loop's wake-up event, made once a process"},
+    {"platform/os/web/wait_web", nullptr, nullptr, "the page's wake-up, made once a process"},
+    {"ui/share", nullptr, nullptr,
+     "the sharing: the command line's address and port, and whether it runs, which the pupils' pages see; a "
+     "script's crash leaves it running"},
+    {"platform/net/share_feed", nullptr, nullptr, "the shared screen's feed, which runs with the sharing"},
+    {"platform/net/share_server", nullptr, nullptr, "the sharing's server, which runs with the sharing"},
+    {"ui/words", nullptr, nullptr, "the failures' words, a table made once"},
     {"sim/simbox", nullptr, nullptr, "the box: it goes on answering as it did"},
     {"platform/window/window_frame", nullptr, nullptr, "the window's scaler: the same window shows the next run"},
     {"platform/window/sdl/display_sdl", nullptr, nullptr, "the window: the same window shows the next run"},
@@ -144,7 +163,13 @@ void Startup() {
   SetPortPrompt(AskWithInputBox);
   if (RecordingToOpenWaits()) DeferSensorLink();
   else ConnectSensorLink();
+  // The box's identification is an exchange: the first steps of the loop complete it (the
+  // window answers meanwhile) before the main window is made.
+  while (ExchangeUnderWay()) RunLoopStep();
   CreateMainWindow();
   CreateSettingsWindow();
   ShowMainWindow();
+  // The window's first readings are exchanges: the first steps of the loop complete them
+  // before anything else of the start-up (a recovery question) comes on the screen.
+  while (ExchangeUnderWay()) RunLoopStep();
 }

@@ -129,6 +129,18 @@ SerialWaitable SerialWaitSource() {
   return Serial.Backend->WaitSource();
 }
 
+bool SerialClearToSend() {
+  if (!Serial.PortOpen || !Serial.Backend->ClearToSend) return true;
+  return Serial.Backend->ClearToSend();
+}
+
+int64_t SerialNextByteMs() {
+  if (!Serial.PortOpen || !Serial.Backend->NextByteMs) return -1;
+  return Serial.Backend->NextByteMs();
+}
+
+bool SerialWaitsTakeNoTime() { return Serial.PortOpen && Serial.Backend->WaitsTakeNoTime && Serial.Backend->WaitsTakeNoTime(); }
+
 int SerialDiscardInput() {
   if (!Serial.PortOpen) return 0;
   // Bounded, so a box that floods the line cannot hold the program here: what is left is

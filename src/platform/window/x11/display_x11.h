@@ -14,6 +14,8 @@ int X11ConnectionFd(SDL_Window* window);
 // Whether the X server has sent events that nobody has taken yet.
 bool X11EventsWaiting();
 bool X11HasWindowManager();
+// The frame the window manager put around the window (false: it has said nothing).
+bool X11FrameExtents(int& top, int& left, int& bottom, int& right);
 // The pixels' own connection: opened on a true-colour visual (false: SDL's window surface
 // shows the frame), closed with the window.
 bool X11OpenPresenter();
