@@ -8,8 +8,7 @@
 # "outside" counts every further variable of a file.
 # VERBOSE=1 lists the names by file.
 # With --max-outside N (the CTest entry `globals`) it fails when more than N variables stand
-# outside the records: the one allowed today is the flag a signal handler sets, which may not
-# live in a record the handler cannot touch.
+# outside the records (see cmake/layer_links.cmake for the bound and why).
 # The libraries must hold machine code: a build linked with link-time optimisation keeps only
 # the compiler's intermediate form in them, in which objdump sees no variable.
 # Usage: tools/count_globals.sh [--max-outside N] [BUILD_DIR]   (default build/)
@@ -26,7 +25,9 @@ for lib in "$build"/libmomiro_*.a; do
     $0 ~ / O (\.data|\.data\.rel|\.data\.rel\.local|\.bss)[ \t]/ {
       name = $0; sub(/.*\t[0-9a-f]+ /, "", name)
       if (name ~ /^(guard variable|std::__ioinit|\.hidden)/) next
-      if (name ~ /^stbiw__/) next  # stb_image_write'"'"'s filter tables: never written, only not const
+      if (name ~ /^stbiw?_/) next     # stb_image_write'"'"'s tables and settings: never written by the program
+      if (name ~ /^__odr_asan/) next  # AddressSanitizer'"'"'s markers of the globals it guards
+      if (name ~ /^boost::/) next     # Asio'"'"'s and Boost'"'"'s own, in the shared screen'"'"'s server
       print object "  " name
     }' | sort -u || true)
   count=$(printf '%s' "$rows" | grep -c . || true)
