@@ -3,15 +3,14 @@
 # `objdump -t` places in a writable data section (.data, .data.rel and .data.rel.local, which
 # hold those initialised with an address, .bss; not the read-only .rodata and .data.rel.ro),
 # file-scope and function-local statics alike, without the compiler's own (guard variables,
-# std::__ioinit of <iostream>, DW.ref.*, the sanitizer's __odr_asan markers) and the tables
-# and settings of stb_image_write, which the program never writes. A source file (a module)
-# may hold one record; "outside" counts every further variable of a file.
+# std::__ioinit of <iostream>, DW.ref.*, the sanitizer's __odr_asan markers), Boost's own and
+# the tables and settings of stb_image_write, which the program never writes. A source file
+# (a module) may hold one record; "outside" counts every further variable of a file.
 # VERBOSE=1 lists the names by file.
 # With --max-outside N (the CTest entry `globals`) it fails when more than N variables stand
-# outside the records: the one allowed today is the flag a signal handler sets, which may not
-# live in a record the handler cannot touch. With --table FILE (the table of records,
-# src/app/startup.cpp) it fails when a file holding a variable has no row there: a row names
-# its file's path under src/ without .cpp, in quotes ("core/link_watch").
+# outside the records (see cmake/layer_links.cmake for the bound and why). With --table FILE
+# (the table of records, src/app/startup.cpp) it fails when a file holding a variable has no
+# row there: a row names its file's path under src/ without .cpp, in quotes ("core/link_watch").
 # The libraries must hold machine code: a build linked with link-time optimisation keeps only
 # the compiler's intermediate form in them, in which objdump sees no variable.
 # Usage: tools/count_globals.sh [--max-outside N] [--table FILE] [BUILD_DIR]   (default build/)
@@ -36,11 +35,9 @@ for lib in "$build"/libmomiro_*.a; do
     $0 ~ / O (\.data|\.data\.rel|\.data\.rel\.local|\.bss)[ \t]/ {
       name = $0; sub(/.*\t[0-9a-f]+ /, "", name)
       if (name ~ /^(guard variable|std::__ioinit|\.hidden)/) next
-      # stb_image_write'"'"'s tables (its filters, its deflate'"'"'s codes) and settings: never written
-      # by the program, only not const (an optimised build keeps most of them as constants),
-      # and the sanitizer'"'"'s markers beside each global it watches.
-      if (name ~ /^stbi/) next
-      if (name ~ /^__odr_asan/) next
+      if (name ~ /^stbiw?_/) next     # stb_image_write'"'"'s tables and settings: never written by the program
+      if (name ~ /^__odr_asan/) next  # AddressSanitizer'"'"'s markers of the globals it guards
+      if (name ~ /^boost::/) next     # Asio'"'"'s and Boost'"'"'s own, in the shared screen'"'"'s server
       print object "  " name
     }' | sort -u || true)
   count=$(printf '%s' "$rows" | grep -c . || true)

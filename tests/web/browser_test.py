@@ -88,11 +88,14 @@ def open_page(browser, site, query="", options="{}", page=None, size=(640, 400))
 
 
 def differing_pixels(page, ref_name, width=640, height=400):
+    """Pixels of the canvas unlike the reference picture, which is scaled to width x height
+    pixel for pixel where it is smaller (a 640 x 400 screenshot against the page at scale 2)."""
     return page.eval(f"""(async () => {{
       const blob = await (await fetch('ref/{ref_name}?' + Math.random())).blob();
       const bmp = await createImageBitmap(blob, {{colorSpaceConversion: 'none', premultiplyAlpha: 'none'}});
       const off = new OffscreenCanvas({width}, {height}), x = off.getContext('2d');
-      x.drawImage(bmp, 0, 0);
+      x.imageSmoothingEnabled = false;
+      x.drawImage(bmp, 0, 0, {width}, {height});
       const a = x.getImageData(0, 0, {width}, {height}).data;
       const screen = document.getElementById('screen');
       if (screen.width !== {width} || screen.height !== {height}) return -1;
@@ -119,6 +122,20 @@ def expect_screen(page, site, ref_name, timeout=30, width=640, height=400):
                 f.write(base64.b64decode(shot))
             raise AssertionError(f"{ref_name}: {n} pixels differ from the desktop's (the page: {out})")
         time.sleep(0.05)
+
+
+def wait_started(page, site, width=640, height=400):
+    """Waits until the page shows the desktop's screen after its start-up (the box identified,
+    the first readings shown): the point where a scenario's first click comes. Input sooner
+    reaches a program still starting, as a click would on the desktop: lost before the main
+    window is there, or a Start before the start-up's recovery question."""
+    if not os.path.exists(os.path.join(site.ref, "started.png")):
+        work = tempfile.mkdtemp(prefix="momiro-native-")
+        try:
+            run_native(f"date {START_DATE}\nbox temp 120\nbox press 130\nstart\nscreenshot {site.ref}/started.png\n", work)
+        finally:
+            shutil.rmtree(work, ignore_errors=True)
+    expect_screen(page, site, "started.png", width=width, height=height)
 
 
 def case_screens(site):
@@ -199,6 +216,7 @@ def case_scaled(site):
     browser = cdp.Browser()
     try:
         page = open_page(browser, site, options=f"{{date: {START_MS}}}", size=(1280, 800))
+        wait_started(page, site, 1280, 800)
         page.click(MAIN_START[0] * 2, MAIN_START[1] * 2)
         expect_screen(page, site, "scale2.png", width=1280, height=800)
     finally:
@@ -217,7 +235,8 @@ def log_lines(page):
     })()""")
 
 
-def start_tenth(page):
+def start_tenth(page, site):
+    wait_started(page, site)
     page.click(*MAIN_SETTEI)
     page.click(*FSETTEI_TENTH)
     page.click(*FSETTEI_OWARU)
@@ -229,7 +248,7 @@ def case_recovery(site):
     browser = cdp.Browser(profile)
     try:
         page = open_page(browser, site, options=f"{{date: {START_MS}}}")
-        start_tenth(page)
+        start_tenth(page, site)
         page.wait_for("(() => { try { return FS.readdir('/momiro/kiroku').length > 0; } catch (e) { return false; } })()",
                       what="the log")
         deadline = time.time() + 60
@@ -432,8 +451,8 @@ def case_hidden_rate(site):
     seconds = float(os.environ.get("MOMIRO_HIDDEN_S", "20"))
     browser = cdp.Browser()
     try:
-        page = open_page(browser, site)
-        start_tenth(page)
+        page = open_page(browser, site, options=f"{{date: {START_MS}}}")
+        start_tenth(page, site)
         page.wait_for("(() => { try { return FS.readdir('/momiro/kiroku').length > 0; } catch (e) { return false; } })()",
                       what="the log")
         page_id = page.call("Target.getTargetInfo")["targetInfo"]["targetId"]
@@ -453,7 +472,7 @@ def case_hidden_rate(site):
 
 def main():
     case, site_dir = sys.argv[1], sys.argv[2]
-    if not cdp.find_chromium() or (case != "hidden_rate" and not native()):
+    if not cdp.find_chromium() or not native():
         print("chromium or the native program ($MOMIRO_NATIVE) is missing: skipped")
         sys.exit(77)
     site = Site(site_dir)

@@ -43,7 +43,8 @@ std::string Reason() {
 
 int WebOpen(int port) {
   const int err = momiro_serial_open(port);
-  if (err != 0) return Fail(err, "COM" + std::to_string(port) + ": " + Reason());
+  // The port has no name of its own besides COMn, which the link puts in front already.
+  if (err != 0) return Fail(err, Reason());
   Port = WebPort{};
   return 0;
 }

@@ -26,8 +26,10 @@ Module.momiroSerial = (() => {
       const ports = await navigator.serial.getPorts();
       const port = ports[n - 1];
       if (!port) {
-        s.reason = ports.length === 0 ? "no serial port chosen for this page yet (click the page to choose one)"
-                                      : `this page has ${ports.length} serial port(s) only`;
+        // Worded as the desktop's drivers word a missing port, so that the port prompt says it
+        // in the same Japanese (ui/words.cpp).
+        s.reason = ports.length === 0 ? "no such device (no serial port chosen for this page yet: click the page to choose one)"
+                                      : `no such port (this page was granted ${ports.length} serial port(s) only)`;
         return ErrBadFileName;
       }
       try {
