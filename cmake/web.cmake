@@ -51,8 +51,10 @@ file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/momiro-node.sh
 
 enable_testing()
 # Every scenario script through the wasm program, with the native program's expected output.
+# The shared screen's scenarios are the desktop's: a page cannot serve other devices.
 add_test(NAME scenarios_wasm
-  COMMAND ${CMAKE_SOURCE_DIR}/tests/run_scenarios.sh ${CMAKE_BINARY_DIR}/momiro-node.sh ${CMAKE_SOURCE_DIR}/tests/scenarios)
+  COMMAND ${CMAKE_COMMAND} -E env "SKIP=share_*"
+          ${CMAKE_SOURCE_DIR}/tests/run_scenarios.sh ${CMAKE_BINARY_DIR}/momiro-node.sh ${CMAKE_SOURCE_DIR}/tests/scenarios)
 
 # The one header of libstb-dev the build uses, without the rest of the host's /usr/include.
 configure_file(/usr/include/stb/stb_image_write.h ${CMAKE_BINARY_DIR}/include/stb/stb_image_write.h COPYONLY)
