@@ -157,9 +157,8 @@ int main(int argc, char** argv) {
   SetFatalMessageBox(!RunsUnattended(argc, argv));
   const Options options = ParseOptions(argc, argv);
 
-  std::string error;
-  if (!LoadFont(error) || !FontCoversOwnTexts(error)) {
-    ReportFatal(error);
+  if (!LoadFont() || !FontCoversOwnTexts()) {
+    ReportFatal(LastFailure());
     return 1;
   }
 
@@ -201,8 +200,8 @@ int main(int argc, char** argv) {
     std::signal(SIGTERM, OnSignal);
     if (options.Headless) {
       UseHeadlessDisplay();
-    } else if (!UseWindowDisplay(options.Scale, options.Fullscreen, error)) {
-      ReportFatal(error + " (try --headless)");
+    } else if (!UseWindowDisplay(options.Scale, options.Fullscreen)) {
+      ReportFatal(LastFailure() + " (try --headless)");
       return 1;
     }
     try {

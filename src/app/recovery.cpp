@@ -108,8 +108,9 @@ void OpenOrOfferRecording() {
     // be taken for another reason (a read-only disk) is asked about as before, and taken at
     // its first sample.
     HeldLog held;
-    std::string why;
-    if (!OpenAppend(held.File, path, -1, why) && (why == InUseText || why == LinkedText)) {
+    const bool taken = OpenAppend(held.File, path, -1);
+    const std::string why = taken ? std::string() : LastFailure();
+    if (!taken && (why == InUseText || why == LinkedText)) {
       if (why == LinkedText) WriteErrorLine("momiro: " + NativePath(path) + ": " + LinkedText + "; not offered, left alone");
       else if (!saidInUse) SayInUse(path);
       saidInUse = saidInUse || why == InUseText;

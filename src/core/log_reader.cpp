@@ -204,15 +204,14 @@ std::string ParseRecordingLog(std::string_view bytes, LoadedLog& out) {
 std::string ReadRecordingLog(const std::string& path, LoadedLog& out, bool ofTheFolder) {
   out = LoadedLog{};
   AppendFile file;
-  std::string error;
-  if (!OpenToRead(file, path, !ofTheFolder, error)) return error;
+  if (!OpenToRead(file, path, !ofTheFolder)) return LastFailure();
   LineParser parser(out);
   std::string buffer(1 << 16, '\0');
   for (;;) {
-    const int64_t n = ReadSome(file, buffer.data(), buffer.size(), error);
+    const int64_t n = ReadSome(file, buffer.data(), buffer.size());
     if (n < 0) {
       CloseFile(file);
-      return "cannot read it (" + error + ")";
+      return "cannot read it (" + LastFailure() + ")";
     }
     if (n == 0) break;
     if (!parser.Feed(std::string_view(buffer.data(), static_cast<size_t>(n)))) {
@@ -228,9 +227,9 @@ std::string ReadRecordingLog(const std::string& path, LoadedLog& out, bool ofThe
   if (const std::string e = parser.Finish(); !e.empty()) return e;
   // The settings the recording ran with, when its marker is beside it.
   AppendFile marker;
-  if (OpenToRead(marker, MarkerOf(path), false, error)) {
+  if (OpenToRead(marker, MarkerOf(path), false)) {
     char text[2048];
-    const int64_t n = ReadSome(marker, text, sizeof text, error);
+    const int64_t n = ReadSome(marker, text, sizeof text);
     if (n > 0) ParseRecordedSettings(std::string_view(text, static_cast<size_t>(n)), out.Settings);
     CloseFile(marker);
   }

@@ -126,6 +126,6 @@ std::vector<std::string> UnendedLogs(std::vector<std::string>* inUse = nullptr);
 // why the marker stays.
 std::string MarkLogSeen(const std::string& path, AppendFile* held = nullptr);
 // A marker removed, and with it a temporary file of its rewrite left by a crash.
-bool RemoveMarker(const std::string& marker, std::string& error);
+bool RemoveMarker(const std::string& marker);
 // The marker beside a log: "kiroku/.20261221-100000.open".
 std::string MarkerOf(const std::string& path);

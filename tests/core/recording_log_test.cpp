@@ -454,9 +454,8 @@ TEST_F(LogWriterTest, ALogBeingWrittenIsNobodyElses) {
   EXPECT_TRUE(FileInUse(path));
   EXPECT_TRUE(UnendedLogs().empty());
   AppendFile other;
-  std::string error;
-  EXPECT_FALSE(OpenAppend(other, path, -1, error));
-  EXPECT_EQ(error, InUseText);
+  EXPECT_FALSE(OpenAppend(other, path, -1));
+  EXPECT_EQ(LastFailure(), InUseText);
   AbandonRecordingLog();  // the program holding it died
   EXPECT_FALSE(FileInUse(path));
   EXPECT_EQ(UnendedLogs(), std::vector<std::string>{path});

@@ -36,24 +36,23 @@ class AppendFileTest : public ::testing::Test {
 
 TEST_F(AppendFileTest, ANewFileIsMadeOnlyWhereNothingStands) {
   AppendFile file;
-  std::string error;
-  ASSERT_TRUE(CreateLogFolderFile(file, Folder + "/a.png", error)) << error;
-  EXPECT_TRUE(AppendBytes(file, "picture", error));
-  EXPECT_TRUE(SyncFile(file, error));
+  ASSERT_TRUE(CreateLogFolderFile(file, Folder + "/a.png")) << LastFailure();
+  EXPECT_TRUE(AppendBytes(file, "picture"));
+  EXPECT_TRUE(SyncFile(file));
   CloseFile(file);
   EXPECT_EQ(KindAt(Folder + "/a.png"), FileKind::Regular);
   // A second make of the name fails, and leaves the file as it was.
-  EXPECT_FALSE(CreateLogFolderFile(file, Folder + "/a.png", error));
-  EXPECT_EQ(error, ExistsText);
+  EXPECT_FALSE(CreateLogFolderFile(file, Folder + "/a.png"));
+  EXPECT_EQ(LastFailure(), ExistsText);
   EXPECT_EQ(Read(Dir / "a.png"), "picture");
   std::filesystem::create_directory(Dir / "b.png");
-  EXPECT_FALSE(CreateLogFolderFile(file, Folder + "/b.png", error));
-  EXPECT_EQ(error, ExistsText);
+  EXPECT_FALSE(CreateLogFolderFile(file, Folder + "/b.png"));
+  EXPECT_EQ(LastFailure(), ExistsText);
   EXPECT_EQ(KindAt(Folder + "/b.png"), FileKind::Folder);
   EXPECT_EQ(KindAt(Folder + "/c.png"), FileKind::Missing);
   // A failing disk makes nothing.
   SetFileFault("full");
-  EXPECT_FALSE(CreateLogFolderFile(file, Folder + "/c.png", error));
+  EXPECT_FALSE(CreateLogFolderFile(file, Folder + "/c.png"));
   EXPECT_EQ(KindAt(Folder + "/c.png"), FileKind::Missing);
   SetFileFault("");
   EXPECT_TRUE(RemoveFile(Folder + "/a.png"));
@@ -61,12 +60,11 @@ TEST_F(AppendFileTest, ANewFileIsMadeOnlyWhereNothingStands) {
 }
 
 TEST_F(AppendFileTest, AReplacementIsWholeOrNothing) {
-  std::string error;
-  ASSERT_TRUE(ReplaceSmallFile(Folder + "/.m.open", "one\n", error)) << error;
-  ASSERT_TRUE(ReplaceSmallFile(Folder + "/.m.open", "two\n", error)) << error;
+  ASSERT_TRUE(ReplaceSmallFile(Folder + "/.m.open", "one\n")) << LastFailure();
+  ASSERT_TRUE(ReplaceSmallFile(Folder + "/.m.open", "two\n")) << LastFailure();
   EXPECT_EQ(Read(Dir / ".m.open"), "two\n");
   SetFileFault("full");
-  EXPECT_FALSE(ReplaceSmallFile(Folder + "/.m.open", "three\n", error));
+  EXPECT_FALSE(ReplaceSmallFile(Folder + "/.m.open", "three\n"));
   SetFileFault("");
   EXPECT_EQ(Read(Dir / ".m.open"), "two\n");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Dir), std::filesystem::directory_iterator()), 1);
@@ -82,18 +80,17 @@ TEST_F(AppendFileTest, ALinkAtTheNameIsNeverFollowed) {
   std::filesystem::create_symlink(Dir / "target", Dir / "link");
   std::filesystem::create_symlink(Dir / "nowhere", Dir / "dangling");
   AppendFile file;
-  std::string error;
-  EXPECT_FALSE(CreateLogFolderFile(file, Folder + "/dangling", error));
-  EXPECT_EQ(error, ExistsText);
+  EXPECT_FALSE(CreateLogFolderFile(file, Folder + "/dangling"));
+  EXPECT_EQ(LastFailure(), ExistsText);
   EXPECT_FALSE(std::filesystem::exists(Dir / "nowhere"));
-  EXPECT_FALSE(OpenAppend(file, Folder + "/link", -1, error));
-  EXPECT_EQ(error, LinkText);
-  EXPECT_FALSE(OpenToRead(file, Folder + "/link", false, error));
-  EXPECT_EQ(error, LinkText);
-  ASSERT_TRUE(OpenToRead(file, Folder + "/link", true, error));  // a file the user named
+  EXPECT_FALSE(OpenAppend(file, Folder + "/link", -1));
+  EXPECT_EQ(LastFailure(), LinkText);
+  EXPECT_FALSE(OpenToRead(file, Folder + "/link", false));
+  EXPECT_EQ(LastFailure(), LinkText);
+  ASSERT_TRUE(OpenToRead(file, Folder + "/link", true));  // a file the user named
   CloseFile(file);
   EXPECT_EQ(KindAt(Folder + "/link"), FileKind::Link);
-  ASSERT_TRUE(ReplaceSmallFile(Folder + "/link", "new", error)) << error;
+  ASSERT_TRUE(ReplaceSmallFile(Folder + "/link", "new")) << LastFailure();
   EXPECT_EQ(KindAt(Folder + "/link"), FileKind::Regular);
   EXPECT_EQ(Read(Dir / "target"), "keep");
 #endif
@@ -117,27 +114,25 @@ TEST_F(AppendFileTest, AFolderLinkSaysWhatItLeadsTo) {
       {"loop", "a symbolic link that leads back to itself (a loop)"},
   };
   for (const auto& c : cases) {
-    std::string error;
-    EXPECT_FALSE(MakeFolder(Folder + "/" + c.Name, error)) << c.Name;
-    EXPECT_EQ(error, c.Error) << c.Name;
+    EXPECT_FALSE(MakeFolder(Folder + "/" + c.Name)) << c.Name;
+    EXPECT_EQ(LastFailure(), c.Error) << c.Name;
   }
 #endif
 }
 
 // Removing is by the name itself: a link, a folder and a file of two names stay.
 TEST_F(AppendFileTest, OnlyAFileOfOneNameIsRemoved) {
-  std::string error;
   std::ofstream(Dir / "target") << "keep";
   std::filesystem::create_directory(Dir / "folder");
   std::filesystem::create_hard_link(Dir / "target", Dir / "second");
-  EXPECT_FALSE(RemoveFile(Folder + "/second", &error));
-  EXPECT_EQ(error, LinkedText);
-  EXPECT_FALSE(RemoveFile(Folder + "/folder", &error));
+  EXPECT_FALSE(RemoveFile(Folder + "/second"));
+  EXPECT_EQ(LastFailure(), LinkedText);
+  EXPECT_FALSE(RemoveFile(Folder + "/folder"));
   EXPECT_TRUE(std::filesystem::is_directory(Dir / "folder"));
 #ifndef _WIN32
   std::filesystem::create_symlink(Dir / "target", Dir / "link");
-  EXPECT_FALSE(RemoveFile(Folder + "/link", &error));
-  EXPECT_EQ(error, LinkText);
+  EXPECT_FALSE(RemoveFile(Folder + "/link"));
+  EXPECT_EQ(LastFailure(), LinkText);
   EXPECT_TRUE(std::filesystem::is_symlink(Dir / "link"));
 #endif
   EXPECT_EQ(Read(Dir / "target"), "keep");

@@ -151,7 +151,7 @@ bool CanvasWait(InputEvent& event, int64_t timeoutMs, WaitOn* also) {
 
 }  // namespace
 
-bool UseWindowDisplay(int, bool fullscreen, std::string&) {
+bool UseWindowDisplay(int, bool fullscreen) {
   momiro_canvas_open(fullscreen);
   C.Open = true;
   Layout();
