@@ -192,13 +192,13 @@ std::vector<std::string> UnendedLogs(std::vector<std::string>* inUse) {
   return logs;
 }
 
-std::string MarkLogSeen(const std::string& path, AppendFile* held) {
+bool MarkLogSeen(const std::string& path, AppendFile* held) {
   // Its lock taken first: a writer that took the log meanwhile keeps its marker.
   AppendFile file;
   if ((held == nullptr || !IsOpen(*held)) && KindAt(path) == FileKind::Regular && !OpenAppend(file, path, -1) &&
       LastFailure() == InUseText)
-    return LastFailure();
+    return false;
   const bool removed = RemoveMarker(MarkerOf(path));
   CloseFile(file);
-  return removed ? std::string() : LastFailure();
+  return removed;
 }

@@ -201,7 +201,7 @@ TEST_F(LogTrust, ATemporaryNameTakenBySomethingElseIsPassedBy) {
 TEST_F(LogTrust, ALeftOverTemporaryGoesWithItsMarker) {
   Unended("20261221-090000", 2);
   Write("kiroku/.20261221-090000.open.tmp", "momiro-settings 1\ntemp_ta");
-  EXPECT_EQ(MarkLogSeen("kiroku/20261221-090000.csv"), "");
+  EXPECT_TRUE(MarkLogSeen("kiroku/20261221-090000.csv")) << LastFailure();
   EXPECT_FALSE(fs::exists("kiroku/.20261221-090000.open"));
   EXPECT_FALSE(fs::exists("kiroku/.20261221-090000.open.tmp"));
 }

@@ -429,7 +429,7 @@ TEST_F(LogWriterTest, ARecoveredLogGoesOnAfterItsLastWholeLine) {
   // Declined logs stay as they are and are not offered again.
   AbandonRecordingLog();
   EXPECT_EQ(UnendedLogs().size(), 1u);
-  EXPECT_EQ(MarkLogSeen("kiroku/20261221-090000.csv"), "");
+  EXPECT_TRUE(MarkLogSeen("kiroku/20261221-090000.csv")) << LastFailure();
   EXPECT_TRUE(UnendedLogs().empty());
   EXPECT_TRUE(std::filesystem::exists("kiroku/20261221-090000.csv"));
 }

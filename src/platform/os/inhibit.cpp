@@ -20,10 +20,9 @@ void KeepAwake(bool on) {
     A.Double(on);
     return;
   }
-  const std::string why = SystemKeepAwake(on);
-  if (why.empty() || A.Said) return;
+  if (SystemKeepAwake(on) || A.Said) return;
   A.Said = true;
-  WriteErrorLine("momiro: the PC may sleep during the recording: " + why);
+  WriteErrorLine("momiro: the PC may sleep during the recording: " + LastFailure());
 }
 
 void SetKeepAwakeDouble(KeepAwakeCall call) {

@@ -15,6 +15,7 @@ void KeepAwake(bool on);
 using KeepAwakeCall = void (*)(bool on);
 void SetKeepAwakeDouble(KeepAwakeCall call);
 
-// The host's request (posix/inhibit_posix.cpp, win32/inhibit_win32.cpp): "" when it is in
-// force (on) or released (off), else why the system could not be asked.
-std::string SystemKeepAwake(bool on);
+// The host's request (posix/inhibit_posix.cpp, win32/inhibit_win32.cpp): true when it is in
+// force (on) or released (off), else false with why the system could not be asked in
+// LastFailure.
+bool SystemKeepAwake(bool on);

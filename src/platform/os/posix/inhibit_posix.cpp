@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/os/errors.h"
 #include "platform/os/inhibit.h"
 
 namespace {
@@ -67,12 +68,13 @@ std::string TakeInhibitor() {
 
 }  // namespace
 
-std::string SystemKeepAwake(bool on) {
+bool SystemKeepAwake(bool on) {
   if (!on) {
     if (InhibitorFd >= 0) close(InhibitorFd);
     InhibitorFd = -1;
-    return {};
+    return true;
   }
-  if (InhibitorFd >= 0) return {};
-  return TakeInhibitor();
+  if (InhibitorFd >= 0) return true;
+  const std::string why = TakeInhibitor();
+  return why.empty() || Failed(why);
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/os/errors.h"
 #include "platform/os/inhibit.h"
 #include "platform/os/win32/inhibit_win32.h"
 
@@ -55,8 +56,8 @@ TEST_F(KeepAwakeWin32, AFailedCallIsOneLineForTheWholeRun) {
 
 TEST_F(KeepAwakeWin32, TheSystemCallAnswers) {
   SetExecutionStateFunction(nullptr);
-  EXPECT_EQ(SystemKeepAwake(true), "");
-  EXPECT_EQ(SystemKeepAwake(false), "");
+  EXPECT_TRUE(SystemKeepAwake(true)) << LastFailure();
+  EXPECT_TRUE(SystemKeepAwake(false)) << LastFailure();
 }
 
 }  // namespace
