@@ -69,8 +69,7 @@ std::string RecoveryQuestion(const std::string& path, int samples) {
 
 std::string ReadRecordingToOpen(const std::string& path) {
   Opening opening{path, {}};
-  const std::string error = ReadRecordingLog(path, opening.Log);
-  if (!error.empty()) return error;
+  if (!ReadRecordingLog(path, opening.Log)) return LastFailure();
   ToOpen = std::move(opening);
   return {};
 }
@@ -117,8 +116,9 @@ void OpenOrOfferRecording() {
       continue;
     }
     LoadedLog log;
-    if (const std::string error = ReadRecordingLog(path, log, true); !error.empty()) {
-      CloseUnended(path, error, &held.File);
+    if (!ReadRecordingLog(path, log, true)) {
+      const std::string reason = LastFailure();  // a copy: closing it may fail with a reason of its own
+      CloseUnended(path, reason, &held.File);
       continue;
     }
     offered = true;

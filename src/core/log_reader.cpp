@@ -13,6 +13,7 @@
 #include "core/sjis.h"
 #include "platform/os/appendfile.h"
 #include "platform/os/clock.h"
+#include "platform/os/errors.h"
 #include "platform/os/utf8.h"
 
 namespace {
@@ -194,37 +195,38 @@ struct LineParser {
 
 }  // namespace
 
-std::string ParseRecordingLog(std::string_view bytes, LoadedLog& out) {
+bool ParseRecordingLog(std::string_view bytes, LoadedLog& out) {
   out = LoadedLog{};
   LineParser parser(out);
-  if (!parser.Feed(bytes)) return parser.Error;
-  return parser.Finish();
+  if (!parser.Feed(bytes)) return Failed(parser.Error);
+  const std::string error = parser.Finish();
+  return error.empty() || Failed(error);
 }
 
-std::string ReadRecordingLog(const std::string& path, LoadedLog& out, bool ofTheFolder) {
+bool ReadRecordingLog(const std::string& path, LoadedLog& out, bool ofTheFolder) {
   out = LoadedLog{};
   AppendFile file;
-  if (!OpenToRead(file, path, !ofTheFolder)) return LastFailure();
+  if (!OpenToRead(file, path, !ofTheFolder)) return false;
   LineParser parser(out);
   std::string buffer(1 << 16, '\0');
   for (;;) {
     const int64_t n = ReadSome(file, buffer.data(), buffer.size());
     if (n < 0) {
       CloseFile(file);
-      return "cannot read it (" + LastFailure() + ")";
+      return Failed("cannot read it (" + LastFailure() + ")");
     }
     if (n == 0) break;
     if (!parser.Feed(std::string_view(buffer.data(), static_cast<size_t>(n)))) {
       CloseFile(file);
-      return parser.Error;
+      return Failed(parser.Error);
     }
     if (!parser.Ours && parser.Pos > ForeignLogLimit) {
       CloseFile(file);
-      return "larger than 64 MiB, more than a CSV not written by momiro may be";
+      return Failed("larger than 64 MiB, more than a CSV not written by momiro may be");
     }
   }
   CloseFile(file);
-  if (const std::string e = parser.Finish(); !e.empty()) return e;
+  if (const std::string e = parser.Finish(); !e.empty()) return Failed(e);
   // The settings the recording ran with, when its marker is beside it.
   AppendFile marker;
   if (OpenToRead(marker, MarkerOf(path), false)) {
@@ -233,7 +235,7 @@ std::string ReadRecordingLog(const std::string& path, LoadedLog& out, bool ofThe
     if (n > 0) ParseRecordedSettings(std::string_view(text, static_cast<size_t>(n)), out.Settings);
     CloseFile(marker);
   }
-  return {};
+  return true;
 }
 
 std::string MarkerOf(const std::string& path) {

@@ -100,13 +100,13 @@ struct LoadedLog {
   int64_t Lines = 0;           // sample lines read (beyond the slots too)
   RecordedSettings Settings;   // from the marker beside the file, when there is one
 };
-// "" when at least one sample was read, else the one-line reason.
-std::string ParseRecordingLog(std::string_view bytes, LoadedLog& out);
+// True when at least one sample was read, else false with the one-line reason in LastFailure.
+bool ParseRecordingLog(std::string_view bytes, LoadedLog& out);
 // The file read in pieces, in bounded memory: a log of this program (its byte-order mark
 // and header) of any length, another CSV up to ForeignLogLimit bytes. ofTheFolder: a log of
 // the log folder, never read through a link; a file named by the user may be one. The
-// settings come from the file's marker, when it has one.
-std::string ReadRecordingLog(const std::string& path, LoadedLog& out, bool ofTheFolder = false);
+// settings come from the file's marker, when it has one. Fails as ParseRecordingLog.
+bool ReadRecordingLog(const std::string& path, LoadedLog& out, bool ofTheFolder = false);
 constexpr int64_t ForeignLogLimit = 64ll << 20;
 
 // Takes over a loaded recording: its samples are those of slots 0..n-1. With a path the next

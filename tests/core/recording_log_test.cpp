@@ -85,7 +85,7 @@ TEST(ParseLogTest, ReadsBackWhatWasWritten) {
     std::string file = Header;
     for (int i = 0; i < 5; ++i) file += LogLine(t + i * step, i, zikan, 20.0f + i * 0.25f, 1000.0f + i);
     LoadedLog log;
-    ASSERT_EQ(ParseRecordingLog(file, log), "");
+    ASSERT_TRUE(ParseRecordingLog(file, log)) << LastFailure();
     EXPECT_EQ(log.Zikan, zikan);
     ASSERT_EQ(log.Times.size(), 5u);
     EXPECT_NEAR(log.Times[0], t, 1e-9);
@@ -102,9 +102,9 @@ TEST(ParseLogTest, TakesTheModeOfTheLastLine) {
   const double t = MakeDateTime(2026, 12, 21, 9, 5, 0);
   const std::string file = Header + LogLine(t, 0, 1, 20.0f, 1000.0f) + LogLine(t + 0.1 / 86400, 1, 0, 20.0f, 1000.0f);
   LoadedLog log;
-  ASSERT_EQ(ParseRecordingLog(file, log), "");
+  ASSERT_TRUE(ParseRecordingLog(file, log)) << LastFailure();
   EXPECT_EQ(log.Zikan, 0);
-  EXPECT_EQ(ParseRecordingLog(Header + LogLine(t, 0, 0, 20.0f, 1000.0f) + LogLine(t, 1, 1, 20.0f, 1000.0f), log), "");
+  EXPECT_TRUE(ParseRecordingLog(Header + LogLine(t, 0, 0, 20.0f, 1000.0f) + LogLine(t, 1, 1, 20.0f, 1000.0f), log)) << LastFailure();
   EXPECT_EQ(log.Zikan, 1);
 }
 
@@ -130,7 +130,7 @@ TEST(ParseLogTest, SkipsBadAndTornLines) {
     SCOPED_TRACE(c.Name);
     const std::string file = Header + c.Body;
     LoadedLog log;
-    ASSERT_EQ(ParseRecordingLog(file, log), "");
+    ASSERT_TRUE(ParseRecordingLog(file, log)) << LastFailure();
     EXPECT_EQ(log.Times.size(), c.Samples);
     EXPECT_EQ(log.Skipped, c.Skipped);
     EXPECT_EQ(log.GoodBytes, static_cast<int64_t>(file.size()) - c.CutFromEnd);
@@ -142,7 +142,7 @@ TEST(ParseLogTest, TakesFilesSavedAgainBySpreadsheets) {
   const std::string file = Utf8ToSjis("日時,経過(秒),温度(℃),気圧(hPa)") + "\n" +
                            "\"2026/12/21 9:05\",0,22.5,1013\n2026/12/21 09:06,60,\"23\",1012\n";
   LoadedLog log;
-  ASSERT_EQ(ParseRecordingLog(file, log), "");
+  ASSERT_TRUE(ParseRecordingLog(file, log)) << LastFailure();
   ASSERT_EQ(log.Times.size(), 2u);
   EXPECT_EQ(log.Zikan, 1);
   EXPECT_NEAR(log.Times[1], MakeDateTime(2026, 12, 21, 9, 6, 0), 1e-9);
@@ -163,7 +163,7 @@ TEST(ParseLogTest, RefusesWhatIsNoRecording) {
   };
   for (const Case& c : cases) {
     LoadedLog log;
-    EXPECT_EQ(ParseRecordingLog(c.File, log), c.Error) << c.File;
+    EXPECT_EQ(ParseRecordingLog(c.File, log) ? "" : LastFailure(), c.Error) << c.File;
   }
 }
 
@@ -173,7 +173,7 @@ TEST(ParseLogTest, LinesBeyondTheLastSlotReplaceIt) {
   for (int i = 0; i <= SampleLimit; ++i) file += LogLine(t + i / 1440.0, i, 1, 20.0f, 1000.0f);
   file += LogLine(t + 12001 / 1440.0, SampleLimit, 1, 30.0f, 1001.0f);
   LoadedLog log;
-  ASSERT_EQ(ParseRecordingLog(file, log), "");
+  ASSERT_TRUE(ParseRecordingLog(file, log)) << LastFailure();
   ASSERT_EQ(log.Times.size(), static_cast<size_t>(SampleSlots));
   EXPECT_EQ(log.Temp.back(), 30.0f);
   EXPECT_EQ(log.Temp[SampleLimit - 1], 20.0f);
@@ -362,7 +362,7 @@ TEST_F(LogWriterTest, TheMarkerKeepsTheSettings) {
   // Read back with the log, and into the state as the recording had them.
   AbandonRecordingLog();
   LoadedLog log;
-  ASSERT_EQ(ReadRecordingLog("kiroku/20261221-090000.csv", log, true), "");
+  ASSERT_TRUE(ReadRecordingLog("kiroku/20261221-090000.csv", log, true)) << LastFailure();
   EXPECT_TRUE(log.Settings == read);
   const ProgramState before = State;
   State.ActiveTempTable = State.LiquidTempTable;
@@ -388,7 +388,7 @@ TEST_F(LogWriterTest, AMissingReadingIsAnEmptyField) {
   LogSample(1, 21.0f, std::nanf(""));
   EXPECT_EQ(Read(RecordingLogPath()), Header + "2026-12-21 09:00:00,0,,\r\n2026-12-21 09:01:00,60,21,\r\n");
   LoadedLog log;
-  ASSERT_EQ(ReadRecordingLog(RecordingLogPath(), log), "");
+  ASSERT_TRUE(ReadRecordingLog(RecordingLogPath(), log)) << LastFailure();
   ASSERT_EQ(log.Times.size(), 2u);
   EXPECT_TRUE(std::isnan(log.Temp[0]) && std::isnan(log.Press[0]) && std::isnan(log.Press[1]));
   EXPECT_EQ(log.Temp[1], 21.0f);
@@ -421,7 +421,7 @@ TEST_F(LogWriterTest, ARecoveredLogGoesOnAfterItsLastWholeLine) {
   AbandonRecordingLog();
   { std::ofstream("kiroku/20261221-090000.csv", std::ios::app | std::ios::binary) << "2026-12-21 09:03:00,18"; }
   LoadedLog log;
-  ASSERT_EQ(ReadRecordingLog("kiroku/20261221-090000.csv", log), "");
+  ASSERT_TRUE(ReadRecordingLog("kiroku/20261221-090000.csv", log)) << LastFailure();
   EXPECT_EQ(log.Skipped, 1);
   AdoptLoadedLog(log, "kiroku/20261221-090000.csv");
   Minutes(3, 5);
@@ -464,7 +464,7 @@ TEST_F(LogWriterTest, ALogBeingWrittenIsNobodyElses) {
 TEST_F(LogWriterTest, AnOpenedRecordingBeginsANewFileWithItsSamples) {
   const std::string file = Header + Lines(0, 2, MakeDateTime(2026, 12, 20, 8, 0, 0));
   LoadedLog log;
-  ASSERT_EQ(ParseRecordingLog(file, log), "");
+  ASSERT_TRUE(ParseRecordingLog(file, log)) << LastFailure();
   AdoptLoadedLog(log, "");
   LogSample(2, 22.0f, 1002.0f);
   EXPECT_EQ(RecordingLogPath(), "kiroku/20261220-080000.csv");
@@ -505,7 +505,7 @@ TEST_F(LogWriterTest, AThreeDayTenthSecondRecordingIsRecovered) {
   ASSERT_GT(size, ForeignLogLimit);
   EXPECT_EQ(UnendedLogs(), std::vector<std::string>{path});
   LoadedLog log;
-  ASSERT_EQ(ReadRecordingLog(path, log, true), "");
+  ASSERT_TRUE(ReadRecordingLog(path, log, true)) << LastFailure();
   EXPECT_EQ(log.Lines, lines);
   EXPECT_EQ(log.Skipped, 0);
   EXPECT_EQ(log.GoodBytes, size);
@@ -550,7 +550,7 @@ TEST_F(LogWriterTest, ReadingSaysWhatStandsThere) {
   };
   for (const auto& c : cases) {
     LoadedLog log;
-    EXPECT_EQ(ReadRecordingLog(c.Path, log, c.OfTheFolder), c.Error) << c.Path;
+    EXPECT_EQ(ReadRecordingLog(c.Path, log, c.OfTheFolder) ? "" : LastFailure(), c.Error) << c.Path;
   }
 #endif
 }
