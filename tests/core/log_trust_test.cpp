@@ -70,7 +70,7 @@ TEST_F(LogTrust, ALogWrittenIntoMeanwhileIsNeverCutBack) {
   Unended("20261221-090000", 3);
   Write("kiroku/20261221-090000.csv", Read("kiroku/20261221-090000.csv") + "2026-12-21 09:03:00,18");  // torn
   LoadedLog log;
-  ASSERT_TRUE(ReadRecordingLog("kiroku/20261221-090000.csv", log, true)) << LastFailure();
+  ASSERT_EQ(ReadRecordingLog("kiroku/20261221-090000.csv", log, true), "");
   SetFileFault("readonly");
   AdoptLoadedLog(log, "kiroku/20261221-090000.csv");
   SetFileFault("");
@@ -88,7 +88,7 @@ TEST_F(LogTrust, ALogOfTheLengthReadIsTakenBackLater) {
   Unended("20261221-090000", 3);
   Write("kiroku/20261221-090000.csv", Read("kiroku/20261221-090000.csv") + "2026-12-21 09:03:00,18");
   LoadedLog log;
-  ASSERT_TRUE(ReadRecordingLog("kiroku/20261221-090000.csv", log, true)) << LastFailure();
+  ASSERT_EQ(ReadRecordingLog("kiroku/20261221-090000.csv", log, true), "");
   SetFileFault("readonly");
   AdoptLoadedLog(log, "kiroku/20261221-090000.csv");
   SetFileFault("");
@@ -292,7 +292,7 @@ TEST_F(LogTrust, AChangedIntervalBeginsANewFileCountedFromItsFirstLine) {
 // holds only the new interval's samples.
 TEST_F(LogTrust, AnOpenedRecordingOfAnotherIntervalIsNotCopiedIntoTheNewFile) {
   LoadedLog log;
-  ASSERT_TRUE(ParseRecordingLog(Header + Lines(0, 2), log)) << LastFailure();
+  ASSERT_EQ(ParseRecordingLog(Header + Lines(0, 2), log), "");
   AdoptLoadedLog(log, "");
   State.Zikan = 0;
   LogSample(2, 22.0f, 1002.0f);

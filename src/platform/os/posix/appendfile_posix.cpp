@@ -67,7 +67,10 @@ bool Lock(int fd) {
 }
 
 bool SyncFolder(int folderFd) {
-  if (fsync(folderFd) != 0 && errno != EINVAL) return Failed(std::strerror(errno));
+  const int fault = StepFault(FileStep::FolderSync);
+  if (fault != 0) errno = fault;
+  // Some file systems cannot sync a folder and say EINVAL: the file's own sync is all there is.
+  if ((fault != 0 || fsync(folderFd) != 0) && errno != EINVAL) return Failed(std::strerror(errno));
   return true;
 }
 
@@ -149,6 +152,7 @@ bool CutFile(AppendFile& file, int64_t keepBytes) {
 bool AppendBytes(AppendFile& file, std::string_view bytes) {
   if (file.Handle < 0) return Failed(std::strerror(EBADF));
   if (FileFault() != 0) return Failed(std::strerror(FileFault()));
+  if (const int fault = StepFault(FileStep::Write)) return Failed(std::strerror(fault));
   while (!bytes.empty()) {
     const ssize_t n = write(Fd(file), bytes.data(), bytes.size());
     if (n < 0) {
@@ -164,6 +168,7 @@ bool AppendBytes(AppendFile& file, std::string_view bytes) {
 bool SyncFile(AppendFile& file) {
   if (file.Handle < 0) return Failed(std::strerror(EBADF));
   if (FileFault() != 0) return Failed(std::strerror(FileFault()));
+  if (const int fault = StepFault(FileStep::Sync)) return Failed(std::strerror(fault));
   if (fdatasync(Fd(file)) != 0) return Failed(std::strerror(errno));
   return true;
 }

@@ -4,7 +4,6 @@
 
 #include <string>
 
-#include "platform/os/errors.h"
 #include "platform/os/inhibit.h"
 
 EM_JS(int, momiro_wake_lock, (int on), {
@@ -12,6 +11,7 @@ EM_JS(int, momiro_wake_lock, (int on), {
   return Module.momiroPage.keepAwake(!!on) ? 1 : 0;
 });
 
-bool SystemKeepAwake(bool on) {
-  return momiro_wake_lock(on) || !on || Failed("the browser has no Screen Wake Lock");
+std::string SystemKeepAwake(bool on) {
+  if (momiro_wake_lock(on) || !on) return {};
+  return "the browser has no Screen Wake Lock";
 }

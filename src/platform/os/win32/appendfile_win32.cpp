@@ -163,6 +163,7 @@ bool CutFile(AppendFile& file, int64_t keepBytes) {
 bool AppendBytes(AppendFile& file, std::string_view bytes) {
   if (!IsOpen(file)) return Failed(std::strerror(EBADF));
   if (FileFault() != 0) return Failed(std::strerror(FileFault()));
+  if (const int fault = StepFault(FileStep::Write)) return Failed(std::strerror(fault));
   LARGE_INTEGER zero{};
   if (!SetFilePointerEx(H(file), zero, nullptr, FILE_END)) return FailWin32();
   while (!bytes.empty()) {
@@ -178,6 +179,7 @@ bool AppendBytes(AppendFile& file, std::string_view bytes) {
 bool SyncFile(AppendFile& file) {
   if (!IsOpen(file)) return Failed(std::strerror(EBADF));
   if (FileFault() != 0) return Failed(std::strerror(FileFault()));
+  if (const int fault = StepFault(FileStep::Sync)) return Failed(std::strerror(fault));
   if (!FlushFileBuffers(H(file))) return FailWin32();
   return true;
 }

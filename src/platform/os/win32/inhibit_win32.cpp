@@ -4,7 +4,6 @@
 
 #include <string>
 
-#include "platform/os/errors.h"
 #include "platform/os/inhibit.h"
 #include "platform/os/win32/inhibit_win32.h"
 
@@ -16,7 +15,8 @@ SetExecutionState Call = SetThreadExecutionState;
 
 void SetExecutionStateFunction(SetExecutionState call) { Call = call ? call : SetThreadExecutionState; }
 
-bool SystemKeepAwake(bool on) {
+std::string SystemKeepAwake(bool on) {
   const EXECUTION_STATE state = on ? ES_CONTINUOUS | ES_SYSTEM_REQUIRED | ES_DISPLAY_REQUIRED : ES_CONTINUOUS;
-  return Call(state) != 0 || Failed("SetThreadExecutionState failed");
+  if (Call(state) == 0) return "SetThreadExecutionState failed";
+  return {};
 }

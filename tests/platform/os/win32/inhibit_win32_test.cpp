@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/os/errors.h"
 #include "platform/os/inhibit.h"
 #include "platform/os/win32/inhibit_win32.h"
 
@@ -56,8 +55,8 @@ TEST_F(KeepAwakeWin32, AFailedCallIsOneLineForTheWholeRun) {
 
 TEST_F(KeepAwakeWin32, TheSystemCallAnswers) {
   SetExecutionStateFunction(nullptr);
-  EXPECT_TRUE(SystemKeepAwake(true)) << LastFailure();
-  EXPECT_TRUE(SystemKeepAwake(false)) << LastFailure();
+  EXPECT_EQ(SystemKeepAwake(true), "");
+  EXPECT_EQ(SystemKeepAwake(false), "");
 }
 
 }  // namespace
