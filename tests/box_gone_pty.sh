@@ -117,7 +117,9 @@ echo "tenth: $empty of ${#kept[@]} lines empty while the box was gone"
 mode=minute
 start_box 3
 run_momiro 60
-# Gone before the recording starts (the script starts it six seconds in).
+# Gone before the recording starts (the script starts it six seconds in), once the box has
+# identified itself: the start-up's end is awaited first, which a loaded machine delays.
+await_err "設定終了"
 sleep 1
 kill_box
 await_err "COM1 is gone"
