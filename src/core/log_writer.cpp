@@ -90,8 +90,9 @@ RecordedSettings MarkerSettings() {
   return s;
 }
 
-void Failed(const std::string& what, const std::string& error) {
-  const std::string message = NativePath(what) + ": " + error;
+// The failure just met (its reason in LastFailure) at what.
+void CannotWrite(const std::string& what) {
+  const std::string message = NativePath(what) + ": " + LastFailure();
   if (W.Error.empty()) WriteErrorLine("momiro: cannot write the recording log " + message);
   if (W.Error != message) ++W.Generation;
   W.Error = message;
@@ -112,7 +113,7 @@ void Succeeded() {
 // The recording's file, made with a name of its own: the second of its first sample, and
 // -2, -3 ... when that name is taken (a reset and a start within one second, another momiro
 // in the folder, a finished log, a link planted there). A taken name is never opened.
-bool CreateLogFile(std::string& error) {
+bool CreateLogFile() {
   const std::string stem = W.Folder + "/" + DateTimeStem(W.Times[W.Base]);
   for (int n = 1; n < 10000; ++n) {
     const std::string path = n == 1 ? stem + ".csv" : stem + "-" + std::to_string(n) + ".csv";
@@ -122,26 +123,25 @@ bool CreateLogFile(std::string& error) {
         WriteErrorLine("momiro: " + marker + ": " + LinkText + "; the log takes another name");
       continue;
     }
-    if (CreateLogFolderFile(W.File, path, error)) {
+    if (CreateLogFolderFile(W.File, path)) {
       if (W.Path != path) ++W.Generation;
       W.Path = path;
       W.Marker = marker;
       return true;
     }
-    if (error != ExistsText) {
+    if (LastFailure() != ExistsText) {
       W.Path = path;
       return false;
     }
     if (KindAt(path) == FileKind::Link)
       WriteErrorLine("momiro: " + path + ": " + LinkText + "; the log takes another name");
   }
-  error = "no free name";
-  return false;
+  return Failed("no free name");
 }
 
-bool WriteMarker(std::string& error, std::string& failed) {
+bool WriteMarker(std::string& failed) {
   const RecordedSettings now = MarkerSettings();
-  if (!ReplaceSmallFile(W.Marker, RecordedSettingsText(now), error, &failed)) return false;
+  if (!ReplaceSmallFile(W.Marker, RecordedSettingsText(now), &failed)) return false;
   W.Recorded = now;
   W.MarkerOwed = false;
   return true;
@@ -151,15 +151,15 @@ bool WriteMarker(std::string& error, std::string& failed) {
 // last whole line only when nobody wrote into it meanwhile (its length is what this program
 // read); otherwise it is another's now, and the recording goes on in a new file of its own,
 // with every sample again.
-bool TakeBackFile(std::string& error) {
-  if (!OpenAppend(W.File, W.Path, -1, error)) {
-    Failed(W.Path, error);
+bool TakeBackFile() {
+  if (!OpenAppend(W.File, W.Path, -1)) {
+    CannotWrite(W.Path);
     return false;
   }
   const int64_t size = OpenFileSize(W.File);
   if (size == W.GoodBytes || size == W.KnownBytes) {
-    if (!CutFile(W.File, W.GoodBytes, error)) {
-      Failed(W.Path, error);
+    if (!CutFile(W.File, W.GoodBytes)) {
+      CannotWrite(W.Path);
       return false;
     }
     W.KnownBytes = -1;
@@ -171,8 +171,8 @@ bool TakeBackFile(std::string& error) {
   W.KnownBytes = -1;
   W.GoodBytes = -1;
   W.Written = W.Base;
-  if (!CreateLogFile(error)) {
-    Failed(W.Path.empty() ? W.Folder : W.Path, error);
+  if (!CreateLogFile()) {
+    CannotWrite(W.Path.empty() ? W.Folder : W.Path);
     return false;
   }
   W.GoodBytes = 0;
@@ -184,7 +184,6 @@ bool TakeBackFile(std::string& error) {
 // The file open and marked: made at the recording's first write, opened again after a
 // failure, made again when it was removed under the program.
 bool EnsureOpen() {
-  std::string error;
   if (FileUnlinked(W.File)) {
     // The folder or the file was removed under the open file: writing on would go into a
     // file nobody can find. It begins again, with every sample so far.
@@ -196,28 +195,28 @@ bool EnsureOpen() {
   if (IsOpen(W.File) && !W.Error.empty() && !FileStillNamed(W.File, W.Path)) CloseFile(W.File);
   if (!IsOpen(W.File)) {
     // A folder removed while the program runs is made again.
-    if (!MakeFolder(W.Folder, error)) {
-      Failed(W.Folder, error);
+    if (!MakeFolder(W.Folder)) {
+      CannotWrite(W.Folder);
       return false;
     }
     if (W.GoodBytes < 0) {
-      if (!CreateLogFile(error)) {
-        Failed(W.Path.empty() ? W.Folder : W.Path, error);
+      if (!CreateLogFile()) {
+        CannotWrite(W.Path.empty() ? W.Folder : W.Path);
         return false;
       }
       W.GoodBytes = 0;
       W.Written = W.Base;
       W.Owed = true;
       W.MarkerOwed = true;
-    } else if (!TakeBackFile(error)) {
+    } else if (!TakeBackFile()) {
       return false;
     }
   }
   // The marker goes before any line: a file with lines and without one would be taken for
   // a finished recording.
   std::string failed;
-  if (W.MarkerOwed && !WriteMarker(error, failed)) {
-    Failed(failed, error);
+  if (W.MarkerOwed && !WriteMarker(failed)) {
+    CannotWrite(failed);
     return false;
   }
   return true;
@@ -227,19 +226,18 @@ bool EnsureOpen() {
 void Flush() {
   if (!EnsureOpen()) return;
   std::string text;
-  std::string error;
   if (W.GoodBytes == 0) text = LogHeader();  // a file begun: the header first, always
   // What a failed write of this run left beyond the whole lines goes before they are
   // written again.
-  if (W.Owed && W.GoodBytes >= 0 && !CutFile(W.File, W.GoodBytes, error)) return Failed(W.Path, error);
+  if (W.Owed && W.GoodBytes >= 0 && !CutFile(W.File, W.GoodBytes)) return CannotWrite(W.Path);
   if (W.Owed) {
     for (int i = std::min(W.Last, W.Written); i <= W.Last; ++i) text += LineOf(i);
   } else {
     text += W.Pending;
   }
   if (!text.empty()) {
-    if (!AppendBytes(W.File, text, error)) return Failed(W.Path, error);
-    if (!SyncFile(W.File, error)) return Failed(W.Path, error);
+    if (!AppendBytes(W.File, text)) return CannotWrite(W.Path);
+    if (!SyncFile(W.File)) return CannotWrite(W.Path);
   }
   W.GoodBytes += static_cast<int64_t>(text.size());
   W.Written = std::max(W.Written, W.Last + 1);
@@ -327,14 +325,13 @@ namespace {
 // (a marker is its writer's alone), the file closed.
 void EndFile() {
   SyncRecordingLog();
-  std::string error;
   if (!W.Marker.empty() && W.GoodBytes >= 0) {
-    if (!IsOpen(W.File)) OpenAppend(W.File, W.Path, -1, error);
+    if (!IsOpen(W.File)) OpenAppend(W.File, W.Path, -1);
     if (!IsOpen(W.File))
-      WriteErrorLine("momiro: the marker " + W.Marker + " stays (its log cannot be taken: " + error +
+      WriteErrorLine("momiro: the marker " + W.Marker + " stays (its log cannot be taken: " + LastFailure() +
                      "); the next start-up offers the log");
-    else if (!RemoveMarker(W.Marker, error))
-      WriteErrorLine("momiro: cannot remove the marker " + W.Marker + ": " + error);
+    else if (!RemoveMarker(W.Marker))
+      WriteErrorLine("momiro: cannot remove the marker " + W.Marker + ": " + LastFailure());
   }
   CloseFile(W.File);
 }
@@ -459,19 +456,18 @@ void AdoptLoadedLog(const LoadedLog& log, const std::string& path, AppendFile* h
   // Held since before the question (so nobody else wrote into it since it was read), or
   // taken now; its torn tail is cut. A failure here is met again, and said, at the next
   // sample, when only a file of the length read is taken back.
-  std::string error;
   if (held && IsOpen(*held)) {
     W.File = *held;
     held->Handle = -1;
   } else {
-    OpenAppend(W.File, W.Path, -1, error);
+    OpenAppend(W.File, W.Path, -1);
   }
-  if (IsOpen(W.File) && CutFile(W.File, W.GoodBytes, error)) return;
+  if (IsOpen(W.File) && CutFile(W.File, W.GoodBytes)) return;
   if (IsOpen(W.File)) {
     W.KnownBytes = OpenFileSize(W.File);
   } else {
     AppendFile look;
-    if (OpenToRead(look, W.Path, false, error)) W.KnownBytes = OpenFileSize(look);
+    if (OpenToRead(look, W.Path, false)) W.KnownBytes = OpenFileSize(look);
     CloseFile(look);
   }
   CloseFile(W.File);
