@@ -27,6 +27,6 @@ if(MOMIRO_TESTS)
   # Each module keeps its state in one record; objdump reads the variables only from
   # libraries of machine code, so builds linked whole (and the Windows build's objects) skip it.
   if(NOT CMAKE_INTERPROCEDURAL_OPTIMIZATION AND NOT WIN32)
-    add_test(NAME globals COMMAND ${CMAKE_SOURCE_DIR}/tools/count_globals.sh --max-outside 1 ${CMAKE_BINARY_DIR})
+    add_test(NAME globals COMMAND ${CMAKE_SOURCE_DIR}/tools/check/count_globals.sh --max-outside 1 ${CMAKE_BINARY_DIR})
   endif()
 endif()

@@ -39,17 +39,17 @@ endif()
 # Unix device paths (--com N=/dev/pts/3) into the wine path of the same device
 # (Z:\dev\pts\3), so the POSIX tests of the program run unchanged.
 file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/momiro-wine
-     CONTENT "#!/bin/sh\nexec ${CMAKE_SOURCE_DIR}/tools/wine_run.sh $<TARGET_FILE:momiro> \"$@\"\n"
+     CONTENT "#!/bin/sh\nexec ${CMAKE_SOURCE_DIR}/tools/harness/wine_run.sh $<TARGET_FILE:momiro> \"$@\"\n"
      FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-# The floor that tools/measure_live.sh measures momiro.exe against under wine (FLOOR=
+# The floor that tools/measure/measure_live.sh measures momiro.exe against under wine (FLOOR=
 # build-win/win-floor-wine): an empty window with the same timers, and on the line the same
 # exchanges waited for in the one wait.
 enable_language(C)
-add_executable(win-floor tools/win_floor.c)
+add_executable(win-floor tools/measure/win_floor.c)
 target_link_libraries(win-floor PRIVATE user32)
 set_target_properties(win-floor PROPERTIES WIN32_EXECUTABLE ON)
 file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/win-floor-wine
-     CONTENT "#!/bin/sh\nexec ${CMAKE_SOURCE_DIR}/tools/wine_run.sh $<TARGET_FILE:win-floor> \"$@\"\n"
+     CONTENT "#!/bin/sh\nexec ${CMAKE_SOURCE_DIR}/tools/harness/wine_run.sh $<TARGET_FILE:win-floor> \"$@\"\n"
      FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 # The box tool is a POSIX program (a pseudo-terminal): the Linux build's, when given.
 set(MOMIRO_HOST_BOX "" CACHE FILEPATH "momiro-box of a Linux build, for the serial test over a pseudo-terminal")

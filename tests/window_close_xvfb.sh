@@ -20,7 +20,7 @@ done
 "$python" -c "import Xlib" 2>/dev/null || { echo "skipped: no python3-xlib"; exit 77; }
 
 work=$(mktemp -d)
-source "$(dirname "$0")/../tools/window_session.sh"
+source "$(dirname "$0")/../tools/harness/window_session.sh"
 box_pid=
 trap '[ -n "$box_pid" ] && kill "$box_pid" 2>/dev/null; close_window_session' EXIT
 
@@ -50,7 +50,7 @@ close_while_silent() {
   start_in_window "$momiro" "$work/window" --com "1=$device"
   sleep 1
   window_layout
-  # Start the recording (the Start button, as tools/measure_live.sh finds it), then let
+  # Start the recording (the Start button, as tools/measure/measure_live.sh finds it), then let
   # the silent box hold every reading for a while.
   xdotool mousemove --sync $(( X + ox + (71 * 8 + 4) * scale )) $(( Y + oy + (19 * 16 + 8) * scale )) click 1
   sleep "$seconds"

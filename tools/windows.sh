@@ -82,7 +82,7 @@ cp packaging/KIATU.TXT LICENSE "$stage/"
 # it) and its Markdown source.
 cp docs/guide-ja.md "$stage/"
 mkdir "$stage/images" && cp docs/images/*.png "$stage/images/"
-tools/render_guide.sh docs/guide-ja.md "$stage/guide-ja.html"
+tools/gen/render_guide.sh docs/guide-ja.md "$stage/guide-ja.html"
 rm -f "dist/$name.zip"
 (cd "$stage" && zip -q -X -r "$repo/dist/$name.zip" .)
 unzip -l "dist/$name.zip"
@@ -95,8 +95,8 @@ for f in momiro.exe KIATU.TXT LICENSE FONT-LICENSE.txt guide-ja.html guide-ja.md
   [ -f "$unpacked/$f" ] || { echo "FAIL: the zip holds no $f"; exit 1; }
 done
 # The page in a browser, as unpacked (skipped, status 77, without chromium).
-tools/check_guide_html.sh "$unpacked/guide-ja.html" "$unpacked/guide-ja.md" || [ $? -eq 77 ]
-printf '#!/bin/sh\nexec "%s" "%s" "$@"\n' "$repo/tools/wine_run.sh" "$unpacked/momiro.exe" >"$session/momiro"
+tools/check/check_guide_html.sh "$unpacked/guide-ja.html" "$unpacked/guide-ja.md" || [ $? -eq 77 ]
+printf '#!/bin/sh\nexec "%s" "%s" "$@"\n' "$repo/tools/harness/wine_run.sh" "$unpacked/momiro.exe" >"$session/momiro"
 chmod +x "$session/momiro"
 tests/run_scenarios.sh "$session/momiro" tests/scenarios
 tests/window_xvfb.sh "$session/momiro"
@@ -105,7 +105,7 @@ tests/window_xvfb.sh "$session/momiro"
 # captions with the headless screenshot), and no error is said on standard error.
 mkdir "$session/alone"
 cp "$unpacked/momiro.exe" "$session/alone/"
-printf '#!/bin/sh\nexec "%s" "%s" "$@"\n' "$repo/tools/wine_run.sh" "$session/alone/momiro.exe" >"$session/alone-momiro"
+printf '#!/bin/sh\nexec "%s" "%s" "$@"\n' "$repo/tools/harness/wine_run.sh" "$session/alone/momiro.exe" >"$session/alone-momiro"
 chmod +x "$session/alone-momiro"
 tests/window_xvfb.sh "$session/alone-momiro"
 printf 'start\nprint dialog\nprint frame\n' >"$session/alone/startup.script"
