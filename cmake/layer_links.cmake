@@ -1,3 +1,4 @@
+# The probes stand outside tests/: every .cpp there is built into the test program.
 # The layers' own links, checked by linking: one small program per layer takes the layer's
 # library whole and only the layers below it, so an object that calls up the layers fails
 # to link (a static library alone links only the objects a program happens to use). The
@@ -5,16 +6,16 @@
 # shows that a core object calling the user interface does fail.
 set(MOMIRO_LAYER_LINK_CHECKS)
 foreach(layer ${MOMIRO_LAYERS})
-  add_executable(link_check_${layer} EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/tests/layers/link_check_main.cpp)
+  add_executable(link_check_${layer} EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/cmake/layer_links/link_check_main.cpp)
   target_link_libraries(link_check_${layer} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${layer}>")
   set_target_properties(link_check_${layer} PROPERTIES ENABLE_EXPORTS ON)
   list(APPEND MOMIRO_LAYER_LINK_CHECKS link_check_${layer})
 endforeach()
 add_custom_target(momiro_layer_links DEPENDS ${MOMIRO_LAYER_LINK_CHECKS})
 
-add_library(momiro_core_upward_probe STATIC EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/tests/layers/upward_call_probe.cpp)
+add_library(momiro_core_upward_probe STATIC EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/cmake/layer_links/upward_call_probe.cpp)
 target_link_libraries(momiro_core_upward_probe PUBLIC momiro_core)
-add_executable(link_check_upward_probe EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/tests/layers/link_check_main.cpp)
+add_executable(link_check_upward_probe EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/cmake/layer_links/link_check_main.cpp)
 target_link_libraries(link_check_upward_probe PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,momiro_core_upward_probe>")
 set_target_properties(link_check_upward_probe PROPERTIES ENABLE_EXPORTS ON)
 

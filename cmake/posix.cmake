@@ -9,3 +9,6 @@ set(MOMIRO_WINDOW_LIBS PkgConfig::SDL2 PkgConfig::X11)
 # sd-bus, for the inhibitor of systemd-logind that keeps the PC awake while recording.
 pkg_check_modules(SYSTEMD REQUIRED IMPORTED_TARGET libsystemd)
 set(MOMIRO_OS_LIBS PkgConfig::SYSTEMD)
+# QR codes of the shared screen's address (Debian's libqrcodegencpp-dev).
+pkg_check_modules(QRCODEGEN REQUIRED IMPORTED_TARGET qrcodegencpp)
+set(MOMIRO_QR_LIBS PkgConfig::QRCODEGEN)

@@ -5,8 +5,14 @@
 # The files of the log folder are the POSIX host's (emscripten gives the page a POSIX file
 # system, which web_files.js keeps in the browser's storage), and so is the local time.
 set(MOMIRO_HOST_OS_FILES platform/os/posix/appendfile_posix.cpp platform/os/posix/textfile_posix.cpp
+    platform/os/posix/arguments_posix.cpp
     platform/os/posix/clock_posix.cpp)
 set(MOMIRO_BUILTIN_FONT_DEFAULT ON)
+# A page cannot listen for other devices: the shared screen's server is a stub there
+# (platform/net/web), and its page, codec and feed are as on the desktop; no Boost.
+set(MOMIRO_HOST_NOT_FILES platform/net/share_server.cpp)
+add_library(Boost::headers INTERFACE IMPORTED)
+include(cmake/qrcodegen_source.cmake)
 # The desktop's test program needs GoogleTest, which is not built for the page: the web build's
 # own tests are below.
 set(MOMIRO_TESTS OFF)

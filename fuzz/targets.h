@@ -16,3 +16,10 @@ int FuzzScript(const uint8_t* data, size_t size);
 // The input is read line by line as script lines, none of them run (the box commands
 // excepted, which the simulated box takes).
 int FuzzScriptReader(const uint8_t* data, size_t size);
+// The input is a recording log (fuzz_log_reader.cpp: read whole and in pieces, and after a
+// recording past its last slot).
+int FuzzLogReader(const uint8_t* data, size_t size);
+// The input is a recording's marker (fuzz_marker.cpp).
+int FuzzMarker(const uint8_t* data, size_t size);
+// The input is a client's request to the shared screen's server (and a stream's frame).
+int FuzzShareRequest(const uint8_t* data, size_t size);

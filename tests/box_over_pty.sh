@@ -34,7 +34,8 @@ serve() {
   "$box" "$@" >"$work/box.out" 2>"$work/box.err" &
   box_pid=$!
   device=
-  for _ in $(seq 100); do
+  # Up to 30 s: a sanitizer build on a loaded machine starts slowly.
+  for _ in $(seq 600); do
     device=$(head -n 1 "$work/box.out" 2>/dev/null)
     [ -n "$device" ] && break
     kill -0 "$box_pid" 2>/dev/null || fail "momiro-box $* ended before naming its device"

@@ -30,7 +30,8 @@ start_box() {
   "$box" >"$work/box$1.out" 2>/dev/null &
   box_pid=$!
   local device=
-  for _ in $(seq 100); do
+  # Up to 30 s: a sanitizer build on a loaded machine starts slowly.
+  for _ in $(seq 600); do
     device=$(head -n 1 "$work/box$1.out" 2>/dev/null)
     [ -n "$device" ] && break
     sleep 0.05
@@ -39,9 +40,9 @@ start_box() {
   ln -sfn "$device" "$work/link"
 }
 
-# Waits at most 8 s for a line of momiro's standard error.
+# Waits for a line of momiro's standard error (at most 60 s, a bound for a loaded machine).
 await_err() {
-  for _ in $(seq 160); do
+  for _ in $(seq 1200); do
     grep -q "$1" "$work/err" 2>/dev/null && return 0
     sleep 0.05
   done
@@ -53,7 +54,14 @@ cp "$tests/scenarios_pty/reconnect.KIATU.TXT" "$work/KIATU.TXT"
 (cd "$work" && exec timeout 60 "$momiro" --com "1=$work/link" --script "$tests/scenarios_pty/reconnect.script" \
   >"$work/out" 2>"$work/err") &
 momiro_pid=$!
-sleep 2.5
+# The box goes once the script has printed what crossed the line before (after its first
+# sleep), not after a fixed time a loaded machine may overrun.
+for _ in $(seq 1200); do
+  [ -s "$work/out" ] && break
+  kill -0 "$momiro_pid" 2>/dev/null || break
+  sleep 0.05
+done
+[ -s "$work/out" ] || fail "momiro printed nothing while the box was there"
 kill "$box_pid"
 wait "$box_pid" 2>/dev/null
 box_pid=

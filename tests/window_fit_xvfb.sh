@@ -15,7 +15,8 @@ done
 work=$(mktemp -d)
 source "$(dirname "$0")/../tools/harness/window_session.sh"
 wm_pid=
-trap '[ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null; close_window_session' EXIT
+trap 'if [ -n "$wm_pid" ]; then kill "$wm_pid" 2>/dev/null || true; fi; close_window_session' EXIT
+use_private_wine "$momiro"
 
 # The references, headless: the start-up screen, and the screen after せつめい was clicked.
 mkdir "$work/headless" "$work/window"
@@ -31,13 +32,6 @@ regions=("300x330+96+20 graph" "136x100+504+290 buttons")
 
 status=0
 fail() { echo "FAIL: $*"; status=1; }
-
-# The Windows program under wine takes its monitor's size from the display wine's server
-# started on (tools/windows.sh: 1400 x 900), whatever screen its window is on: full screen
-# on a larger one is wine's monitor, not the screen, so those sizes are the native program's.
-native=1
-[ "$(head -c 4 "$momiro" | od -An -c | tr -d ' ')" = "177ELF" ] || native=
-fits_wine() { local w=${1%x*} h=${1#*x}; [ -n "$native" ] || { [ "$w" -le 1400 ] && [ "$h" -le 900 ]; }; }
 
 # A private Xvfb of the given size, with openbox on it or none ("bare").
 session() {
@@ -66,7 +60,6 @@ fit() {
 # Full screen at each size (openbox): the window covers the screen; what is not black is the
 # picture's rectangle (within a pixel); at least 80 % of its pixels are the screen's colours.
 for size in 1024x768 1366x768 1920x1080; do
-  fits_wine "$size" || { echo "full screen at $size: not under wine"; continue; }
   session "$size" openbox
   start_in_window "$momiro" "$work/window" --demo --fullscreen
   sleep 1.5
@@ -91,7 +84,6 @@ done
 # At twice and four times the screen: the headless screenshot, each pixel a whole block.
 for case in "1280x800 2" "2560x1600 4"; do
   size=${case% *}; s=${case#* }
-  fits_wine "$size" || { echo "full screen at $size: not under wine"; continue; }
   session "$size" openbox
   start_in_window "$momiro" "$work/window" --demo --fullscreen
   sleep 1.5
@@ -122,12 +114,7 @@ echo "the window on 1366 x 768: ${WIDTH}x${HEIGHT}+${X}+${Y}, the picture ${pw}x
 # F11 twice, without a window manager and with one: the window it left, place and size
 # (xwininfo), and the whole screen in between.
 geometry() { xwininfo -id "$win" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF} /Width:/ {w=$NF} /Height:/ {h=$NF} END {print w "x" h "+" x "+" y}'; }
-# Under wine the full screen under openbox is wine's X11 driver's to make, and it gives the
-# window the screen's corner but not its size on some runs (the build before the sharp
-# scaling did the same): the Windows program is checked there without a window manager only.
-managers=(bare openbox)
-[ "$(head -c 4 "$momiro" | od -An -c | tr -d ' ')" = "177ELF" ] || managers=(bare)
-for wm in "${managers[@]}"; do
+for wm in bare openbox; do
   session 1400x900 "$wm"
   start_in_window "$momiro" "$work/window" --demo
   sleep 1
@@ -147,6 +134,54 @@ for wm in "${managers[@]}"; do
   echo "F11 twice ($wm): $before, then $full, then $after"
   [ "$full" = "1400x900+0+0" ] || fail "F11 ($wm) gave $full, not the whole screen"
   [ "$after" = "$before" ] || fail "F11 twice ($wm) gave $after, not the window $before"
+done
+
+# Started full-screen, then F11: the window it comes back as fits the screen with its frame
+# (the window manager's or wine's own), so the whole picture is seen: at 1280 x 800 a window
+# of scale 2 is the whole screen and its title bar would push the hour labels off it.
+# The outer window is the client's top-level ancestor (the frame around it).
+outer() {
+  local id=$1 parent
+  for _ in 1 2 3 4 5 6; do
+    parent=$(xwininfo -children -id "$id" | awk '/Parent window id:/ {print $4}')
+    [ "$parent" = "$(xwininfo -root | awk '/Window id:/ {print $4}')" ] && break
+    id=$parent
+  done
+  xwininfo -id "$id" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF} /Width:/ {w=$NF} /Height:/ {h=$NF} END {print w, h, x, y}'
+}
+for size in 1280x800 1366x768 1024x768; do
+  for wm in bare openbox; do
+    session "$size" "$wm"
+    start_in_window "$momiro" "$work/window" --demo --fullscreen
+    w=${size%x*}; h=${size#*x}
+    for _ in $(seq 50); do [ "$(geometry)" = "${w}x${h}+0+0" ] && break; sleep 0.1; done
+    xdotool mousemove --sync $((w / 2)) $((h / 2))
+    xdotool windowfocus --sync "$win" 2>/dev/null || true
+    xdotool key F11
+    # Settled: the same outer place and size twice, 0.3 s apart, within five seconds (still
+    # the whole screen counts as settled only after two seconds: at 1280 x 800 without a
+    # window manager the window of scale 2 is the whole screen).
+    last=
+    for i in $(seq 17); do
+      sleep 0.3
+      now="$(geometry) $(outer "$win")"
+      case "$i $now" in [1-6]" ${w}x${h}+0+0 "*) last=; continue ;; esac
+      [ "$now" = "$last" ] && break
+      last=$now
+    done
+    read -r ow oh ox oy <<<"$(outer "$win")"
+    client=$(geometry)
+    echo "--fullscreen, then F11 at $size ($wm): window $client, with its frame ${ow}x${oh}+${ox}+${oy}"
+    cw=${client%%x*}; ch=${client#*x}; ch=${ch%%+*}; cy=${client##*+}
+    # Under wine the window is sized by Windows' frame (borders of 4 pixels), and openbox
+    # draws its own, 5 pixels at the bottom: below the picture, the frame may pass the
+    # screen's edge by that pixel.
+    bottom=$((oy + oh))
+    if ! is_native "$momiro" && [ "$wm" = openbox ] && [ $((cy + ch)) -le "$h" ]; then bottom=$((bottom - 1)); fi
+    [ "$ox" -ge 0 ] && [ "$oy" -ge 0 ] && [ $((ox + ow)) -le "$w" ] && [ "$bottom" -le "$h" ] ||
+      fail "--fullscreen, then F11 at $size ($wm): the window ${ow}x${oh}+${ox}+${oy} does not fit the screen"
+    [ "$cw" -ge 640 ] && [ "$ch" -ge 400 ] || fail "--fullscreen, then F11 at $size ($wm): the window is $client"
+  done
 done
 
 # A click at a fractional scale (full screen at 1366 x 768, the picture 1229 x 768): the

@@ -16,6 +16,7 @@ done
 work=$(mktemp -d)
 source "$(dirname "$0")/../tools/harness/window_session.sh"
 trap close_window_session EXIT
+use_private_wine "$momiro"
 
 # The reference: the same start-up, headless.
 mkdir "$work/headless" "$work/window"
@@ -83,7 +84,7 @@ else
 fi
 
 # The native program only (not the Windows one under wine, whose process is wine's).
-if [ "$(head -c 4 "$momiro" | od -An -c | tr -d ' ')" != "177ELF" ]; then exit $status; fi
+is_native "$momiro" || exit $status
 
 # Made huge, the window costs no more memory than before: the scaled picture goes out in
 # bounded bands (a whole frame at that size would be 2.5 GB).

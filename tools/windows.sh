@@ -13,9 +13,17 @@ repo=$PWD
 # the Linux configure step passes).
 packages=(cmake make g++-mingw-w64-x86-64-posix wine64 googletest unifont libstb-dev xvfb xdotool
           imagemagick zip unzip build-essential pkg-config libsdl2-dev libx11-dev libxcb1-dev pandoc python3
-          openbox x11-utils)
+          openbox x11-utils python3-xlib locales
+          libboost-dev libqrcodegencpp-dev zbar-tools chromium python3-websocket curl)
 source tools/packages.sh
 install_packages "${packages[@]}"
+# The Japanese locale, under which wine's programs have the ANSI code page of a Japanese PC
+# (932): the test of Japanese paths runs under it.
+if ! locale -a 2>/dev/null | grep -qix 'ja_JP.utf-\?8'; then
+  echo "Generating the locale ja_JP.UTF-8"
+  sudo=; [ "$(id -u)" -ne 0 ] && sudo=sudo
+  $sudo localedef -i ja_JP -f UTF-8 ja_JP.UTF-8
+fi
 
 build=$(realpath -m "${BUILD_DIR:-build-win}")
 host=$build/host
@@ -24,10 +32,12 @@ echo "== the Linux momiro-box ($host)"
 cmake -S . -B "$host" -DMOMIRO_TESTS=OFF -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$host" --target momiro-box -j"$(nproc)" >/dev/null
 
-# One wine session for everything: Xvfb first, because wine takes the screen's size from the
-# display its server starts on (without one it fixes 1024 x 768), then a wineserver that stays
-# up, so each start of a program costs well under a second instead of several. A crash exits
-# non-zero at once (no debugger dialog waiting under Xvfb).
+# A wine server for the tests that share the build's prefix (the unit tests, the scenario
+# scripts, the line), which stays up, so each start of a program costs well under a second
+# instead of several, with wine's desktop on an Xvfb of its own (the unit test of the window
+# opens one). Every test that shows a window starts a display and a wine of its own
+# (tools/harness/window_session.sh), as it does when run alone with ctest -R. A crash exits non-zero
+# at once (no debugger dialog waiting under Xvfb).
 export WINEPREFIX=$build/.wine WINEDEBUG=-all WINEDLLOVERRIDES="winedbg.exe=d;mscoree=d;mshtml=d"
 session=$(mktemp -d)
 xvfb_pid=
@@ -51,9 +61,6 @@ wineserver -k 2>/dev/null || true
 mkdir -p "$WINEPREFIX"
 wineserver -p >"$session/wineserver.log" 2>&1
 wine cmd /c exit >/dev/null 2>&1 </dev/null || true
-# wine's desktop process, held on this display for the whole session: otherwise the first
-# window starts it on the private Xvfb of the window test, and the programs that start while
-# that Xvfb goes away end with status 1.
 wine explorer /desktop >/dev/null 2>&1 </dev/null &
 
 echo "== build ($build)"
@@ -62,11 +69,9 @@ cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/mingw-w64-x86_64.cmak
 cmake --build "$build" -j"$(nproc)"
 
 echo "== tests under wine"
-# Now and then wine fails to start a program at all when many start at once (the test ends
-# in a hundredth of a second with status 1 and no output of its own): a test that fails is
-# run once more, and one that fails twice fails the build. At most eight at a time.
+# Each test once: one that fails fails the build. At most eight at a time.
 jobs=$(nproc); [ "$jobs" -gt 8 ] && jobs=8
-ctest --test-dir "$build" --output-on-failure -j"$jobs" --repeat until-pass:2
+ctest --test-dir "$build" --output-on-failure -j"$jobs"
 
 echo "== package"
 version=$(sed -n 's/^project(momiro VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
@@ -75,6 +80,8 @@ stage=$build/package
 rm -rf "$stage"
 mkdir -p "$stage" dist
 x86_64-w64-mingw32-strip -o "$stage/momiro.exe" "$build/momiro.exe"
+# The demo by double click.
+x86_64-w64-mingw32-strip -o "$stage/momiro-demo.exe" "$build/momiro-demo.exe"
 # The font is inside momiro.exe; its licence comes along.
 cp packaging/KIATU.TXT LICENSE "$stage/"
 [ -f packaging/FONT-LICENSE.txt ] && cp packaging/FONT-LICENSE.txt "$stage/"
@@ -91,7 +98,7 @@ echo "== the zip, unpacked in an empty folder"
 unpacked=$session/unpacked
 mkdir "$unpacked"
 unzip -q "dist/$name.zip" -d "$unpacked"
-for f in momiro.exe KIATU.TXT LICENSE FONT-LICENSE.txt guide-ja.html guide-ja.md images/main.png; do
+for f in momiro.exe momiro-demo.exe KIATU.TXT LICENSE FONT-LICENSE.txt guide-ja.html guide-ja.md images/main.png; do
   [ -f "$unpacked/$f" ] || { echo "FAIL: the zip holds no $f"; exit 1; }
 done
 # The page in a browser, as unpacked (skipped, status 77, without chromium).
@@ -100,6 +107,7 @@ printf '#!/bin/sh\nexec "%s" "%s" "$@"\n' "$repo/tools/harness/wine_run.sh" "$un
 chmod +x "$session/momiro"
 tests/run_scenarios.sh "$session/momiro" tests/scenarios
 tests/window_xvfb.sh "$session/momiro"
+tests/app/win32/demo_launcher_wine.sh "$unpacked/momiro.exe" "$unpacked/momiro-demo.exe"
 # momiro.exe alone in an empty folder, as Explorer runs it out of a zip or as it sits on a USB
 # stick: its window opens with the Japanese texts (the window test compares the buttons'
 # captions with the headless screenshot), and no error is said on standard error.

@@ -2,36 +2,42 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <map>
-#include <sstream>
 #include <string>
+#include <vector>
 
 #include "app/recovery.h"
 #include "app/script.h"
 #include "app/startup.h"
 #include "core/ondo.h"
 #include "core/recording_log.h"
+#include "platform/os/arguments.h"
 #include "platform/os/clock.h"
 #include "platform/os/fatal.h"
 #include "platform/os/paths.h"
+#include "platform/os/textfile.h"
 #include "platform/screen/compose.h"
 #include "platform/screen/font.h"
 #include "platform/window/display.h"
 #include "forms/forms.h"
 #include "platform/os/serial.h"
 #include "sim/simbox.h"
+#include "platform/net/share.h"
 #include "ui/keeping.h"
+#include "ui/words.h"
+#include "ui/share.h"
 
 namespace {
+
+// An error that ends the program: the English line, and on Windows its box in Japanese.
+void Fatal(const std::string& text) { ReportFatal(text, FatalInJapanese(text)); }
 
 std::string Usage() {
   return std::string(
     "usage: momiro [--demo[=SCENARIO]] [--com N=PATH]... [--headless] [--script FILE]\n"
     "              [--scale N] [--fullscreen] [--open FILE] [--log-dir DIR] [--no-log]\n"
-    "              [--help] [--version] [FILE]\n"
+    "              [--share[=[ADDRESS:]PORT]] [--help] [--version] [FILE]\n"
     "\n"
     "  --demo[=SCENARIO]  use the simulated sensor box (") + SimBoxScenarioList() + "; default " +
     std::string(SimBoxScenarios[0]) + ")\n"
@@ -43,6 +49,8 @@ std::string Usage() {
     "  --open FILE        show a saved recording (a log of momiro, or a CSV of the same columns)\n"
     "  --log-dir DIR      the folder of the recording logs and pictures (default kiroku)\n"
     "  --no-log           keep no recording log\n"
+    "  --share[=[ADDRESS:]PORT]  show the screen to browsers on the network (F10 starts\n"
+    "                     and stops it; default every interface, port 48620)\n"
     "  FILE               as --open FILE (a recording dropped on the program)\n"
     "\n"
     "Settings come from KIATU.TXT and the calibration files in the current directory.\n";
@@ -59,10 +67,13 @@ struct Options {
   std::string Open;
   std::string LogDir = DefaultLogFolder;
   bool Log = true;
+  bool Share = false;
+  std::string ShareAddress;
+  int SharePort = DefaultSharePort;
 };
 
 [[noreturn]] void BadOption(const std::string& message) {
-  ReportFatal(message + " (see momiro --help)");
+  Fatal(message + " (see momiro --help)");
   std::exit(2);
 }
 
@@ -101,10 +112,10 @@ Options ParseOptions(int argc, char** argv) {
     const std::string arg = argv[i];
     std::string value;
     if (arg == "--help" || arg == "-h") {
-      std::cout << Usage();
+      ReportOutput(Usage());
       std::exit(0);
     } else if (arg == "--version") {
-      std::cout << "momiro " MOMIRO_VERSION "\n";
+      ReportOutput("momiro " MOMIRO_VERSION "\n");
       std::exit(0);
     } else if (arg == "--demo") {
       o.Demo = true;
@@ -124,6 +135,10 @@ Options ParseOptions(int argc, char** argv) {
       const int port = value[0] - '0';
       if (o.Com.count(port)) BadOption("--com gives COM" + std::to_string(port) + " twice");
       o.Com[port] = value.substr(2);
+    } else if (arg == "--share" || arg.rfind("--share=", 0) == 0) {
+      std::string why;
+      if (!ParseShareOption(arg.size() > 8 ? arg.substr(8) : "", o.ShareAddress, o.SharePort, why)) BadOption(why);
+      o.Share = true;
     } else if (arg == "--no-log") {
       o.Log = false;
     } else if (TakeValue(argc, argv, i, "--open", value)) {
@@ -154,20 +169,28 @@ void OnSignal(int) { RequestCloseFromSignal(); }
 }  // namespace
 
 int main(int argc, char** argv) {
+  // In UTF-8 from here on, as every path the program opens.
+  std::vector<std::string> arguments = ProgramArguments(argc, argv);
+  std::vector<char*> pointers;
+  for (std::string& a : arguments) pointers.push_back(a.data());
+  pointers.push_back(nullptr);
+  argc = static_cast<int>(arguments.size());
+  argv = pointers.data();
   SetFatalMessageBox(!RunsUnattended(argc, argv));
   const Options options = ParseOptions(argc, argv);
 
   std::string error;
   if (!LoadFont(error) || !FontCoversOwnTexts(error)) {
-    ReportFatal(error);
+    Fatal(error);
     return 1;
   }
 
   ConfigureRecordingLog(options.Log, options.LogDir);
+  ConfigureSharing(options.ShareAddress, options.SharePort);
   SetPictureScale(options.Scale);
   if (!options.Open.empty()) {
     if (const std::string why = ReadRecordingToOpen(options.Open); !why.empty()) {
-      ReportFatal(NativePath(options.Open) + ": " + why);
+      Fatal(NativePath(options.Open) + ": " + why);
       return 2;
     }
   }
@@ -182,32 +205,34 @@ int main(int argc, char** argv) {
 
   int status = 0;
   if (!options.Script.empty()) {
-    // A directory would read as an empty script, a FIFO would wait for a writer.
-    std::error_code ec;
-    std::ifstream in;
-    if (std::filesystem::is_regular_file(options.Script, ec)) in.open(options.Script, std::ios::binary);
-    if (!in.is_open() || !in) {
-      ReportFatal("cannot read the script " + NativePath(options.Script) + ": no readable file");
+    // A directory is no script, and a FIFO would wait for a writer (ReadWholeFile takes
+    // regular files only); the name in UTF-8, as on the command line.
+    std::string text;
+    if (ReadWholeFile(options.Script, text) != 0) {
+      Fatal("cannot read the script " + NativePath(options.Script) + ": no readable file");
       return 2;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
     SetScriptOnRealLine(!options.Com.empty());
-    status = RunScript(text.str(), options.Script, std::cout);
+    status = RunScript(text, options.Script, std::cout);
   } else {
     // Installed here for both backends (SDL's own handlers are switched off), so a signal
     // ends the program also while it sleeps between timer ticks.
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
+#ifdef SIGHUP
+    // The end of the session (a log-out) as well: the log synced and closed, at once.
+    std::signal(SIGHUP, OnSignal);
+#endif
     if (options.Headless) {
       UseHeadlessDisplay();
     } else if (!UseWindowDisplay(options.Scale, options.Fullscreen, error)) {
-      ReportFatal(error + " (try --headless)");
+      Fatal(error);
       return 1;
     }
     try {
       Startup();
       OpenOrOfferRecording();
+      if (options.Share) StartSharingNow();
       RunEventLoop();
     } catch (const ProgramExit& e) {
       status = e.Status;
@@ -216,6 +241,7 @@ int main(int argc, char** argv) {
   // The window's close, SIGTERM and SIGINT end the loop with lines owed (up to a second of
   // them in the tenth-second mode): they go on the disk before the program ends.
   SyncRecordingLog();
+  StopSharingNow();
   SerialClose();
   CloseDisplay();
   return status;

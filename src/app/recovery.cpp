@@ -9,16 +9,23 @@
 #include "forms/forms.h"
 #include "platform/os/appendfile.h"
 #include "platform/os/errors.h"
+#include "platform/os/exit.h"
+#include "platform/os/fatal.h"
 #include "platform/os/paths.h"
+#include "platform/window/display.h"
 #include "ui/keeping.h"
+#include "ui/words.h"
 
 namespace {
 
-struct Opening {
-  std::string Path;
-  LoadedLog Log;
-};
-std::optional<Opening> ToOpen;
+std::optional<std::string> ToOpen;  // the file to show, checked but not read yet
+
+// The screen as start-up left it, before a long log is read: a window never stays black
+// while the program reads.
+void ShowTheScreenNow() {
+  const DisplayBackend& backend = CurrentDisplayBackend();
+  if (backend.Present) backend.Present();
+}
 
 void SaySkipped(const std::string& path, int skipped) {
   if (skipped == 0) return;
@@ -68,10 +75,9 @@ std::string RecoveryQuestion(const std::string& path, int samples) {
 }
 
 std::string ReadRecordingToOpen(const std::string& path) {
-  Opening opening{path, {}};
-  const std::string error = ReadRecordingLog(path, opening.Log);
+  const std::string error = CheckRecordingLog(path);
   if (!error.empty()) return error;
-  ToOpen = std::move(opening);
+  ToOpen = path;
   return {};
 }
 
@@ -79,20 +85,29 @@ bool RecordingToOpenWaits() { return ToOpen.has_value(); }
 
 void OpenOrOfferRecording() {
   if (ToOpen) {
-    const Opening opening = std::move(*ToOpen);
+    const std::string path = std::move(*ToOpen);
     ToOpen.reset();
-    ShowLoadedRecording(opening.Log);
-    AdoptLoadedLog(opening.Log, "");  // Start goes on into a new log of its own
-    SaySkipped(opening.Path, opening.Log.Skipped);
-    SayTornMarker(opening.Path, opening.Log);
+    ShowTheScreenNow();
+    LoadedLog log;
+    if (const std::string error = ReadRecordingLog(path, log); !error.empty()) {
+      const std::string text = NativePath(path) + ": " + error;
+      ReportFatal(text, FatalInJapanese(text));
+      throw ProgramExit{2};
+    }
+    ShowLoadedRecording(log);
+    NameShownRecording(path);
+    AdoptLoadedLog(log, "");  // Start goes on into a new log of its own
+    SaySkipped(path, log.Skipped);
+    SayTornMarker(path, log);
     return;
   }
   if (!RecordingLogEnabled()) return;
+  std::vector<std::string> inUse;
+  const std::vector<std::string> unended = UnendedLogs(&inUse);
+  if (!unended.empty()) ShowTheScreenNow();
   // One question at most: the newest recording that can be read. Older ones are closed, so
   // a folder of many unended logs does not ask again and again at every start.
   bool offered = false;
-  std::vector<std::string> inUse;
-  const std::vector<std::string> unended = UnendedLogs(&inUse);
   bool saidInUse = false;
   for (const std::string& path : inUse) {
     if (!saidInUse) SayInUse(path);
@@ -126,6 +141,7 @@ void OpenOrOfferRecording() {
     NormalPalette();
     if (answer == AnswerYes) {
       ShowLoadedRecording(log);
+      NameShownRecording(path);
       AdoptLoadedLog(log, path, &held.File);
       SaySkipped(path, log.Skipped);
       SayTornMarker(path, log);
@@ -136,7 +152,7 @@ void OpenOrOfferRecording() {
     if (!error.empty()) {
       WriteErrorLine("momiro: cannot remove the marker of " + path + " (" + error +
                      "); it is offered again next time");
-      ShowTitleNotice("記録の印を消せません (" + MarkerOf(path) + ": " + error + ")");
+      ShowTitleNotice("記録の印を消せません (" + MarkerOf(path) + ": " + FailureInJapanese(error) + ")");
     }
   }
 }

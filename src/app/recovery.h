@@ -5,12 +5,14 @@
 
 #include <string>
 
-// Reads the file for --open before anything starts. "" when it holds a recording, else the
-// one-line reason (the program then ends with status 2).
+// Looks at the file for --open before anything starts: "" when it may hold a recording, else
+// the one-line reason (the program then ends with status 2). It is read by
+// OpenOrOfferRecording, once the start-up screen shows.
 std::string ReadRecordingToOpen(const std::string& path);
 // Whether a file read for --open waits to be shown by OpenOrOfferRecording.
 bool RecordingToOpenWaits();
-// Shows the recording read by ReadRecordingToOpen (once), or asks about the newest unended
+// Shows the recording of ReadRecordingToOpen (once; a file that holds no samples after all
+// ends the program with its reason and status 2), or asks about the newest unended
 // log in the toolkit's yes/no box: Yes loads it with its settings and Start continues it in
 // the same file; No leaves the file as it is and does not offer it again. Older unended
 // logs, and those that cannot be read, are closed with a line on standard error.

@@ -255,7 +255,7 @@ bool ParseKey(std::string_view name, InputEvent& ev) {
   } keys[] = {{"Enter", KeyEnter}, {"Tab", KeyTab},     {"Esc", KeyEsc},     {"Space", KeySpace},
               {"Backspace", KeyBackspace}, {"Left", KeyLeft}, {"Right", KeyRight}, {"Up", KeyUp},
               {"Down", KeyDown},   {"Home", KeyHome},   {"End", KeyEnd},     {"Delete", KeyDelete},
-              {"F12", KeyF12}};
+              {"F12", KeyF12},     {"F10", KeyF10}};
   ev = InputEvent{};
   ev.Type = InputEvent::KeyDown;
   if (name == "Shift+Tab") {
@@ -402,6 +402,7 @@ std::string ParseScriptLine(std::string_view text, ScriptLine& line) {
     // The window's close request, as the window manager's close button sends it.
     line.What = K::Close;
     line.Event.Type = InputEvent::CloseRequest;
+    line.Event.ByUser = true;
   } else if (command == "crash" && rest.empty()) {
     line.What = K::Crash;
   } else if (command == "restart" && rest.empty()) {

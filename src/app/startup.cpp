@@ -19,12 +19,21 @@
 #include "platform/screen/textplane.h"
 #include "ui/fsettei.h"
 #include "ui/keeping.h"
+#include "ui/notes.h"
+#include "ui/words.h"
+#include "platform/os/errors.h"
 #include "ui/ondokei.h"
 #include "ui/ticks.h"
 
 namespace {
 
+// The prompt keeps the original's text; why the port failed is said beside it, in Japanese
+// (standard error has had the English line).
 std::string AskWithInputBox(std::string_view prompt, std::string_view title) {
+  const std::string why = LastFailure();
+  const std::string words = FatalInJapanese(why);
+  ShowPortFailure("COM" + std::to_string(State.Port) + ": " +
+                  (words.empty() ? std::string(PortFailedText) + " (" + why + ")" : words));
   return InputBox(prompt, title);
 }
 
@@ -36,7 +45,7 @@ void AddWindowTexts(const WindowDef& window, std::string& texts) {
 }  // namespace
 
 bool FontCoversOwnTexts(std::string& error) {
-  std::string texts = std::string(PortDialogTitle) + PortDialogPrompt(1) + "もみろが接続されていません!" +
+  std::string texts = std::string(PortDialogTitle) + PortDialogPrompt(1) + NotConnectedLine + BoxBackNote + std::string(AllFailureWords()) +
                       "基本数値設定中Kiatu.txt 読み込み中設定終了データが足りません！了解はいいえ";
   AddWindowTexts(MomiroWindow, texts);
   AddWindowTexts(FsetteiWindow, texts);
@@ -58,6 +67,7 @@ void ResetProgram() {
   ResetLinkTiming();
   ResetLinkWatch();
   ResetKeeping();
+  ResetScreenNotes();
 }
 
 void Startup() {
@@ -70,7 +80,13 @@ void Startup() {
   SetPortPrompt(AskWithInputBox);
   if (RecordingToOpenWaits()) DeferSensorLink();
   else ConnectSensorLink();
+  // The box's identification is an exchange: the first steps of the loop complete it (the
+  // window answers meanwhile) before the main window is made.
+  while (ExchangeUnderWay()) RunLoopStep();
   CreateMainWindow();
   CreateSettingsWindow();
   ShowMainWindow();
+  // The window's first readings are exchanges: the first steps of the loop complete them
+  // before anything else of the start-up (a recovery question) comes on the screen.
+  while (ExchangeUnderWay()) RunLoopStep();
 }

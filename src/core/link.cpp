@@ -7,6 +7,7 @@
 #include "core/numtext.h"
 #include "core/ondo.h"
 #include "platform/os/clock.h"
+#include "platform/os/errors.h"
 #include "platform/os/serial.h"
 
 const char* const PortDialogTitle = "「もみろ」がつながっていません！";
@@ -21,6 +22,10 @@ namespace {
 
 // The commands whose replies did not come, remembered for the late bytes that may follow.
 constexpr int MissedKept = 64;
+// Clear-to-send before the opening and before a reading's command: waited for a second (the
+// original port's "CS1000") in the loop, looked at this often.
+constexpr int64_t ClearToSendWaitMs = 1000;
+constexpr int64_t ClearToSendLookMs = 10;
 
 struct Channel {
   int64_t NextCommandMs = 0;  // rests until then
@@ -37,6 +42,18 @@ struct LinkTiming {
   int64_t SentMs = 0;
   int64_t DeadlineMs = 0;
   int64_t QuietUntilMs = 0;   // no command before then
+  bool AwaitingClear = false;  // the command (or the opening) waits for clear-to-send
+  bool Opening = false;        // OpenSensorLink's opening waits for clear-to-send
+  bool Prompting = false;      // its port prompt is being answered
+  struct {
+    bool Busy = false;
+    int Matched = 0;            // bytes of the reply that were right
+    int64_t DeadlineMs = 0;     // for the next byte
+    bool Guarded = false;       // started under the error guard
+    bool DiscardsAfter = false;  // the opening's: sets NotConnected, drops what is left
+    bool Identified = false;
+  } Id;                         // the identification under way (StartIdentification)
+  int64_t ClearUntilMs = 0, NextClearLookMs = 0;
   int Turn = 0;               // the channel whose turn it is after a quiet (0: either)
   int64_t FreeSinceMs = -1;   // when the line was first found free for the other channel
   // When the commands of replies that did not come went out, oldest first (a ring).
@@ -59,54 +76,144 @@ void TellWhyThePortFailed(int port) {
   WriteErrorLine("momiro: COM" + std::to_string(port) + ": " + LastFailure());
 }
 
-void OpenPortAskingForAnother() {
+// The opening's clear-to-send wait has ended (the loop's look): whether the line came up.
+enum class OpeningClear { NotAsked, Came, StayedDown };
+
+// Opens COM<Port> and tests it with the first zero byte, asking for another port number
+// while it cannot be used, then sends the rest of the opening and starts the
+// identification. Clear-to-send is awaited before the first byte as an exchange of the
+// loop: false when the opening now waits for it (LookForOpening goes on), true when it went
+// on to the identification.
+bool OpenPortAskingForAnother(OpeningClear clear) {
   for (;;) {
-    State.LastError = 0;
-    if (State.Port < 1) State.Port = 1;
-    if (State.Port > 4) State.Port = 4;
-    GuardedFailure(SerialOpen(State.Port));
-    // The first zero byte also tests the port; to a port that did not open it fails with 52.
-    GuardedFailure(SerialSend(OpeningZero));
-    if (!PortUnusable(State.LastError)) return;
-    TellWhyThePortFailed(State.Port);
-    if (!Link.Setup.AskForPort) return;  // nobody to ask: the box stays not connected
-    const std::string answer = Link.Setup.AskForPort(PortDialogPrompt(State.Port), PortDialogTitle);
-    if (!answer.empty()) State.Port = RoundToInt(TextToNumber(answer));
+    if (clear == OpeningClear::NotAsked) {
+      State.LastError = 0;
+      if (State.Port < 1) State.Port = 1;
+      if (State.Port > 4) State.Port = 4;
+      GuardedFailure(SerialOpen(State.Port));
+      if (SerialIsOpen() && !SerialClearToSend()) {
+        Link.Opening = true;
+        Link.AwaitingClear = true;
+        Link.ClearUntilMs = NowMs() + ClearToSendWaitMs;
+        Link.NextClearLookMs = NowMs() + ClearToSendLookMs;
+        return false;
+      }
+    }
+    if (clear == OpeningClear::StayedDown)
+      GuardedFailure(Fail(ErrDeviceTimeout, "clear-to-send stayed down for a second (is the box switched on and its cable in?)"));
+    else
+      // The first zero byte also tests the port; to a port that did not open it fails with 52.
+      GuardedFailure(SerialSend(OpeningZero));
+    clear = OpeningClear::NotAsked;
+    if (PortUnusable(State.LastError)) {
+      TellWhyThePortFailed(State.Port);
+      if (Link.Setup.AskForPort) {
+        // The prompt runs the loop while it is answered: the opening is looked at then by
+        // nobody.
+        Link.Prompting = true;
+        struct Asked {
+          ~Asked() { Link.Prompting = false; }
+        } asked;
+        const std::string answer = Link.Setup.AskForPort(PortDialogPrompt(State.Port), PortDialogTitle);
+        if (!answer.empty()) State.Port = RoundToInt(TextToNumber(answer));
+        continue;
+      }
+      // Nobody to ask: the box stays not connected.
+    }
+    for (int i = 1; i < OpeningZeros; ++i) GuardedFailure(SerialSend(OpeningZero));
+    GuardedFailure(SerialSend(IdentifyCommand));
+    Link.Opening = false;
+    StartIdentification(true);
+    return true;
+  }
+}
+
+// The steps of the opening run under the error guard; the window closed while the prompt
+// waited ends the program, without it.
+bool GuardedOpening(OpeningClear clear) {
+  InstallErrorGuard();
+  try {
+    const bool on = OpenPortAskingForAnother(clear);
+    RemoveErrorGuard();
+    return on;
+  } catch (...) {
+    RemoveErrorGuard();
+    throw;
   }
 }
 
 }  // namespace
-
-bool BoxIdentified() {
-  for (int i = 0; IdentificationText[i] != 0; ++i) {
-    uint8_t byte = 0;
-    if (GuardedFailure(SerialReceive(byte))) return false;
-    if (byte != static_cast<uint8_t>(IdentificationText[i])) return false;
-  }
-  return true;
-}
 
 void SetPortPrompt(PortPrompt prompt) { Link.Setup.AskForPort = prompt; }
 
 void OpenSensorLink() {
   ResetLinkTiming();
   State.NotConnected = -1;
-  InstallErrorGuard();
-  try {
-    OpenPortAskingForAnother();
-  } catch (...) {
-    // The window was closed while the prompt waited: the program ends, without the guard.
-    RemoveErrorGuard();
-    throw;
-  }
-  for (int i = 1; i < OpeningZeros; ++i) GuardedFailure(SerialSend(OpeningZero));
-  GuardedFailure(SerialSend(IdentifyCommand));
-  if (BoxIdentified()) State.NotConnected = 0;
-  // What is left of a wrong identification is no late reply: it does not make the line
-  // count as noisy for the first reading.
-  SerialDiscardInput();
-  RemoveErrorGuard();
+  GuardedOpening(OpeningClear::NotAsked);
 }
+
+bool OpeningUnderWay() { return Link.Opening || Link.Id.Busy; }
+
+bool LookForOpening() {
+  if (Link.Prompting) return false;
+  if (Link.Opening) {
+    const bool clear = SerialClearToSend();
+    if (!clear && NowMs() < Link.ClearUntilMs) {
+      Link.NextClearLookMs = NowMs() + ClearToSendLookMs;
+      return false;
+    }
+    Link.AwaitingClear = false;
+    if (!GuardedOpening(clear ? OpeningClear::Came : OpeningClear::StayedDown)) return false;
+  }
+  return LookForIdentification();
+}
+
+namespace {
+
+bool EndIdentification(bool identified) {
+  Link.Id.Busy = false;
+  Link.Id.Identified = identified;
+  if (Link.Id.DiscardsAfter) {
+    State.NotConnected = identified ? 0 : -1;
+    // What is left of a wrong identification is no late reply: it does not make the line
+    // count as noisy for the first reading.
+    SerialDiscardInput();
+  }
+  return true;
+}
+
+}  // namespace
+
+bool StartIdentification(bool opening) {
+  Link.Id.DiscardsAfter = opening;
+  Link.Id.Busy = true;
+  Link.Id.Matched = 0;
+  Link.Id.Guarded = ErrorGuardInstalled();
+  Link.Id.DeadlineMs = NowMs() + ReplyWaitMs;
+  return LookForIdentification();
+}
+
+bool LookForIdentification() {
+  if (!Link.Id.Busy) return true;
+  const bool atOnce = SerialWaitsTakeNoTime();
+  while (IdentificationText[Link.Id.Matched] != 0) {
+    uint8_t byte = 0;
+    const int err = SerialReceiveWithin(byte, atOnce ? ReplyWaitMs : 0);
+    if (err == ErrDeviceTimeout && !atOnce && NowMs() < Link.Id.DeadlineMs) return false;
+    if (err != 0) {
+      if (Link.Id.Guarded) State.LastError = err;
+      return EndIdentification(false);
+    }
+    if (byte != static_cast<uint8_t>(IdentificationText[Link.Id.Matched])) return EndIdentification(false);
+    ++Link.Id.Matched;
+    Link.Id.DeadlineMs = NowMs() + ReplyWaitMs;
+  }
+  return EndIdentification(true);
+}
+
+bool IdentificationUnderWay() { return Link.Id.Busy; }
+
+bool IdentifiedBox() { return Link.Id.Identified; }
 
 namespace {
 
@@ -226,8 +333,43 @@ void TakeStrayBytes() {
   if (const int dropped = SerialDiscardInput(); dropped > 0) SawStrayBytes(dropped);
 }
 
+namespace {
+
+// Clear-to-send stayed down for its second: the whole port rests a second after it, so a
+// box switched off costs the line every other second only.
+void RestThePort() {
+  for (Channel& c : Link.Channels) c.NextCommandMs = NowMs() + RestMs;
+}
+
+// The channel's command, once the line is clear to send.
+int SendReadCommand() {
+  const int64_t now = NowMs();
+  if (const int err = SerialSend(ReadCommand(Link.Channel)); err != 0) {
+    if (err == ErrDeviceTimeout) RestThePort();
+    return -1;
+  }
+  Link.Busy = true;
+  Link.SentMs = now;
+  Link.DeadlineMs = NowMs() + ReplyWaitMs;
+  // A port the loop cannot wait on (the simulated box) may have the reply at once; where its
+  // waits take no time, a reply within its wait is there at once and one later is given up.
+  if (const SerialWaitable port = SerialWaitSource(); port.Fd < 0 && port.Event == nullptr) {
+    uint8_t bytes[ReplyBufferBytes];
+    int got = 0;
+    if (SerialWaitsTakeNoTime()) {
+      const int err = SerialReceiveSome(bytes, ReplyBufferBytes, got, ReplyWaitMs);
+      return FinishReading(err, bytes, got);
+    }
+    if (SerialReceiveSome(bytes, ReplyBufferBytes, got, 0) == 0 && got > 0) return FinishReading(0, bytes, got);
+    Link.DeadlineMs = NowMs() + ReplyWaitMs;
+  }
+  return ReadingPending;
+}
+
+}  // namespace
+
 int StartReading(int channel) {
-  if (Link.Busy || channel < 1 || channel > 2) return -1;
+  if (Link.Busy || Link.Id.Busy || Link.Opening || channel < 1 || channel > 2) return -1;
   Channel& ch = Link.Channels[channel];
   if (!Link.Setup.LoopTakesStrayBytes)
     if (const int dropped = SerialDiscardInput(); dropped > 0) SawStrayBytes(dropped);
@@ -241,52 +383,57 @@ int StartReading(int channel) {
   }
   Link.Turn = 0;
   Link.FreeSinceMs = -1;
-  if (const int err = SerialSend(ReadCommand(channel)); err != 0) {
-    // Clear-to-send down held the command a second without lending the time: the whole
-    // port rests a second after it, so the program gets every other second to itself.
-    if (err == ErrDeviceTimeout)
-      for (Channel& c : Link.Channels) c.NextCommandMs = NowMs() + RestMs;
+  Link.Channel = channel;
+  if (!SerialClearToSend()) {
+    // Clear-to-send is down: the command waits for it, at most a second, as an exchange of
+    // the loop's (looked at every ClearToSendLookMs), so the program keeps its time.
+    Link.Busy = true;
+    Link.AwaitingClear = true;
+    Link.ClearUntilMs = now + ClearToSendWaitMs;
+    Link.NextClearLookMs = now + ClearToSendLookMs;
+    return ReadingPending;
+  }
+  return SendReadCommand();
+}
+
+int64_t ReadingDeadlineMs() {
+  if (Link.Prompting) return INT64_MAX / 2;
+  if (Link.Id.Busy) return Link.Id.DeadlineMs;
+  return Link.AwaitingClear ? Link.ClearUntilMs : Link.DeadlineMs;
+}
+
+int64_t ReadingReplyDueMs() {
+  if (Link.Prompting) return -1;
+  if (Link.Opening) return Link.NextClearLookMs;
+  if (Link.Id.Busy) return SerialNextByteMs();
+  if (!Link.Busy) return -1;
+  return Link.AwaitingClear ? Link.NextClearLookMs : SerialNextByteMs();
+}
+
+// What has come is taken first: a reply there by the end of its wait is the reading.
+int LookForReading() {
+  if (!Link.Busy) return -1;
+  if (Link.AwaitingClear) {
+    const int64_t now = NowMs();
+    if (SerialClearToSend()) {
+      Link.AwaitingClear = false;
+      Link.Busy = false;
+      return SendReadCommand();
+    }
+    if (now < Link.ClearUntilMs) {
+      Link.NextClearLookMs = now + ClearToSendLookMs;
+      return ReadingPending;
+    }
+    Link.AwaitingClear = false;
+    Link.Busy = false;
+    RestThePort();
     return -1;
   }
-  Link.Busy = true;
-  Link.Channel = channel;
-  Link.SentMs = now;
-  Link.DeadlineMs = NowMs() + ReplyWaitMs;
-  // A port the loop cannot wait on (the simulated box) may have the reply at once.
-  if (const SerialWaitable port = SerialWaitSource(); port.Fd < 0 && port.Event == nullptr) {
-    uint8_t bytes[ReplyBufferBytes];
-    int got = 0;
-    if (SerialReceiveSome(bytes, ReplyBufferBytes, got, 0) == 0 && got > 0) return FinishReading(0, bytes, got);
-    Link.DeadlineMs = NowMs() + ReplyWaitMs;
-  }
-  return ReadingPending;
-}
-
-bool ReadingUnderWay() { return Link.Busy; }
-
-int64_t ReadingDeadlineMs() { return Link.DeadlineMs; }
-
-int LookForReading(int64_t waitMs) {
-  if (!Link.Busy) return -1;
-  const int64_t now = NowMs();
-  const int64_t left = Link.DeadlineMs - now;
-  if (left <= 0) return FinishReading(ErrDeviceTimeout, nullptr, 0);
-  const int64_t wait = std::min(std::max<int64_t>(waitMs, 0), left);
   uint8_t bytes[ReplyBufferBytes];
   int got = 0;
-  int err = SerialReceiveSome(bytes, ReplyBufferBytes, got, static_cast<int>(wait));
+  const int err = SerialReceiveSome(bytes, ReplyBufferBytes, got, 0);
   if (err != ErrDeviceTimeout) return FinishReading(err, bytes, got);
-  // A wait that took no time on the program's clock (a virtual clock that does not count
-  // the line's waits) shows that the slices would never end: the rest is waited at once.
-  if (wait > 0 && NowMs() == now) {
-    if (wait < left) err = SerialReceiveSome(bytes, ReplyBufferBytes, got, static_cast<int>(left));
-    return FinishReading(err, bytes, got);
-  }
+  if (NowMs() >= Link.DeadlineMs) return FinishReading(ErrDeviceTimeout, nullptr, 0);
   return ReadingPending;
 }
-
-int ReadChannel(int channel) {
-  int reading = StartReading(channel);
-  while (reading == ReadingPending) reading = LookForReading(ReplyWaitMs);
-  return reading;
-}
+bool ReadingUnderWay() { return Link.Busy; }

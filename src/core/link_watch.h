@@ -14,9 +14,8 @@
 // The link's exchange (link.h), watching the device: -1 without touching the line while the
 // device is gone; a receive that finds it gone closes the port.
 int StartReadingKeepingLink(int channel);
-int LookForReadingKeepingLink(int64_t waitMs);
+int LookForReadingKeepingLink();
 void TakeStrayBytesKeepingLink();
-int ReadChannelKeepingLink(int channel);  // the exchange with its whole wait here
 // True from the moment the device was found gone until it is open again.
 bool LinkLost();
 // Changes whenever LinkLost changes.

@@ -62,6 +62,9 @@ struct ProgramState {
   float ShownTemp = 0;       // degC the temperature display shows; 0 before the first reading
   float ShownPress = 0;      // hPa the pressure display shows; 0 before the first reading
   bool TempOnDisplay = false, PressOnDisplay = false;  // the display shows a reading (not empty)
+  int64_t TempReadMs = 0, PressReadMs = 0;          // ms (NowMs) of the latest reading shown
+  uint32_t TempReadings = 0, PressReadings = 0;     // readings shown so far
+  uint32_t TempReadingsLogged = 0, PressReadingsLogged = 0;  // ... when the last sample was logged
 
   // Recording. While sampling runs, samples 0..SampleCount-1 are valid; during a pause
   // SampleCount is the index of the last stored sample.

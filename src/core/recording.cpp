@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/numtext.h"
+#include "platform/os/clock.h"
 
 namespace {
 
@@ -86,10 +87,14 @@ void CheckList(const std::array<AlarmEntry, AlarmSlots>& alarms, int count,
 void NoteShownTemperature(float v) {
   State.ShownTemp = v;
   State.TempOnDisplay = true;
+  State.TempReadMs = NowMs();
+  ++State.TempReadings;
 }
 void NoteShownPressure(float p) {
   State.ShownPress = p;
   State.PressOnDisplay = true;
+  State.PressReadMs = NowMs();
+  ++State.PressReadings;
 }
 float ShownTemperature() { return State.ShownTemp; }
 float ShownPressure() { return State.ShownPress; }
@@ -101,8 +106,27 @@ void NoteNoPressureShown() {
   State.ShownPress = 0;
   State.PressOnDisplay = false;
 }
-float LoggedTemperature() { return State.TempOnDisplay ? State.ShownTemp : std::nanf(""); }
-float LoggedPressure() { return State.PressOnDisplay ? State.ShownPress : std::nanf(""); }
+namespace {
+
+bool ReadingFresh(int64_t readMs, uint32_t readings, uint32_t atLastSample, int64_t sampleMs, int64_t freshMs) {
+  const int64_t age = NowMs() - readMs;
+  return age <= freshMs || (readings != atLastSample && age <= sampleMs + freshMs);
+}
+
+}  // namespace
+
+float LoggedTemperature(int64_t sampleMs, int64_t freshMs) {
+  const bool fresh = ReadingFresh(State.TempReadMs, State.TempReadings, State.TempReadingsLogged, sampleMs, freshMs);
+  return State.TempOnDisplay && fresh ? State.ShownTemp : std::nanf("");
+}
+float LoggedPressure(int64_t sampleMs, int64_t freshMs) {
+  const bool fresh = ReadingFresh(State.PressReadMs, State.PressReadings, State.PressReadingsLogged, sampleMs, freshMs);
+  return State.PressOnDisplay && fresh ? State.ShownPress : std::nanf("");
+}
+void NoteSampleLogged() {
+  State.TempReadingsLogged = State.TempReadings;
+  State.PressReadingsLogged = State.PressReadings;
+}
 
 int SampleSlot(float index) {
   if (!(index > 0)) return 0;
@@ -118,9 +142,14 @@ void RestoreSamples(const float* tempC, const float* pressHpa, int n) {
   n = std::clamp(n, 0, SampleSlots);
   ResetRecording();
   if (n == 0) return;
+  // What the recording stored for an empty field: the value its display kept showing, or
+  // the original's 0 before the display showed any.
+  float temp = 0, press = 0;
   for (int i = 0; i < n; ++i) {
-    State.TempSamples[i] = TempSampleOf(std::isnan(tempC[i]) ? 0.0f : tempC[i]);
-    State.PressSamples[i] = PressSampleOf(std::isnan(pressHpa[i]) ? 0.0f : pressHpa[i]);
+    if (!std::isnan(tempC[i])) temp = tempC[i];
+    if (!std::isnan(pressHpa[i])) press = pressHpa[i];
+    State.TempSamples[i] = TempSampleOf(temp);
+    State.PressSamples[i] = PressSampleOf(press);
   }
   const int last = n - 1;
   State.PageStart = static_cast<float>(last / PageSamples * PageSamples);

@@ -38,9 +38,16 @@ float ShownPressure();
 // sample stores 0 as the original did, and the log leaves the field empty.
 void NoteNoTemperatureShown();
 void NoteNoPressureShown();
-// The shown value, or NaN while the display is empty: what the log writes.
-float LoggedTemperature();
-float LoggedPressure();
+// What the log writes for the sample being stored: the shown value when the box gave it
+// since the sample before (at most sampleMs + freshMs ago) or within the last freshMs,
+// else NaN (an empty field). A display keeps its last value through a reading that did not
+// come, but a box that is gone or silent must not fill the log with it as if measured.
+// freshMs is a few reading ticks: a tick that a busy PC let slip must not empty a field of
+// a box that works. NoteSampleLogged marks the sample as taken (and the start of a
+// recording: its first sample takes only a fresh reading).
+float LoggedTemperature(int64_t sampleMs, int64_t freshMs);
+float LoggedPressure(int64_t sampleMs, int64_t freshMs);
+void NoteSampleLogged();
 
 // --- Storing samples ---------------------------------------------------------------------
 
@@ -60,7 +67,8 @@ void TurnPage();
 void AdvanceSampleCount();
 
 // A recording read back (a saved log): its n samples in slots 0..n-1, stored as the
-// recording stores them (a missing value, NaN, as the 0 the recording stored), and SampleCount, PageStart and the step back as a stop of that
+// recording stores them (a missing value, NaN, as what the recording stored: the value the
+// display kept showing, or 0 before it showed one), and SampleCount, PageStart and the step back as a stop of that
 // recording leaves them (the page of the last sample, SampleCount stepped back onto it).
 void RestoreSamples(const float* tempC, const float* pressHpa, int n);
 

@@ -102,12 +102,19 @@ struct LoadedLog {
 };
 // "" when at least one sample was read, else the one-line reason.
 std::string ParseRecordingLog(std::string_view bytes, LoadedLog& out);
+// The same bytes as they come in pieces (a file read in parts): the same result wherever the
+// pieces are cut.
+std::string ParseRecordingLogPieces(const std::vector<std::string_view>& pieces, LoadedLog& out);
 // The file read in pieces, in bounded memory: a log of this program (its byte-order mark
 // and header) of any length, another CSV up to ForeignLogLimit bytes. ofTheFolder: a log of
 // the log folder, never read through a link; a file named by the user may be one. The
 // settings come from the file's marker, when it has one.
 std::string ReadRecordingLog(const std::string& path, LoadedLog& out, bool ofTheFolder = false);
 constexpr int64_t ForeignLogLimit = 64ll << 20;
+// What ReadRecordingLog would refuse, read only up to the file's first sample: "" when it
+// holds one, else the one-line reason ReadRecordingLog gives. So a file to open is refused
+// before any window appears, and read whole only once the window shows.
+std::string CheckRecordingLog(const std::string& path);
 
 // Takes over a loaded recording: its samples are those of slots 0..n-1. With a path the next
 // samples go on into that file (after its last whole line); without one they begin a new

@@ -29,8 +29,8 @@ enum ControlFlag : unsigned {
   FlagHidden = 2,        // created with Visible off
   FlagSingleBorder = 4,  // text box drawn with a single-line border
   FlagMultiLine = 8,     // text box wraps its text over several lines
-  // A timer whose handler leaves a wait to the loop (AwaitInLoop): while another handler
-  // waits it is not fired but stays due, and fires as soon as that handler returns.
+  // A timer whose handler leaves a wait to the loop (AwaitExchange): while an exchange is
+  // under way it is not fired but stays due, and fires as soon as the exchange has ended.
   FlagTimerWaits = 16,
 };
 
@@ -123,13 +123,30 @@ std::vector<std::string> TextScreenLines();
 // What a close request (window closed, SIGINT, SIGTERM) does; by default it throws
 // ProgramExit{0} from the event loop.
 void SetCloseHandler(void (*handler)());
+// What the window's close button does (a CloseRequest by the user), instead of the close
+// handler: it may ask, and ends the program itself when it should. While a handler waits
+// for the line the request is held until the handler has returned, so a question never
+// opens over a handler that is waiting.
+void SetCloseButtonHandler(void (*handler)());
 // Keys that belong to no window (F12) go to this handler, whichever window is active.
 void SetCommandKeyHandler(void (*handler)(int keyCode));
+// While set, a key, a character or a click goes here first, and no further when it returns
+// true (a picture over the screen that the next key or click takes away).
+void SetInputFilter(bool (*filter)(const InputEvent& event));
 
 // Runs the event loop until the program ends (the close handler or EndProgram unwinds it):
-// fire the due timers, present, wait for input at most until the next timer is due, deliver
-// it. The timers are the only reader of the clock (NowMs) in the toolkit.
+// RunDueWork, then the one wait, at most until the next thing is due, for the input, the
+// wait sources and the wake-up. The timers are the only reader of the clock (NowMs) in the
+// toolkit.
 void RunEventLoop();
+// One turn of that loop: RunDueWork and the one wait after it (modal dialogs run it inside
+// their handler until answered; nothing else nests a loop).
+void RunLoopStep();
+// The loop's step that never blocks, for a host that waits in its own way (a browser's
+// event loop): completes an exchange whose time has come, fires the due timers and presents; returns how long until the next thing is due (ms;
+// 0: at once; -1: nothing but input and the sources). The host delivers input with
+// DeliverInput and calls it again by then.
+int64_t RunDueWork();
 // Delivers one input event as if it came from the backend (tests).
 void DeliverInput(const InputEvent& event);
 // Fires the timers that are due now, in due order.
@@ -139,33 +156,39 @@ int64_t MsUntilNextTimer();
 // Within a timer's Timer event: when that tick was due (NowMs's clock) on the timer's grid,
 // which does not drift however late the tick runs; -1 outside a timer's tick.
 int64_t TickDueMs();
+
 // Waiting for something outside the program (a reply on the serial line) belongs to the
-// loop. A timer's handler that has started such a thing (a command sent) hands the wait to
-// AwaitInLoop, which returns once Look says it has ended. Meanwhile the handler's timer stays
-// busy and the other timers flagged FlagTimerWaits are held; the other timers fire at their
-// times, the window is presented, a close request is acted on (other input is held until the
-// handler returns), and the loop waits on the watched source along with the input.
-struct LoopAwait {
-  int64_t DeadlineMs = 0;  // the wait ends by then (on NowMs's clock)
-  // Looks whether it has ended, waiting at most waitMs itself (0: the loop has waited on the
-  // source, or the deadline has passed); true once it has ended.
-  bool (*Look)(int64_t waitMs) = nullptr;
+// loop. A timer's handler that has started such a thing (a command sent) hands the rest to
+// the loop (AwaitExchange) and returns. The loop calls Look, which never waits, when Source
+// has become readable, when ReplyDueMs has come (a source that is a time only: the simulated
+// box) and once DeadlineMs has come (both asked anew after each look); Look completes the exchange (the rest of the handler's
+// work) and returns true, or false while it is still under way. Meanwhile the handler's
+// timer stays busy and fires next on its grid after the end; the other timers flagged
+// FlagTimerWaits are held (and fire once, right after); the other timers fire at their
+// times; the window is presented and its input delivered as it comes (a dialog it opens runs
+// the loop, and the exchange ends there). One exchange at a time.
+struct LoopExchange {
+  WaitOn (*Source)() = nullptr;       // what to wait on now (nullptr or none: the times only)
+  int64_t (*ReplyDueMs)() = nullptr;  // when a reply comes, where that is known (-1: not)
+  int64_t (*DeadlineMs)() = nullptr;  // on NowMs's clock
+  bool (*Look)() = nullptr;
 };
-void AwaitInLoop(const LoopAwait& await);
-// The steps of such a wait where the source waits itself: it waits at most
-// MsUntilServeNeeded() ms at a time, and ServeWhileHandlerWaits between fires the other
-// timers that fell due, presents, and looks at the input once without waiting.
-int64_t MsUntilServeNeeded();
-void ServeWhileHandlerWaits();
-// What the loop watches along with the input: Source gives what to wait on now (none: the
-// source waits itself in Look), and is asked only where the window can wait on it (a real
-// clock, a backend with WaitEventOr); Readable is called when it became readable while no
-// wait was under way (bytes that no command asked for).
-struct LoopWatch {
-  WaitOn (*Source)() = nullptr;
-  void (*Readable)() = nullptr;
+void AwaitExchange(const LoopExchange& exchange);
+bool ExchangeUnderWay();
+
+// Any number of other things the loop waits on along with its input: On gives what to wait
+// on now (none: nothing this time), and is asked only where the loop waits on descriptors or
+// events (a real clock); Ready is called when the wait saw it readable. Sources are not
+// waited on while an exchange is under way (the exchange's own source is).
+struct LoopSource {
+  WaitOn (*On)() = nullptr;
+  void (*Ready)() = nullptr;
 };
-void SetLoopWatch(const LoopWatch& watch);
+int AddLoopSource(const LoopSource& source);  // an id for RemoveLoopSource
+void RemoveLoopSource(int id);
+// What another thread's WakeLoop (platform/os/wait.h) runs on the loop's thread: each handler
+// added once, run at every wake-up.
+void OnLoopWake(void (*handler)());
 
 // For scripts and tests.
 bool ControlOnScreen(ControlId id);                 // its window and it are visible

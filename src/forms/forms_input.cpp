@@ -74,7 +74,7 @@ void PressDefaultButton(ControlId window) {
 }
 
 void DeliverKeyDown(const InputEvent& ev) {
-  if (ev.KeyCode == KeyF12) {
+  if (ev.KeyCode == KeyF12 || ev.KeyCode == KeyF10) {
     if (Forms.CommandKeyHandler) Forms.CommandKeyHandler(ev.KeyCode);
     return;
   }
@@ -201,15 +201,23 @@ void DeliverClick(int x, int y) {
 }  // namespace
 
 void SetCommandKeyHandler(void (*handler)(int keyCode)) { Forms.CommandKeyHandler = handler; }
+void SetInputFilter(bool (*filter)(const InputEvent& event)) { Forms.InputFilter = filter; }
 
 void DeliverInput(const InputEvent& ev) {
   const char32_t drop = Forms.DropTextInput;
   Forms.DropTextInput = 0;
+  if (Forms.InputFilter && ev.Type != InputEvent::CloseRequest && ev.Type != InputEvent::None &&
+      Forms.InputFilter(ev)) {
+    // The character a key taken here also sends is taken with it.
+    if (ev.Type == InputEvent::KeyDown && ev.KeyCode > ' ' && ev.KeyCode < 127) Forms.DropTextInput = static_cast<char32_t>(ev.KeyCode);
+    if (ev.Type == InputEvent::KeyDown && ev.KeyCode == KeySpace) Forms.DropTextInput = U' ';
+    return;
+  }
   switch (ev.Type) {
     case InputEvent::None:
       return;
     case InputEvent::CloseRequest:
-      DeliverCloseRequest();
+      DeliverCloseRequest(ev);
       return;
     case InputEvent::MouseDown:
       DeliverClick(ev.X, ev.Y);

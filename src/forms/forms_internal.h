@@ -80,15 +80,23 @@ struct Toolkit {
   unsigned Generation = 0;        // changes whenever controls are added or removed
   char32_t DropTextInput = 0;     // a KeyDown acted as this character; drop its echo
   void (*CloseHandler)() = nullptr;
+  void (*CloseButtonHandler)() = nullptr;
   void (*CommandKeyHandler)(int keyCode) = nullptr;
+  bool (*InputFilter)(const InputEvent& event) = nullptr;
   std::vector<OpenDialog> Dialogs;  // innermost last
 
   // The loop (forms_loop.cpp).
-  std::deque<InputEvent> HeldInput;  // came while a handler waited; given once it has returned
-  int Serving = 0;                   // handlers waiting and lending the loop their time
+  bool Exchanging = false;           // an exchange is under way (AwaitExchange)
+  unsigned ExchangesStarted = 0;
+  LoopExchange Exchange;
+  ControlId ExchangeTimer = -1;      // the timer whose handler started it
+  int64_t ExchangeFiredAt = 0;       // the moment its timer was fired for
+  ControlId FiringTimer = -1;        // the timer whose handler runs now
+  int64_t FiringNow = 0;             // the moment the timers being fired were due by
   std::vector<ControlId> TimerIds;   // the timers among the controls, as of TimerIdsGeneration
   unsigned TimerIdsGeneration = ~0u;
-  LoopWatch Watch;                   // what the loop waits on besides the input (SetLoopWatch)
+  std::vector<LoopSource> Sources;   // by id; a removed one is left empty
+  std::vector<void (*)()> WakeHandlers;
 
   // Drawing (forms_draw.cpp).
   CellRect Region{0, 0, TextRows, TextColumns};  // the cells being drawn again
@@ -141,7 +149,7 @@ char32_t AccessKey(std::string_view caption);  // upper-cased ASCII letter, or 0
 // Timers and the loop (forms_loop.cpp).
 void RestartTimer(Control& timer);
 void RunLoopStep();                   // one turn of the event loop
-void DeliverCloseRequest();
+void DeliverCloseRequest(const InputEvent& event);
 
 // The plane (forms_draw.cpp): draws the stale cells into the platform's text plane.
 void DrawTextPlane();

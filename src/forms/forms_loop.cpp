@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <deque>
 #include <vector>
 
 #include "platform/os/exit.h"
@@ -11,6 +10,7 @@
 #include "forms/forms.h"
 #include "forms/forms_internal.h"
 #include "platform/os/errors.h"
+#include "platform/os/wait.h"
 
 namespace {
 
@@ -53,13 +53,12 @@ const std::vector<ControlId>& TimerIds() {
   return Forms.TimerIds;
 }
 
-// A handler that waits looks at the input at least this often, so a close request is
-// handled within this time and anything else right after the handler.
+// During an exchange on the virtual clock, or where the window cannot wait on the exchange's
+// source, the loop looks at the input at least this often, so a close request is handled
+// within this time and anything else right after the exchange.
 constexpr int64_t ServeEveryMs = 50;
 
-// Forms.Serving is set while a handler waits and lends the loop its time (ServeWhileHandlerWaits).
-
-bool MayFireNow(const Control& c) { return Forms.Serving == 0 || (c.Flags & FlagTimerWaits) == 0; }
+bool MayFireNow(const Control& c) { return !Forms.Exchanging || (c.Flags & FlagTimerWaits) == 0; }
 
 }  // namespace
 
@@ -67,14 +66,11 @@ int64_t TickDueMs() { return FiringDueMs; }
 
 void RestartTimer(Control& timer) { timer.Due = NowMs() + timer.Interval; }
 
-void FireDueTimers() {
-  // Only what is due now: a timer fired here is due again after now, so each fires at most
-  // once per call and input is never starved by slow handlers.
-  const int64_t now = NowMs();
+namespace {
+
+// The timers due by now, in due order.
+void FireTimersDueBy(int64_t now) {
   for (;;) {
-    // Input held while a handler waited goes first once it has returned: the timers still
-    // due fire after it.
-    if (!Forms.HeldInput.empty() && Forms.Serving == 0) return;
     ControlId next = -1;
     for (ControlId id : TimerIds()) {
       const Control& c = Forms.Controls[id];
@@ -89,10 +85,24 @@ void FireDueTimers() {
       due = timer.Due - timer.Interval;  // the latest grid time not after now: this tick's
       timer.Busy = true;
     }
+    const ControlId outer = Forms.FiringTimer;
+    const int64_t outerNow = Forms.FiringNow;
+    Forms.FiringTimer = next;
+    Forms.FiringNow = now;
     {
+      struct Restore {
+        ControlId Outer;
+        int64_t OuterNow;
+        ~Restore() {
+          Forms.FiringTimer = Outer;
+          Forms.FiringNow = OuterNow;
+        }
+      } restore{outer, outerNow};
       BusyMark mark{next, FiringDueMs};
       FiringDueMs = due;
       Raise(next, Event::Timer);
+      // A timer whose handler started an exchange stays busy until the loop has ended it.
+      if (Forms.Exchanging && Forms.ExchangeTimer == next) mark.Timer = -1;
     }
     if (ValidControl(next) && TimerRuns(ControlRef(next))) {
       Control& timer = ControlRef(next);
@@ -100,6 +110,12 @@ void FireDueTimers() {
     }
   }
 }
+
+}  // namespace
+
+// Only what is due now: a timer fired here is due again after now, so each fires at most
+// once per call and input is never starved by slow handlers.
+void FireDueTimers() { FireTimersDueBy(NowMs()); }
 
 // On the real clock, timers that fall due within this many ms of the first one are fired in
 // the same wake-up, at the latest of their due times (timer slack, as operating systems
@@ -113,11 +129,12 @@ int64_t MsUntilNextTimer() {
   int64_t first = INT64_MAX;
   for (ControlId id : TimerIds()) {
     const Control& c = Forms.Controls[id];
-    if (TimerRuns(c) && !c.Busy) first = std::min(first, c.Due);
+    if (TimerRuns(c) && !c.Busy && MayFireNow(c)) first = std::min(first, c.Due);
   }
   if (first == INT64_MAX) return -1;
   int64_t wake = first;
-  if (!UsingVirtualClock()) {
+  // During an exchange every timer is fired on time: its end must not wait for a slack.
+  if (!UsingVirtualClock() && !Forms.Exchanging) {
     for (ControlId id : TimerIds()) {
       const Control& c = Forms.Controls[id];
       if (TimerRuns(c) && !c.Busy && c.Due <= first + TimerSlackMs) wake = std::max(wake, c.Due);
@@ -126,125 +143,200 @@ int64_t MsUntilNextTimer() {
   return std::max<int64_t>(0, wake - now);
 }
 
-// What the window waits on along with its input; asked only of a window that can.
-WaitOn WatchedSource(const DisplayBackend& backend) {
-  if (!Forms.Watch.Source || !backend.WaitEventOr || UsingVirtualClock()) return {};
-  WaitOn on = Forms.Watch.Source();
+namespace {
+
+// The exchange under way: its time when it must be looked at anyway (-1: none).
+int64_t ExchangeLookMs() {
+  if (!Forms.Exchanging) return -1;
+  int64_t at = Forms.Exchange.DeadlineMs();
+  if (Forms.Exchange.ReplyDueMs) {
+    const int64_t reply = Forms.Exchange.ReplyDueMs();
+    if (reply >= 0) at = std::min(at, reply);
+  }
+  return at;
+}
+
+WaitOn ExchangeSource() {
+  if (!Forms.Exchanging || !Forms.Exchange.Source) return {};
+  WaitOn on = Forms.Exchange.Source();
   on.Readable = false;
   return on;
 }
 
-bool Waitable(const WaitOn& on) { return on.Fd >= 0 || on.Event; }
+// Ends the exchange when Look says so: its timer fires next on its grid after now.
+// Look may start the next exchange itself (a reading after a reading): that one stays.
+// Once it has ended, the timers it held that were due when its own timer fired fire now, as
+// if its handler had only now returned; the others fire at the loop's next step, after a
+// look at the input.
+bool LookAtExchange() {
+  if (!Forms.Exchanging) return false;
+  const unsigned started = Forms.ExchangesStarted;
+  const ControlId timer = Forms.ExchangeTimer;
+  const int64_t firedAt = Forms.ExchangeFiredAt;
+  // An exchange Look starts belongs to no timer, whatever timer's dialog the loop runs in.
+  const ControlId firing = Forms.FiringTimer;
+  Forms.FiringTimer = -1;
+  const bool ended = Forms.Exchange.Look();
+  Forms.FiringTimer = firing;
+  if (!ended) return false;
+  if (Forms.ExchangesStarted == started) {
+    Forms.Exchanging = false;
+    Forms.ExchangeTimer = -1;
+  }
+  if (ValidControl(timer) && timer != Forms.ExchangeTimer) {
+    Control& c = ControlRef(timer);
+    c.Busy = false;
+    if (TimerRuns(c)) c.Due = NextDue(c.Due, c.Interval, NowMs());
+  }
+  if (!Forms.Exchanging) FireTimersDueBy(firedAt);
+  return true;
+}
 
-void RunLoopStep() {
-  FireDueTimers();
+// Input is delivered as it comes, also during an exchange: the window answers while a reply
+// or clear-to-send is awaited. A dialog it opens runs the loop, which ends the exchange there.
+void TakeInput(const InputEvent& event) { DeliverInput(event); }
+
+void RunWakeHandlers() {
+  TakeLoopWake();
+  // Copied: a handler may add another.
+  const std::vector<void (*)()> handlers = Forms.WakeHandlers;
+  for (void (*handler)() : handlers) handler();
+}
+
+const DisplayBackend& Backend() {
   const DisplayBackend& backend = CurrentDisplayBackend();
-  if (backend.Present) backend.Present();
   if (!backend.WaitEvent) {
     WriteErrorLine("forms: no display backend: call SetDisplayBackend before running the event loop");
     std::abort();
   }
-  if (!Forms.HeldInput.empty()) {
-    const InputEvent event = Forms.HeldInput.front();
-    Forms.HeldInput.pop_front();
-    DeliverInput(event);
-    return;
+  return backend;
+}
+
+// What the one wait waits on besides the input, on the real clock: the wake-up, and the
+// exchange's source or else the other sources. Sources[i] of Forms.Sources, or -1.
+constexpr int MostWaited = 8;
+struct Waited {
+  WaitOn On[MostWaited];
+  int Source[MostWaited];
+  int Count = 0;
+  void Add(const WaitOn& on, int source) {
+    if (!Waitable(on) || Count == MostWaited) return;
+    On[Count] = on;
+    On[Count].Readable = false;
+    Source[Count++] = source;
+  }
+};
+constexpr int WakeSource = -1, ExchangeSourceId = -2;
+
+Waited WhatToWaitOn() {
+  Waited w;
+  w.Add(LoopWakeSource(), WakeSource);
+  if (Forms.Exchanging) {
+    w.Add(ExchangeSource(), ExchangeSourceId);
+    return w;
+  }
+  for (int id = 0; id < static_cast<int>(Forms.Sources.size()); ++id)
+    if (Forms.Sources[id].On) w.Add(Forms.Sources[id].On(), id);
+  return w;
+}
+
+void AfterWait(const Waited& w) {
+  for (int i = 0; i < w.Count; ++i) {
+    if (!w.On[i].Readable) continue;
+    if (w.Source[i] == WakeSource) RunWakeHandlers();
+    else if (w.Source[i] == ExchangeSourceId) LookAtExchange();
+    else if (w.Source[i] < static_cast<int>(Forms.Sources.size()) && Forms.Sources[w.Source[i]].Ready)
+      Forms.Sources[w.Source[i]].Ready();
+  }
+}
+
+// The one wait on the virtual clock during an exchange: the clock is moved on (a real line's
+// wait takes the real time it took, counted on the clock), the script's input is not read,
+// and input a backend has already is looked at without waiting.
+void WaitOnTheVirtualClock(const DisplayBackend& backend, int64_t timeoutMs) {
+  const int64_t slice = timeoutMs < 0 ? ServeEveryMs : std::min(timeoutMs, ServeEveryMs);
+  if (WaitOn on = ExchangeSource(); Waitable(on)) {
+    const int64_t began = MonotonicMs();
+    WaitForSources(&on, 1, slice);
+    AdvanceVirtualClock(MonotonicMs() - began);
+    if (on.Readable) LookAtExchange();
+  } else {
+    AdvanceVirtualClock(slice);
   }
   InputEvent event;
-  if (WaitOn on = WatchedSource(backend); Waitable(on)) {
-    // The port is waited on with the input: bytes that come between the exchanges wake the
-    // loop, so the link needs no look at the line before each command.
-    if (backend.WaitEventOr(event, MsUntilNextTimer(), on)) DeliverInput(event);
-    else if (on.Readable && Forms.Watch.Readable) Forms.Watch.Readable();
+  if (backend.PollEvent && backend.PollEvent(event)) TakeInput(event);
+}
+
+void WaitOnce(int64_t timeoutMs) {
+  const DisplayBackend& backend = Backend();
+  InputEvent event;
+  if (UsingVirtualClock()) {
+    if (Forms.Exchanging) WaitOnTheVirtualClock(backend, timeoutMs);
+    else if (backend.WaitEvent(event, timeoutMs)) TakeInput(event);
     return;
   }
-  if (backend.WaitEvent(event, MsUntilNextTimer())) DeliverInput(event);
-}
-
-int64_t MsUntilServeNeeded() {
-  // The timers that may fire while a handler waits; an overdue one counts as due now.
-  const int64_t now = NowMs();
-  int64_t next = ServeEveryMs;
-  for (ControlId id : TimerIds()) {
-    const Control& c = Forms.Controls[id];
-    if (TimerRuns(c) && !c.Busy && (c.Flags & FlagTimerWaits) == 0) next = std::min(next, std::max<int64_t>(0, c.Due - now));
+  Waited w = WhatToWaitOn();
+  if (backend.WaitEventOr) {
+    if (backend.WaitEventOr(event, timeoutMs, w.On, w.Count)) TakeInput(event);
+    AfterWait(w);
+    return;
   }
-  return next;
+  // A backend that waits on its input only (a browser's): its own wait, cut to short slices
+  // while there are sources besides the wake-up, and a look at the sources after it.
+  const int64_t wait = w.Count > 1 ? (timeoutMs < 0 ? ServeEveryMs : std::min(timeoutMs, ServeEveryMs)) : timeoutMs;
+  if (backend.WaitEvent(event, wait)) TakeInput(event);
+  WaitForSources(w.On, w.Count, 0);
+  AfterWait(w);
 }
 
-// The timers other than the waiting one keep their rates (the sampling timer above all),
-// the window shows what they drew, and the input is looked at without waiting. Only a
-// close request is acted on inside the handler; anything else could open a dialog on top
-// of the waiting handler, so it waits for the handler to return. Once something is held
-// nothing more is taken, so the input keeps its order.
-void ServeWhileHandlerWaits() {
-  ++Forms.Serving;
-  struct Done {
-    ~Done() { --Forms.Serving; }
-  } done;
-  FireDueTimers();
-  const DisplayBackend& backend = CurrentDisplayBackend();
+}  // namespace
+
+int64_t RunDueWork() {
+  const DisplayBackend& backend = Backend();
+  // A reply that has come is taken before the timers due at the same moment; an exchange
+  // whose time is up ends after them.
+  bool ended = false;
+  if (Forms.Exchanging && Forms.Exchange.ReplyDueMs) {
+    const int64_t reply = Forms.Exchange.ReplyDueMs();
+    if (reply >= 0 && reply <= NowMs()) ended = LookAtExchange();
+  }
+  if (!ended) {
+    FireDueTimers();
+    if (Forms.Exchanging && NowMs() >= Forms.Exchange.DeadlineMs()) LookAtExchange();
+  }
   if (backend.Present) backend.Present();
-  if (!Forms.HeldInput.empty() || !backend.PollEvent) return;
-  InputEvent event;
-  if (!backend.PollEvent(event)) return;
-  if (event.Type == InputEvent::CloseRequest) DeliverInput(event);
-  else Forms.HeldInput.push_back(event);
-}
-
-void SetLoopWatch(const LoopWatch& watch) { Forms.Watch = watch; }
-
-// ms until the next timer that may fire during a wait (an overdue one: 0), or -1.
-int64_t MsUntilOtherTimer() {
-  const int64_t now = NowMs();
-  int64_t next = -1;
-  for (ControlId id : TimerIds()) {
-    const Control& c = Forms.Controls[id];
-    if (TimerRuns(c) && !c.Busy && (c.Flags & FlagTimerWaits) == 0) {
-      const int64_t in = std::max<int64_t>(0, c.Due - now);
-      next = next < 0 ? in : std::min(next, in);
-    }
+  int64_t next = MsUntilNextTimer();
+  if (const int64_t look = ExchangeLookMs(); look >= 0) {
+    const int64_t in = std::max<int64_t>(0, look - NowMs());
+    next = next < 0 ? in : std::min(next, in);
   }
   return next;
 }
 
-// The wait a handler leaves to the loop. Where the window can wait on the source with its
-// input, one wait covers the timers, the input and the port: the loop wakes when the byte
-// has come, a timer is due or the user did something. Elsewhere (the simulated box, the
-// virtual clock, a backend that cannot) the source waits in slices as short as the timers
-// and the input ask, the loop serving them between.
-void AwaitInLoop(const LoopAwait& await) {
-  ++Forms.Serving;
-  struct Done {
-    ~Done() { --Forms.Serving; }
-  } done;
-  for (;;) {
-    const int64_t left = await.DeadlineMs - NowMs();
-    if (left <= 0) {
-      if (await.Look(0)) return;
-      continue;
-    }
-    const DisplayBackend& backend = CurrentDisplayBackend();
-    if (WaitOn on = WatchedSource(backend); Waitable(on)) {
-      // The input is looked at by the wait itself.
-      FireDueTimers();
-      if (backend.Present) backend.Present();
-      const int64_t timers = MsUntilOtherTimer();
-      InputEvent event;
-      if (backend.WaitEventOr(event, timers < 0 ? left : std::min(timers, left), on)) {
-        if (event.Type == InputEvent::CloseRequest) DeliverInput(event);
-        else Forms.HeldInput.push_back(event);
-      }
-      if (on.Readable && await.Look(0)) return;
-      continue;
-    }
-    // A timer due now is served first.
-    if (MsUntilServeNeeded() <= 0) ServeWhileHandlerWaits();
-    // A slice is at least 1 ms, so that a clock that does not count the line's waits shows
-    // itself (Look then waits the rest at once).
-    if (await.Look(std::clamp<int64_t>(MsUntilServeNeeded(), 1, left))) return;
-    ServeWhileHandlerWaits();
-  }
+void RunLoopStep() { WaitOnce(RunDueWork()); }
+
+void AwaitExchange(const LoopExchange& exchange) {
+  ++Forms.ExchangesStarted;
+  Forms.Exchange = exchange;
+  Forms.Exchanging = true;
+  Forms.ExchangeTimer = Forms.FiringTimer;
+  Forms.ExchangeFiredAt = Forms.FiringTimer >= 0 ? Forms.FiringNow : NowMs();
+}
+
+bool ExchangeUnderWay() { return Forms.Exchanging; }
+
+int AddLoopSource(const LoopSource& source) {
+  Forms.Sources.push_back(source);
+  return static_cast<int>(Forms.Sources.size()) - 1;
+}
+
+void RemoveLoopSource(int id) {
+  if (id >= 0 && id < static_cast<int>(Forms.Sources.size())) Forms.Sources[id] = LoopSource{};
+}
+
+void OnLoopWake(void (*handler)()) {
+  if (std::find(Forms.WakeHandlers.begin(), Forms.WakeHandlers.end(), handler) == Forms.WakeHandlers.end())
+    Forms.WakeHandlers.push_back(handler);
 }
 
 void RunEventLoop() {
@@ -253,7 +345,15 @@ void RunEventLoop() {
 
 void SetCloseHandler(void (*handler)()) { Forms.CloseHandler = handler; }
 
-void DeliverCloseRequest() {
+void SetCloseButtonHandler(void (*handler)()) { Forms.CloseButtonHandler = handler; }
+
+void DeliverCloseRequest(const InputEvent& event) {
+  // The close button's question is a dialog like any other: an exchange under way ends
+  // inside it, as inside any dialog a handler opens.
+  if (event.ByUser && Forms.CloseButtonHandler) {
+    Forms.CloseButtonHandler();
+    return;
+  }
   if (Forms.CloseHandler) {
     Forms.CloseHandler();
     return;

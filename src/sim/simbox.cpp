@@ -3,11 +3,9 @@
 #include "sim/simbox.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <deque>
 #include <iterator>
-#include <thread>
 
 #include "core/protocol.h"
 #include "core/tables.h"
@@ -162,14 +160,23 @@ bool ParseOnOff(std::string_view text, bool& on) {
   return false;
 }
 
-// Sleeps as a real port would. On the virtual clock a wait takes no time at all, unless
-// the waits are timed: then a box that does not answer costs the program the quarter
-// second it would cost on a real line.
+// A wait of the line. The box never waits on the real clock: its bytes come at their times
+// (NextByteMs), and the loop waits for them. On the virtual clock a wait takes no time at
+// all, unless the waits are timed: then a box that does not answer costs the program the
+// quarter second it would cost on a real line.
 void WaitLikeAPort(int64_t ms) {
   if (ms <= 0) return;
-  if (!UsingVirtualClock()) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-  else if (Box.TimedWaits) AdvanceVirtualClock(ms);
+  if (UsingVirtualClock() && Box.TimedWaits) AdvanceVirtualClock(ms);
 }
+
+int64_t SimNextByteMs() {
+  if (Box.Unplugged) return -1;
+  if (Box.Flood) return NowMs();
+  if (Box.Line.empty()) return -1;
+  return Box.Line.front().ArrivesMs;
+}
+
+bool SimWaitsTakeNoTime() { return UsingVirtualClock() && !Box.TimedWaits; }
 
 int SimOpen(int port) {
   Box.Line.clear();
@@ -241,7 +248,8 @@ int SimReceiveSome(uint8_t* bytes, int cap, int& got, int waitMs) {
 
 void SimClose() { Box.Line.clear(); }
 
-const SerialBackend SimBoxBackend = {SimOpen, SimSend, SimReceive, SimClose, SimReceiveSome, nullptr};
+const SerialBackend SimBoxBackend = {SimOpen,        SimSend, SimReceive, SimClose, SimReceiveSome, nullptr,
+                                     SimNextByteMs, SimWaitsTakeNoTime};
 
 }  // namespace
 

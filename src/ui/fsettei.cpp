@@ -165,6 +165,7 @@ void ApplyClick(ControlId) {
     State.ActiveTempTable = State.LiquidTempTable;
   }
   DrawThermometer();
+  ShowLastTemperatureWhileAbsent();
   State.DrawnMax = State.Max;
   State.DrawnMin = State.Min;
 
@@ -181,6 +182,7 @@ void ApplyClick(ControlId) {
     State.ActivePressTable = State.PressTable2;
   }
   DrawBarometer();
+  ShowLastPressureWhileAbsent();
   State.DrawnMax2 = State.Max2;
   State.DrawnMin2 = State.Min2;
 

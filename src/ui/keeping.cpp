@@ -19,24 +19,28 @@
 #include "platform/os/clock.h"
 #include "platform/os/errors.h"
 #include "platform/os/paths.h"
+#include "platform/os/wait.h"
 #include "platform/window/display.h"
 #include "platform/screen/compose.h"
 #include "platform/screen/picture.h"
 #include "ui/controls.h"
 #include "ui/ondokei.h"
+#include "ui/notes.h"
+#include "ui/share.h"
 #include "ui/ticks.h"
+#include "ui/words.h"
 
 namespace {
 
 struct TitleParts {
-  bool Measuring = false;
-  int LogGeneration = -1, LinkGeneration = -1, NoticeGeneration = -1;
+  bool Measuring = false, Absent = false;
+  int LogGeneration = -1, LinkGeneration = -1, NoticeGeneration = -1, ShareGeneration = -1;
 };
 
 // F12's picture, composed at the press and then encoded and written on a thread of its own:
 // a picture of 2560 x 1600 takes about a second, which must not hold a reading or a sample.
-// The thread touches nothing but this record, and runs no timer; what became of the picture
-// is said on the main thread. One picture at a time.
+// The thread touches nothing but this record, and runs no timer; once written it wakes the
+// loop, and what became of the picture is said on the main thread. One picture at a time.
 struct PictureWrite {
   std::thread Worker;
   std::atomic<bool> Done{false};
@@ -66,6 +70,7 @@ struct Keeping {
   KeepingControls C;
   TitleParts Shown;
   std::string Notice;
+  std::string Opened;  // the file of a recording shown again, until a recording runs
   int NoticeGeneration = 0;
   int64_t NoticeUntilMs = 0;
   int TicksUntilKeeping = KeepingEveryTicks;
@@ -80,24 +85,36 @@ int LoadedCount(const LoadedLog& log) { return static_cast<int>(std::min<size_t>
 }  // namespace
 
 void RefreshWindowTitle() {
+  if (State.Measuring && !K.Opened.empty()) {
+    K.Opened.clear();  // the recording is the one running now, with a log of its own
+    ++K.NoticeGeneration;
+  }
   if (!K.Notice.empty() && NowMs() >= K.NoticeUntilMs) {
     K.Notice.clear();
     ++K.NoticeGeneration;
   }
-  const TitleParts now{State.Measuring, RecordingLogGeneration(), LinkWatchGeneration(), K.NoticeGeneration};
-  if (now.Measuring == K.Shown.Measuring && now.LogGeneration == K.Shown.LogGeneration &&
-      now.LinkGeneration == K.Shown.LinkGeneration && now.NoticeGeneration == K.Shown.NoticeGeneration)
+  const TitleParts now{State.Measuring, BoxAbsent(), RecordingLogGeneration(), LinkWatchGeneration(),
+                       K.NoticeGeneration, SharingGeneration()};
+  if (now.Measuring == K.Shown.Measuring && now.Absent == K.Shown.Absent && now.LogGeneration == K.Shown.LogGeneration &&
+      now.LinkGeneration == K.Shown.LinkGeneration && now.NoticeGeneration == K.Shown.NoticeGeneration &&
+      now.ShareGeneration == K.Shown.ShareGeneration)
     return;
+  const int shownLog = K.Shown.LogGeneration;
   K.Shown = now;
   // Parts joined by an ASCII dash: Xlib turns the title into the window's text properties
   // through the locale, and a dash outside JIS (U+2014) left the UTF-8 name unchanged.
   std::string title = BaseWindowTitle;
   const std::string error = RecordingLogError();
-  if (!error.empty()) title += " - 記録ファイルに書き込めません (" + error + ")";
+  if (!error.empty()) {
+    title += std::string(" - ") + LogUnwritableText + " (" + FailureInJapanese(error) + ")";
+    if (now.LogGeneration != shownLog) ShowScreenNote(LogUnwritableText);
+  }
   else if (State.Measuring && !RecordingLogPath().empty()) title += " - " + NativePath(RecordingLogPath());
-  // A box that did not identify itself is no more connected than one that is gone, at
-  // start-up and after the port came back alike.
-  if (LinkLost() || State.NotConnected != 0) title += std::string(" - ") + LinkLostText;
+  else if (!K.Opened.empty()) title += " - " + NativePath(K.Opened);
+  // A box that did not identify itself, or is silent, is no more connected than one that is
+  // gone, at start-up and after the port came back alike.
+  if (now.Absent) title += std::string(" - ") + LinkLostText;
+  if (const std::string shared = SharingTitle(); !shared.empty()) title += " - " + shared;
   if (!K.Notice.empty()) title += " - " + K.Notice;
   SetWindowTitle(title);
 }
@@ -106,7 +123,6 @@ void RefreshWindowTitle() {
 // for days, and this is no part of reading. What must show at once refreshes the title
 // itself (a sample stored, a start or stop, a reading that failed).
 void KeepingTick() {
-  FinishPicture();
   if (--K.TicksUntilKeeping > 0) return;
   K.TicksUntilKeeping = KeepingEveryTicks;
   SyncRecordingLogWhenDue();
@@ -114,6 +130,8 @@ void KeepingTick() {
 }
 
 void ShowTitleNotice(const std::string& notice) {
+  // Full screen shows no title: the note without its details is shown on the screen too.
+  ShowScreenNote(std::string_view(notice).substr(0, std::min(notice.find(" ("), notice.find(": "))));
   K.Notice = notice;
   K.NoticeUntilMs = NowMs() + TitleNoticeMs;
   ++K.NoticeGeneration;
@@ -169,6 +187,12 @@ void ShowLoadedRecording(const LoadedLog& log) {
   RefreshWindowTitle();
 }
 
+void NameShownRecording(const std::string& path) {
+  K.Opened = path;
+  ++K.NoticeGeneration;
+  RefreshWindowTitle();
+}
+
 void SetPictureScale(int scale) { K.PictureScale = scale; }
 
 std::string BindKeepingControls() {
@@ -207,6 +231,7 @@ void WritePicture(PictureWrite& job) {
     break;
   }
   job.Done.store(true, std::memory_order_release);
+  WakeLoop();  // the notice is shown by the loop (FinishPicture) at once
 }
 
 void SayPictureWritten(const PictureWrite& job) {
@@ -215,7 +240,7 @@ void SayPictureWritten(const PictureWrite& job) {
     return;
   }
   WriteErrorLine("momiro: cannot write the picture " + NativePath(job.Path) + ": " + job.Error);
-  ShowTitleNotice("画像を保存できません (" + NativePath(job.Path) + ": " + job.Error + ")");
+  ShowTitleNotice("画像を保存できません (" + NativePath(job.Path) + ": " + FailureInJapanese(job.Error) + ")");
 }
 
 }  // namespace
@@ -240,7 +265,7 @@ void SaveScreenPicture() {
   std::string error;
   if (!MakeFolder(folder, error)) {
     WriteErrorLine("momiro: cannot save the picture in " + folder + ": " + error);
-    ShowTitleNotice("画像を保存できません (" + folder + ": " + error + ")");
+    ShowTitleNotice("画像を保存できません (" + folder + ": " + FailureInJapanese(error) + ")");
     return;
   }
   auto job = std::make_unique<PictureWrite>();
@@ -261,5 +286,7 @@ void SaveScreenPicture() {
 void BindCommandKeys() {
   SetCommandKeyHandler([](int key) {
     if (key == KeyF12) SaveScreenPicture();
+    if (key == KeyF10) ToggleSharing();
   });
+  OnLoopWake(FinishPicture);
 }

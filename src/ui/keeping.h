@@ -21,6 +21,9 @@ constexpr int TitleNoticeMs = 5000;
 // start time, the overview, SampleCount on the last sample and the elapsed line, the reset
 // button; Start continues it.
 void ShowLoadedRecording(const LoadedLog& log);
+// The title names the file of the recording shown (opened or recovered) until a recording
+// runs, whose own log the title names then.
+void NameShownRecording(const std::string& path);
 
 // F12: the screen as YYYYMMDD-HHMMSS.png in the log folder, at the window's scale (the
 // given one when there is no window), at most MaxPictureScale. The screen is taken at the
@@ -28,7 +31,8 @@ void ShowLoadedRecording(const LoadedLog& log);
 // it went (or why it could not be written) once it is done. A press while a picture is
 // being written is dropped, with a note in the title.
 void SaveScreenPicture();
-// The title's note for a picture whose writing has ended (called by every reading tick).
+// The title's note for a picture whose writing has ended (run by the loop when the thread that
+// wrote it wakes it).
 void FinishPicture();
 void SetPictureScale(int scale);  // 1..8; until set, F12 saves nothing
 // The title's parts and notice and the picture job as at start-up (ResetProgram); the scale stays.

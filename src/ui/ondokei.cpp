@@ -19,7 +19,9 @@
 #include "ui/fsettei.h"
 #include "ui/intervals.h"
 #include "ui/keeping.h"
+#include "ui/notes.h"
 #include "ui/ticks.h"
+#include "ui/words.h"
 
 namespace {
 
@@ -68,6 +70,7 @@ struct MainWindowControls {
   ControlId Window = -1, Start = -1, DataReset = -1, Settei = -1, Setumei = -1, Owari = -1;
   ControlId Text2 = -1, Label3 = -1, Timer1 = -1, Timer2 = -1, Timer3 = -1, Timer4 = -1;
   std::string Missing;  // names not found when the window was created
+  bool LoadTempRead = false;  // the window's first temperature reading came
 };
 constexpr NamedControl<MainWindowControls> MainWindowControlNames[] = {
     {"", &MainWindowControls::Window},           {"Start", &MainWindowControls::Start},
@@ -81,9 +84,19 @@ MainWindowControls W;  // CreateMainWindow assigns it
 
 // Measuring changes only here: the PC is kept awake exactly while a recording runs (also
 // through the dialogs that pause its sampling).
+void ShowMaySleep(const std::string& why) {
+  ShowTitleNotice(std::string(MaySleepText) + " (" + FailureInJapanese(why) + ")");
+}
+
+// A host that asks the system on a thread of its own says why later, through the loop's wake-up.
+void ShowLateMaySleep() {
+  if (const std::string why = TakeLateKeepAwakeFailure(); !why.empty()) ShowMaySleep(why);
+}
+
 void SetMeasuring(bool on) {
   State.Measuring = on;
-  KeepAwake(on);
+  OnLoopWake(ShowLateMaySleep);
+  if (const std::string why = KeepAwake(on); !why.empty()) ShowMaySleep(why);
 }
 
 void SetTimer(ControlId timer, int ms) {
@@ -107,6 +120,8 @@ void ApplyReadingIntervals() {
 
 namespace {
 
+void DrawLoadedWindow();
+
 void LoadHandler(ControlId) {
   ResetRecording();
   ApplyReadingIntervals();
@@ -116,13 +131,23 @@ void LoadHandler(ControlId) {
   SetProperty(W.DataReset, Prop::Visible, 0);  // no reset before the first stop
   if (AutoTempScale()) {
     // The thermometer is first drawn already scaled around the current readings; a reading
-    // that did not come leaves its scale at the settings' limits.
-    const bool temp = ReadTemperatureTick();
-    const bool press = ReadPressureTick();
-    if (temp && press) FitScalesToData();
-    else if (temp) FitTemperatureScaleToData();
-    else if (press) FitPressureScaleToData();
+    // that did not come leaves its scale at the settings' limits. The readings are exchanges
+    // the loop completes: the window is drawn after them.
+    ReadTemperatureTick([](bool temp) {
+      W.LoadTempRead = temp;
+      ReadPressureTick([](bool press) {
+        if (W.LoadTempRead && press) FitScalesToData();
+        else if (W.LoadTempRead) FitTemperatureScaleToData();
+        else if (press) FitPressureScaleToData();
+        DrawLoadedWindow();
+      });
+    });
+    return;
   }
+  DrawLoadedWindow();
+}
+
+void DrawLoadedWindow() {
   HideWindow(W.Window);
   DrawThermometer();
   DrawBarometer();
@@ -142,6 +167,7 @@ void StartMeasurement() {
   const bool recorded = !NothingRecorded();
   if (recorded) RedrawGraphPage();
   StepSampleCountForward();
+  NoteSampleLogged();  // readings from before the start are not this recording's
   if (MinuteMode()) {
     if (!recorded) {
       State.StartTime = NowDateTime();
@@ -186,6 +212,7 @@ void ResetClick(ControlId) {
   ResetRecording();
   CloseRecordingLog();  // the recording ended on purpose; the next one begins a new file
   DrawThermometer();
+  ShowLastTemperatureWhileAbsent();
   DrawGraphPage();
   SetModeCaption();
   if (MinuteMode()) State.StartTime = NowDateTime();
@@ -240,6 +267,15 @@ void QuitClick(ControlId) {
   }
 }
 
+// The window's close button: at once while no recording runs; while one runs, the quit
+// question as おわり asks it. While a message box or the settings window holds the screen
+// the button does nothing, as the owner of a Windows program's dialog does not close.
+void CloseButton() {
+  if (!MeasurementRuns()) throw ProgramExit{0};
+  if (DialogDescription() != "none" || GetProperty(W.Window, Prop::Visible) == 0) return;
+  QuitClick(W.Window);
+}
+
 void Bind(ControlId control, Event event, Handler handler) {
   if (control >= 0) OnEvent(control, event, handler);
 }
@@ -270,6 +306,7 @@ void CreateMainWindow() {
     if (!more.empty()) W.Missing += (W.Missing.empty() ? "" : " ") + more;
   if (!W.Missing.empty()) WriteErrorLine("momiro: the main window lacks " + W.Missing);
   BindCommandKeys();
+  SetCloseButtonHandler(CloseButton);
   // From now on the event loop waits for the box's replies.
   WatchTheLine();
   Bind(W.Window, Event::Load, LoadHandler);
@@ -280,8 +317,10 @@ void CreateMainWindow() {
   Bind(W.Setumei, Event::Click, ExplanationClick);
   Bind(W.Owari, Event::Click, QuitClick);
   Bind(W.Timer1, Event::Timer, [](ControlId) {
-    ReadTemperatureTick();
-    KeepingTick();
+    ReadTemperatureTick([](bool) {
+      KeepingTick();
+      KeepScreenNotes();
+    });
   });
   Bind(W.Timer4, Event::Timer, [](ControlId) { ReadPressureTick(); });
   Bind(W.Timer2, Event::Timer, [](ControlId) { SampleTick(); });

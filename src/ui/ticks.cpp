@@ -23,6 +23,9 @@
 #include "platform/os/serial.h"
 #include "ui/intervals.h"
 #include "ui/keeping.h"
+#include "ui/notes.h"
+#include "platform/os/clock.h"
+#include "ui/share.h"
 
 namespace {
 
@@ -65,14 +68,20 @@ struct SamplingTicks {
   MainControls C;
   ReadingTexts TempTexts, PressTexts;
   bool TempShown = false, PressShown = false;  // each display has shown a reading
-  int AwaitedReading = 0;  // the reading the loop's wait has brought (ReadingPending until then)
+  // The reading under way: what shows it, and what runs after that.
+  bool (*ShowAwaited)(int reading) = nullptr;
+  AfterReading ThenAwaited = nullptr;
+  void (*ThenConnected)() = nullptr;  // after the box's identification
   // Whether the port waits for the first Start (a recording opened to be looked at). Set by
-  // start-up before the main window exists, so its creation keeps it.
+  // start-up before the main window exists, so its creation keeps it, as it keeps the two
+  // below.
   bool LinkDeferred = false;
   // The samples' date-times: the sampling timer's grid tied to the date-time (SampleDateTime).
   bool StampsTied = false;
   int64_t LastDueMs = 0;
   double StampOffset = 0;  // date-time at NowMs 0
+  int64_t LinkSinceMs = 0;  // when the link was opened: a box silent since then is absent
+  bool Absent = false;      // the box is shown as not connected
 };
 SamplingTicks T;
 
@@ -116,20 +125,22 @@ void ClearNeverShown(ControlId display, bool shown) {
 
 void WatchTheLine() {
   SetStrayBytesTakenByLoop(false);
-  SetLoopWatch({[] {
-                  // Asked only by a loop that waits on the port: it sees what comes between
-                  // the exchanges.
-                  SetStrayBytesTakenByLoop(true);
-                  const SerialWaitable port = SerialWaitSource();
-                  return WaitOn{port.Fd, port.Event, false};
-                },
-                TakeStrayBytesKeepingLink});
+  AddLoopSource({[] {
+                   // Asked only by a loop that waits on the port: it sees what comes between
+                   // the exchanges.
+                   SetStrayBytesTakenByLoop(true);
+                   const SerialWaitable port = SerialWaitSource();
+                   return WaitOn{port.Fd, port.Event, false};
+                 },
+                 TakeStrayBytesKeepingLink});
 }
 
 std::string BindSamplingControls() {
-  const bool deferred = T.LinkDeferred;
+  const SamplingTicks kept = T;
   T = SamplingTicks{};
-  T.LinkDeferred = deferred;
+  T.LinkDeferred = kept.LinkDeferred;
+  T.LinkSinceMs = kept.LinkSinceMs;
+  T.Absent = kept.Absent;
   return LookUpControls("Momiro", MainControlNames, T.C);
 }
 
@@ -147,27 +158,39 @@ void ShowPressure(float p) {
   DrawPressureColumn(shown);
 }
 
+void ShowLastTemperatureWhileAbsent() {
+  if (State.TempOnDisplay && BoxAbsent()) ShowTemperature(State.ShownTemp);
+}
+
+void ShowLastPressureWhileAbsent() {
+  if (State.PressOnDisplay && BoxAbsent()) ShowPressure(State.ShownPress);
+}
+
+namespace {
+
+WaitOn PortSource() {
+  const SerialWaitable port = SerialWaitSource();
+  return WaitOn{port.Fd, port.Event, false};
+}
+
+// The screen says so while the box is not connected, and a moment when it is back. Asked
+// after a reading that did not come (a box gone or silent gives no other) and while the box
+// is shown absent: a reading tick of a box that answers pays nothing for it.
+void KeepBoxNotes(int reading) {
+  if (reading >= 0 && !T.Absent) return;
+  if (const bool absent = BoxAbsent(); absent != T.Absent) {
+    if (T.Absent) ShowScreenNote(BoxBackNote);
+    T.Absent = absent;
+    ShowBoxAbsence(absent);
+    RefreshWindowTitle();
+  }
+}
+
 // A reading that did not come leaves the reading, the display and the instrument as they
 // were: the box being slow for a moment must not show as a jump to the table's first entry.
 // A display that has never shown a reading shows nothing rather than its initial text.
-namespace {
-
-// The reading's exchange: the command goes out here, and the loop waits for the reply.
-int Reading(int channel) {
-  int reading = StartReadingKeepingLink(channel);
-  if (reading != ReadingPending) return reading;
-  T.AwaitedReading = ReadingPending;
-  AwaitInLoop({ReadingDeadlineMs(), [](int64_t waitMs) {
-                 T.AwaitedReading = LookForReadingKeepingLink(waitMs);
-                 return T.AwaitedReading != ReadingPending;
-               }});
-  return T.AwaitedReading;
-}
-
-}  // namespace
-
-bool ReadTemperatureTick() {
-  const int reading = T.LinkDeferred ? -1 : Reading(1);
+bool ShowTemperatureReading(int reading) {
+  KeepBoxNotes(reading);
   if (reading < 0) {
     ClearNeverShown(T.C.Text1, T.TempShown);
     RefreshWindowTitle();  // the box may be gone
@@ -182,8 +205,8 @@ bool ReadTemperatureTick() {
   return true;
 }
 
-bool ReadPressureTick() {
-  const int reading = T.LinkDeferred ? -1 : Reading(2);
+bool ShowPressureReading(int reading) {
+  KeepBoxNotes(reading);
   if (reading < 0) {
     ClearNeverShown(T.C.Text3, T.PressShown);
     RefreshWindowTitle();
@@ -196,6 +219,56 @@ bool ReadPressureTick() {
   NoteShownPressure(p);
   ShowPressure(p);
   return true;
+}
+
+void Shown(bool (*show)(int), int reading, AfterReading then) {
+  const bool read = show(reading);
+  if (then) then(read);
+}
+
+// The reading's exchange: the command goes out here, and the loop completes it once the
+// reply has come or its wait is over. The reading, or ReadingPending when the loop has it.
+int Reading(int channel, bool (*show)(int), AfterReading then) {
+  const int reading = T.LinkDeferred ? -1 : StartReadingKeepingLink(channel);
+  if (reading != ReadingPending) return reading;
+  T.ShowAwaited = show;
+  T.ThenAwaited = then;
+  AwaitExchange({PortSource, ReadingReplyDueMs, ReadingDeadlineMs, [] {
+                   const int reading = LookForReadingKeepingLink();
+                   if (reading == ReadingPending) return false;
+                   Shown(T.ShowAwaited, reading, T.ThenAwaited);
+                   return true;
+                 }});
+  return ReadingPending;
+}
+
+}  // namespace
+
+// Gone, not identified, or silent: a box that has given no reading of a channel for
+// SilentAfterMs is no more connected than one whose cable is out, however long it gave
+// readings before. A recording looked at with the port still closed has no box to miss.
+bool BoxAbsent() {
+  if (T.LinkDeferred) return false;
+  if (LinkLost() || State.NotConnected != 0) return true;
+  const int64_t now = NowMs();
+  return now - std::max(T.LinkSinceMs, State.TempReadMs) > SilentAfterMs ||
+         now - std::max(T.LinkSinceMs, State.PressReadMs) > SilentAfterMs;
+}
+
+// A reply that is there at once is shown here, without the exchange's indirection: the
+// reading ticks run several times a second for days.
+void ReadTemperatureTick(AfterReading then) {
+  const int reading = Reading(1, ShowTemperatureReading, then);
+  if (reading == ReadingPending) return;
+  const bool read = ShowTemperatureReading(reading);
+  if (then) then(read);
+}
+
+void ReadPressureTick(AfterReading then) {
+  const int reading = Reading(2, ShowPressureReading, then);
+  if (reading == ReadingPending) return;
+  const bool read = ShowPressureReading(reading);
+  if (then) then(read);
 }
 
 void RecordPressure(float p) {
@@ -223,7 +296,14 @@ void RecordShownValuesAt(double dateTime) {
   const float p = ShownPressure(), v = ShownTemperature();
   RecordPressure(p);
   RecordTemperature(v);
-  LogSample(index, dateTime, LoggedTemperature(), LoggedPressure());
+  // A minute's sample takes two sampling ticks; a reading is fresh for three of its ticks.
+  const TimerIntervals& every = IntervalsFor(State.Zikan);
+  const int64_t sampleMs = every.SampleMs * (MinuteMode() ? 2 : 1);
+  const float tempC = LoggedTemperature(sampleMs, 3 * every.TempReadMs);
+  const float pressHpa = LoggedPressure(sampleMs, 3 * every.PressReadMs);
+  LogSample(index, dateTime, tempC, pressHpa);
+  ShareSample(index, dateTime, tempC, pressHpa);
+  NoteSampleLogged();
   RefreshWindowTitle();
 }
 
@@ -259,19 +339,41 @@ void EndAlarmMessage() {
   SetProperty(T.C.Settei, Prop::Visible, -1);
 }
 
-void ConnectSensorLink() {
+namespace {
+
+void SayWhetherConnected() {
+  T.LinkSinceMs = NowMs();
+  T.Absent = State.NotConnected != 0;
+  if (T.Absent) PrintStatusLine(NotConnectedLine);
+  NoteStartupAbsence(T.Absent);
+  if (T.ThenConnected) T.ThenConnected();
+}
+
+}  // namespace
+
+void ConnectSensorLink(void (*then)()) {
   T.LinkDeferred = false;
+  T.ThenConnected = then;
   OpenSensorLink();
-  if (State.NotConnected != 0) PrintStatusLine("もみろが接続されていません!");
+  EndPortFailure();
+  T.LinkSinceMs = NowMs();
+  if (!OpeningUnderWay()) {
+    SayWhetherConnected();
+    return;
+  }
+  // Clear-to-send and the box's identification are awaited in an exchange the loop completes.
+  AwaitExchange({PortSource, ReadingReplyDueMs, ReadingDeadlineMs, [] {
+                   if (!LookForOpening()) return false;
+                   SayWhetherConnected();
+                   return true;
+                 }});
 }
 
 void DeferSensorLink() { T.LinkDeferred = true; }
 
 void ConnectDeferredSensorLink() {
   if (!T.LinkDeferred) return;
-  ConnectSensorLink();
-  ReadTemperatureTick();
-  ReadPressureTick();
+  ConnectSensorLink([] { ReadTemperatureTick([](bool) { ReadPressureTick(); }); });
 }
 
 void PauseSampling() {

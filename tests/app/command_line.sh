@@ -27,14 +27,15 @@ run() {
   status=$?
 }
 
-# No usable display: one line naming the display and --headless, status 1.
+# No usable display: one line naming the display, status 1; --headless, which shows nothing,
+# is no hint for it.
 for display in ":987" ""; do
   run env DISPLAY="$display" WAYLAND_DISPLAY= "$momiro" --demo
   [ "$status" -eq 1 ] || fail "DISPLAY='$display': status $status, expected 1"
   [ "$(wc -l <"$work/err")" -eq 1 ] || fail "DISPLAY='$display': not one line on standard error"
-  grep -q -- "--headless" "$work/err" || fail "DISPLAY='$display': no word of --headless"
+  grep -q -- "--headless" "$work/err" && fail "DISPLAY='$display': --headless offered for a window"
   if [ -n "$display" ]; then grep -qF "$display" "$work/err" || fail "the display $display is not named"
-  else grep -q "DISPLAY is not set" "$work/err" || fail "no word that DISPLAY is not set"; fi
+  else grep -q "DISPLAY is not set (start momiro on the desktop" "$work/err" || fail "no word that DISPLAY is not set"; fi
 done
 
 # A display driver of SDL that shows no window is refused as no display is, naming it.
@@ -42,7 +43,7 @@ for driver in dummy offscreen; do
   run env SDL_VIDEODRIVER=$driver "$momiro" --demo
   [ "$status" -eq 1 ] || fail "SDL_VIDEODRIVER=$driver: status $status, expected 1"
   [ "$(wc -l <"$work/err")" -eq 1 ] || fail "SDL_VIDEODRIVER=$driver: not one line on standard error"
-  grep -q "video driver $driver .*--headless" "$work/err" || fail "SDL_VIDEODRIVER=$driver: the driver and --headless not named"
+  grep -q "video driver $driver (SDL_VIDEODRIVER) shows none" "$work/err" || fail "SDL_VIDEODRIVER=$driver: the driver not named"
 done
 
 # A recording to open is one file, given by --open or alone.
@@ -83,17 +84,21 @@ prompt_reason "$work/plain" "$work/plain: not a serial port"
 
 "$box" >"$work/box.out" 2>/dev/null &
 box_pid=$!
-for _ in $(seq 100); do device=$(head -n 1 "$work/box.out" 2>/dev/null) && [ -n "$device" ] && break; sleep 0.05; done
-flock -x "$device" sleep 20 &
+for _ in $(seq 600); do device=$(head -n 1 "$work/box.out" 2>/dev/null) && [ -n "$device" ] && break; sleep 0.05; done
+# The holder is the process that keeps the lock (no child of it outlives the kill below).
+( exec 9<"$device"; flock -x 9; exec sleep 60 ) &
 holder=$!
-sleep 0.2
+# The port is busy once the holder has its lock, however long a loaded machine takes.
+for _ in $(seq 600); do flock -n "$device" true || break; sleep 0.05; done
 prompt_reason "$device" "$device: busy"
 kill "$holder" 2>/dev/null; wait "$holder" 2>/dev/null
 # A device the user may not open: the hint of the dialout group (as root, only as nobody).
 if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null; then
   chmod 600 "$device"
   chmod 755 "$work"
-  run setpriv --reuid=nobody --regid=nogroup --clear-groups "$momiro" --com "1=$device" --script "$work/prompt.script"
+  # The script named from the folder it runs in: nobody may not pass the folders above it (a
+  # temp folder of the suite's own).
+  run setpriv --reuid=nobody --regid=nogroup --clear-groups "$momiro" --com "1=$device" --script prompt.script
   grep -q "^momiro: COM1: $device: permission denied.*dialout" "$work/err" || fail "no word of permission and the dialout group"
 fi
 # Clear-to-send down, on the simulated box.

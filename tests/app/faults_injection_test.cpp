@@ -314,13 +314,13 @@ class Faults : public UiTest {
     const int64_t end = NowMs() + ms;
     for (int64_t rounds = 0;; ++rounds) {
       ASSERT_LE(rounds, ms + 8) << "the event loop turns without time passing: " << what;
-      const int64_t next = MsUntilNextTimer();
-      if (next < 0 || NowMs() + next > end) {
-        AdvanceVirtualClock(end - NowMs());
+      const int64_t next = RunDueWork();
+      // An exchange under way at the end is ended first, as a handler that waited ran on.
+      if (next < 0 || (NowMs() + next > end && !ExchangeUnderWay())) {
+        AdvanceVirtualClock(std::max<int64_t>(0, end - NowMs()));
         return;
       }
       AdvanceVirtualClock(next);
-      FireDueTimers();
     }
   }
 

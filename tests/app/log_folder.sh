@@ -73,7 +73,7 @@ fresh
 rmdir kiroku
 ln -s /nonexistent-momiro-folder kiroku
 run_script a $'date 2026-05-05 10:37\nstart\nclick Momiro.Start\nprint title'
-grep -q '記録ファイルに書き込めません (kiroku: a symbolic link to a folder that does not exist)' a.out ||
+grep -q '記録ファイルに書き込めません (kiroku: リンクの先のフォルダーがありません)' a.out ||
   fail "dangling folder link: title '$(cat a.out)'"
 [ -e /nonexistent-momiro-folder ] && fail "the dangling link's target was made"
 fi

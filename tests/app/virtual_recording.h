@@ -38,8 +38,9 @@ struct Program {
   // Starts the program with the box following the scenario; present is the backend's Present.
   Program(const char* scenario, void (*present)()) {
     Former = std::filesystem::current_path();
-    char pattern[] = "/tmp/momiro-run-XXXXXX";
-    if (!mkdtemp(pattern)) std::abort();
+    // In the system's temp folder (TMPDIR), under a name nobody else has.
+    std::string pattern = (std::filesystem::temp_directory_path() / "momiro-run-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) std::abort();
     Dir = pattern;
     std::filesystem::current_path(Dir);
     ResetProgram();

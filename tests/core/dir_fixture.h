@@ -12,6 +12,7 @@
 
 #include "core/ondo.h"
 #include "forms/forms.h"
+#include "platform/os/temp_folder.h"
 
 namespace coretest {
 
@@ -20,9 +21,7 @@ class EmptyDirTest : public ::testing::Test {
   explicit EmptyDirTest(const char* name) : Name(name) {}
   void SetUp() override {
     Old = std::filesystem::current_path();
-    Dir = std::filesystem::temp_directory_path() / (Name + std::to_string(getpid()));
-    std::filesystem::remove_all(Dir);
-    std::filesystem::create_directories(Dir);
+    Dir = testfolder::MakeTempFolder(Name);
     std::filesystem::current_path(Dir);
     static const ProgramState Zero{};
     State = Zero;

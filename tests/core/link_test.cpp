@@ -10,10 +10,12 @@
 #include <gtest/gtest.h>
 
 #include "core/link.h"
+#include "core/read_channel.h"
 #include "core/error_guard.h"
 #include "core/ondo.h"
 #include "platform/os/clock.h"
 #include "forms/forms.h"
+#include "platform/os/errors.h"
 #include "platform/os/serial.h"
 #include "sim/simbox.h"
 
@@ -243,6 +245,26 @@ TEST_F(SensorLink, AnUnpluggedBoxIsFoundOnceItIsPluggedIn) {
   EXPECT_EQ(State.NotConnected, 0);
 }
 
+// A port that opens but refuses the first byte (68: busy, or not permitted: the device of
+// another program, a missing dialout group) asks for another number like a missing one,
+// after a line that says why.
+int RefusingOpen(int) { return 0; }
+int RefusingSend(uint8_t) { return Fail(ErrDeviceUnavailable, "/dev/ttyUSB0: permission denied"); }
+int RefusingReceive(uint8_t&, int) { return ErrDeviceTimeout; }
+void RefusingClose() {}
+const SerialBackend RefusingPort = {RefusingOpen, RefusingSend, RefusingReceive, RefusingClose, nullptr, nullptr};
+
+TEST_F(SensorLink, APortThatRefusesItsFirstByteAsksForAnotherNumber) {
+  UseSerialBackend(RefusingPort);
+  AnswerByClosingTheWindow();
+  testing::internal::CaptureStderr();
+  EXPECT_THROW(OpenSensorLink(), ProgramExit);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "momiro: COM1: /dev/ttyUSB0: permission denied\n");
+  ASSERT_EQ(Seen.size(), 1u);
+  EXPECT_EQ(Seen[0].Dialog, Prompt(1));
+  EXPECT_EQ(Seen[0].LastError, ErrDeviceUnavailable);
+}
+
 TEST_F(SensorLink, ClosingTheWindowAtThePromptEndsTheProgram) {
   Box("port 3");
   AnswerByClosingTheWindow();
@@ -430,10 +452,14 @@ TEST_F(SensorLink, AnExchangeUnderWayRefusesAnotherReadingAndEndsAtItsDeadline) 
   EXPECT_TRUE(ReadingUnderWay());
   EXPECT_EQ(ReadingDeadlineMs(), start + ReplyWaitMs);
   EXPECT_EQ(StartReading(2), -1);
-  EXPECT_EQ(LookForReading(40), ReadingPending);
-  EXPECT_EQ(NowMs() - start, 40);
+  AdvanceVirtualClock(40);
+  EXPECT_EQ(LookForReading(), ReadingPending);
+  EXPECT_EQ(ReadingReplyDueMs(), -1) << "a silent box has no reply on its way";
   int reading = ReadingPending;
-  while (reading == ReadingPending) reading = LookForReading(40);
+  while (reading == ReadingPending) {
+    AdvanceVirtualClock(std::min<int64_t>(40, ReadingDeadlineMs() - NowMs()));
+    reading = LookForReading();
+  }
   EXPECT_EQ(reading, -1);
   EXPECT_EQ(NowMs() - start, ReplyWaitMs);
   EXPECT_FALSE(ReadingUnderWay());

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/link.h"
+#include "core/read_channel.h"
 #include "core/link_watch.h"
 #include "core/ondo.h"
 #include "forms/forms.h"

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -137,6 +139,74 @@ TEST(ParseLogTest, SkipsBadAndTornLines) {
   }
 }
 
+// A date is a day of the calendar, a time one of the day: the 31st of a long month and the 29th of February in a
+// leap year are samples; a day its month does not have is a bad line, never another day.
+TEST(ParseLogTest, TakesEveryDayOfTheCalendarAndNoOther) {
+  const struct {
+    const char* DateTime;
+    bool Sample;
+  } rows[] = {
+      {"2026-12-31 23:59:00", true},  {"2026-01-31 00:00:00", true},  {"2026-03-31 12:00:00", true},
+      {"2028-02-29 08:00:00", true},  {"2000-02-29 08:00:00", true},  {"2026/08/31 9:05", true},
+      {"2026-02-31 10:00:00", false}, {"2026-02-29 10:00:00", false}, {"2100-02-29 10:00:00", false},
+      {"2026-04-31 10:00:00", false}, {"2026-06-31 10:00:00", false}, {"2026-11-31 10:00:00", false},
+      {"2026-12-32 10:00:00", false}, {"2026-12-00 10:00:00", false},
+      {"2026-12-21 24:00:00", false}, {"2026-12-21 23:60:00", false}, {"2026-12-21 23:59:60", false},
+  };
+  for (const auto& row : rows) {
+    LoadedLog log;
+    const std::string file = Header + "2026-12-21 09:05:00,0,22.5,1013\r\n" + row.DateTime + ",60,23,1012\r\n";
+    ASSERT_EQ(ParseRecordingLog(file, log), "") << row.DateTime;
+    EXPECT_EQ(log.Times.size(), row.Sample ? 2u : 1u) << row.DateTime;
+    EXPECT_EQ(log.Skipped, row.Sample ? 0 : 1) << row.DateTime;
+  }
+  LoadedLog log;
+  ASSERT_EQ(ParseRecordingLog(Header + "2026-12-31 23:59:00,0,22.5,1013\r\n", log), "");
+  EXPECT_NEAR(log.Times[0], MakeDateTime(2026, 12, 31, 23, 59, 0), 1e-9);
+}
+
+// The four columns and only those: a fifth is no line of a recording (another program's
+// CSV, a column added by hand), an empty field, quoted or not, is a display without a reading.
+TEST(ParseLogTest, FourFieldsEachEmptyOrANumber) {
+  const struct {
+    const char* Line;
+    bool Sample;
+    bool TempShown, PressShown;
+  } rows[] = {
+      {"2026-12-21 09:06:00,60,23,1012", true, true, true},
+      {"2026-12-21 09:06:00,60,23,1012,", false, false, false},
+      {"2026-12-21 09:06:00,60,23,1012,5", false, false, false},
+      {"2026-12-21 09:06:00,60,23", false, false, false},
+      {"2026-12-21 09:06:00,60,,", true, false, false},
+      {"\"2026-12-21 09:06:00\",\"60\",\"\",\"1012\"", true, false, true},
+      {"2026-12-21 09:06:00,60,\"23\",\"\"", true, true, false},
+      {"2026-12-21 09:06:00,60, \"\" ,1012", true, false, true},
+  };
+  for (const auto& row : rows) {
+    LoadedLog log;
+    ASSERT_EQ(ParseRecordingLog(Header + "2026-12-21 09:05:00,0,22.5,1013\r\n" + row.Line + "\r\n", log), "") << row.Line;
+    ASSERT_EQ(log.Times.size(), row.Sample ? 2u : 1u) << row.Line;
+    if (!row.Sample) continue;
+    EXPECT_EQ(!std::isnan(log.Temp[1]), row.TempShown) << row.Line;
+    EXPECT_EQ(!std::isnan(log.Press[1]), row.PressShown) << row.Line;
+  }
+}
+
+// A tenth-second log saved again by a spreadsheet loses the tenths of its date-times (the
+// cell shows whole seconds), not those of its elapsed seconds: it opens in tenth seconds.
+TEST(ParseLogTest, ATenthSecondLogSavedAgainBySpreadsheetsKeepsItsMode) {
+  const std::string file = Utf8ToSjis("日時,経過(秒),温度(℃),気圧(hPa)") + "\n" +
+                           "2026/12/21 9:05:00,0.0,22.5,1013\n2026/12/21 9:05:00,0.1,22.5,1013\n"
+                           "2026/12/21 9:05:00,0.2,22.5,1013\n";
+  LoadedLog log;
+  ASSERT_EQ(ParseRecordingLog(file, log), "");
+  EXPECT_EQ(log.Times.size(), 3u);
+  EXPECT_EQ(log.Zikan, 0);
+  // Whole elapsed seconds and whole date-times: per minute.
+  ASSERT_EQ(ParseRecordingLog(Utf8ToSjis("日時,経過(秒),温度(℃),気圧(hPa)") + "\n2026/12/21 9:05,0,22.5,1013\n", log), "");
+  EXPECT_EQ(log.Zikan, 1);
+}
+
 TEST(ParseLogTest, TakesFilesSavedAgainBySpreadsheets) {
   // Shift-JIS, LF line ends, quoted fields, slashes and no seconds in the date.
   const std::string file = Utf8ToSjis("日時,経過(秒),温度(℃),気圧(hPa)") + "\n" +
@@ -244,6 +314,69 @@ TEST_F(LogWriterTest, AFailedWriteIsSaidOnceAndItsLinesFollowLater) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "momiro: the recording log " + shown + " is written again\n");
   EXPECT_EQ(RecordingLogError(), "");
   EXPECT_EQ(Read("kiroku/20261221-090000.csv"), Header + Lines(0, 6));
+}
+
+// A write or a sync that fails on its own, in the middle of a recording whose writes have
+// worked so far (an I/O error of a USB stick, a quota): said once, and the lines not on the
+// disk are written with the next ones that can be.
+TEST_F(LogWriterTest, AWriteOrASyncFailingAloneMidRecordingIsSaidAndMadeGood) {
+  const std::string shown = NativePath("kiroku/20261221-090000.csv");
+  for (FileStep step : {FileStep::Write, FileStep::Sync}) {
+    SCOPED_TRACE(step == FileStep::Write ? "write" : "sync");
+    AbandonRecordingLog();
+    std::filesystem::remove_all("kiroku");
+    UseVirtualClock(MakeDateTime(2026, 12, 21, 9, 0, 0));
+    Minutes(0, 2);
+    SetStepFault(step, EIO, 1);  // the next works, the one after fails
+    testing::internal::CaptureStderr();
+    Minutes(2, 5);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "momiro: cannot write the recording log " + shown + ": " + std::strerror(EIO) + "\n");
+    EXPECT_EQ(RecordingLogError(), shown + ": " + std::strerror(EIO));
+    SetStepFault(step, 0);
+    testing::internal::CaptureStderr();
+    Minutes(5, 6);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "momiro: the recording log " + shown + " is written again\n");
+    EXPECT_EQ(Read("kiroku/20261221-090000.csv"), Header + Lines(0, 6));
+  }
+}
+
+// Every line is put on the disk as it is written: a per-minute sample is synced with it.
+TEST_F(LogWriterTest, EveryPerMinuteSampleIsSynced) {
+  Minutes(0, 1);
+  for (int i = 1; i < 4; ++i) {
+    const int syncs = StepCalls(FileStep::Sync);
+    Minutes(i, i + 1);
+    EXPECT_EQ(StepCalls(FileStep::Sync), syncs + 1) << "sample " << i;
+  }
+}
+
+// Where the folder cannot be synced (EINVAL: some network and FUSE file systems) the log is
+// made and written all the same.
+TEST_F(LogWriterTest, AFolderThatCannotBeSyncedKeepsItsLog) {
+  SetStepFault(FileStep::FolderSync, EINVAL);
+  testing::internal::CaptureStderr();
+  Minutes(0, 3);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(RecordingLogError(), "");
+  EXPECT_EQ(Read("kiroku/20261221-090000.csv"), Header + Lines(0, 3));
+  EXPECT_TRUE(std::filesystem::exists("kiroku/.20261221-090000.open"));
+}
+
+// A marker rewrite cut by a crash leaves its temporary file: the next program's rewrites of
+// the marker go on all the same.
+TEST_F(LogWriterTest, ATemporaryLeftByACrashBlocksNoLaterMarkerWrite) {
+  Minutes(0, 2);
+  const std::string marker = MarkerOf(RecordingLogPath());
+  Write(marker + ".tmp", "momiro-settings 1\ntemp_t");
+  State.Max = 77;
+  testing::internal::CaptureStderr();
+  Minutes(2, 3);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(RecordingLogError(), "");
+  RecordedSettings read;
+  ASSERT_TRUE(ParseRecordedSettings(Read(marker), read));
+  EXPECT_EQ(read.Max, 77);
 }
 
 TEST_F(LogWriterTest, RealFaultsOfTheFileSystem) {
@@ -381,7 +514,8 @@ TEST_F(LogWriterTest, TheMarkerKeepsTheSettings) {
   EXPECT_FALSE(untouched.Present);
 }
 
-// Missing readings are empty fields, read back as missing and stored as the original's 0.
+// Missing readings are empty fields, read back as missing and stored as the recording stored
+// them: the original's 0 before any reading, the value the display kept showing after one.
 TEST_F(LogWriterTest, AMissingReadingIsAnEmptyField) {
   LogSample(0, std::nanf(""), std::nanf(""));
   AdvanceVirtualClock(60000);
@@ -396,6 +530,19 @@ TEST_F(LogWriterTest, AMissingReadingIsAnEmptyField) {
   EXPECT_EQ(State.TempSamples[0], 0.0f);
   EXPECT_EQ(State.PressSamples[1], 0.0f);
   EXPECT_EQ(State.TempSamples[1], 2100.0f);
+}
+
+TEST(RestoredGap, AGapOfEmptyFieldsIsRestoredAsTheDisplayKeptIt) {
+  const float nan = std::nanf("");
+  const float temp[] = {nan, 22, nan, nan, 25}, press[] = {1013, nan, nan, 1012, nan};
+  RestoreSamples(temp, press, 5);
+  const float storedTemp[] = {0, 2200, 2200, 2200, 2500}, storedPress[] = {10130, 10130, 10130, 10120, 10120};
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(State.TempSamples[i], storedTemp[i]) << i;
+    EXPECT_EQ(State.PressSamples[i], storedPress[i]) << i;
+  }
+  State = ProgramState{};
+  ResetRecording();
 }
 
 // In the tenth-second mode the lines of a second go in one write with the sync, and a
@@ -432,6 +579,79 @@ TEST_F(LogWriterTest, ARecoveredLogGoesOnAfterItsLastWholeLine) {
   EXPECT_EQ(MarkLogSeen("kiroku/20261221-090000.csv"), "");
   EXPECT_TRUE(UnendedLogs().empty());
   EXPECT_TRUE(std::filesystem::exists("kiroku/20261221-090000.csv"));
+}
+
+// A recovered log is the program's at once: locked, so no other momiro offers or writes it
+// while the question's answer is shown, and cut after its last whole line before any
+// sample comes.
+TEST_F(LogWriterTest, AnAdoptedLogIsTakenAndCutAtOnce) {
+  const std::string path = "kiroku/20261221-090000.csv";
+  for (const char* torn : {"2026-12-21 09:03:00,18", "2"}) {
+    SCOPED_TRACE(torn);
+    std::filesystem::remove_all("kiroku");
+    UseVirtualClock(MakeDateTime(2026, 12, 21, 9, 0, 0));
+    Minutes(0, 3);
+    AbandonRecordingLog();
+    { std::ofstream(path, std::ios::app | std::ios::binary) << torn; }
+    LoadedLog log;
+    ASSERT_EQ(ReadRecordingLog(path, log, true), "");
+    EXPECT_FALSE(FileInUse(path));
+    AdoptLoadedLog(log, path);
+    EXPECT_TRUE(FileInUse(path));
+    EXPECT_TRUE(UnendedLogs().empty());
+    EXPECT_EQ(Read(path), Header + Lines(0, 3));
+    AbandonRecordingLog();
+  }
+}
+
+// Markers that are no record of this program's settings are refused whole, and change
+// nothing; CR LF line ends (a marker opened and saved by an editor) are read as LF.
+TEST_F(LogWriterTest, AMarkerIsReadWholeOrNotAtAll) {
+  const std::string good = RecordedSettingsText(CurrentRecordedSettings());
+  auto crlf = [](std::string text) {
+    for (size_t i = 0; (i = text.find('\n', i)) != std::string::npos; i += 2) text.insert(i, "\r");
+    return text;
+  };
+  auto without = [&](const std::string& key) {
+    const size_t at = good.find("\n" + key + "=");
+    return good.substr(0, at + 1) + good.substr(good.find('\n', at + 1) + 1);
+  };
+  const struct {
+    const char* Name;
+    std::string Text;
+    bool Read;
+  } rows[] = {
+      {"as written", good, true},
+      {"CR LF", crlf(good), true},
+      {"no version line", good.substr(good.find('\n') + 1), false},
+      {"another version", "momiro-settings 2" + good.substr(good.find('\n')), false},
+      {"a key missing", without("max2"), false},
+      {"a key twice", good + "max=50\n", false},
+      {"an unknown key", good + "colour=3\n", false},
+      {"a value of another kind", without("zikan") + "zikan=2\n", false},
+      {"no number", without("max") + "max=hot\n", false},
+  };
+  for (const auto& row : rows) {
+    RecordedSettings read;
+    read.Max = 12345;
+    EXPECT_EQ(ParseRecordedSettings(row.Text, read), row.Read) << row.Name;
+    if (!row.Read) {
+      EXPECT_EQ(read.Max, 12345) << row.Name << ": a refused marker changes nothing";
+    }
+  }
+}
+
+// A marker whose log is gone (deleted by hand, moved away) offers nothing and is removed.
+TEST_F(LogWriterTest, AMarkerWhoseLogIsGoneIsRemoved) {
+  Minutes(0, 2);
+  const std::string path = RecordingLogPath();
+  AbandonRecordingLog();
+  std::filesystem::remove(path);
+  EXPECT_TRUE(UnendedLogs().empty());
+  EXPECT_FALSE(std::filesystem::exists(MarkerOf(path)));
+  // Declining a log whose marker is already gone is no failure either.
+  Write(path, Header + Lines(0, 1));
+  EXPECT_EQ(MarkLogSeen(path), "");
 }
 
 // The newest unended log comes first, also among the logs of one second.

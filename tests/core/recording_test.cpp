@@ -7,6 +7,7 @@
 
 #include "core/ondo.h"
 #include "core/recording.h"
+#include "platform/os/clock.h"
 
 namespace {
 
@@ -88,6 +89,43 @@ TEST_F(Recording, ARestoredRecordingStandsAsItsStopLeftIt) {
   EXPECT_EQ(State.Min2, 990);
 }
 
+// A restored recording opens on the page of its last sample, also when that sample ends a
+// page exactly (300 samples are one full page, 301 begin the second).
+TEST_F(Recording, ARestoredRecordingOpensOnThePageOfItsLastSample) {
+  const struct {
+    int Samples;
+    float PageStart;
+  } rows[] = {{1, 0}, {299, 0}, {300, 0}, {301, 300}, {600, 300}, {601, 600}, {SampleSlots, 12000}};
+  for (const auto& row : rows) {
+    std::vector<float> temp(static_cast<size_t>(row.Samples), 20.0f), press(temp.size(), 1000.0f);
+    RestoreSamples(temp.data(), press.data(), row.Samples);
+    EXPECT_EQ(State.PageStart, row.PageStart) << row.Samples << " samples";
+    EXPECT_EQ(State.SampleCount, row.Samples - 1) << row.Samples << " samples";
+  }
+}
+
+// The scales fitted to a stopped recording take in every stored sample: the first and the
+// newest too, on which a stop leaves SampleCount.
+TEST_F(Recording, FittedScalesTakeInTheFirstAndTheNewestSample) {
+  const struct {
+    int At;  // where the extremes stand
+    float Max, Min, Max2, Min2;
+  } rows[] = {{0, 50, -10, 1070, 940}, {449, 50, -10, 1070, 940}, {200, 50, -10, 1070, 940}};
+  for (const auto& row : rows) {
+    std::vector<float> temp(450, 20.0f), press(450, 1000.0f);
+    temp[static_cast<size_t>(row.At)] = 40.0f;
+    press[static_cast<size_t>(row.At)] = 1050.0f;
+    temp[static_cast<size_t>(row.At == 0 ? 449 : 0)] = -5.0f;
+    press[static_cast<size_t>(row.At == 0 ? 449 : 0)] = 950.0f;
+    RestoreSamples(temp.data(), press.data(), 450);
+    FitScalesToData();
+    EXPECT_EQ(State.Max, row.Max) << "extremes at " << row.At;
+    EXPECT_EQ(State.Min, row.Min) << "extremes at " << row.At;
+    EXPECT_EQ(State.Max2, row.Max2) << "extremes at " << row.At;
+    EXPECT_EQ(State.Min2, row.Min2) << "extremes at " << row.At;
+  }
+}
+
 TEST_F(Recording, AutomaticLimitsMoveToTakeAValueInFixedOnesClampIt) {
   struct Row {
     float Zidou, Value;
@@ -138,3 +176,54 @@ TEST_F(Recording, AnAlarmFiresWhenTheNewestSampleCrossesItsThreshold) {
 }
 
 }  // namespace
+
+// What a sample's log line keeps of a reading: one the box gave since the sample before
+// (a minute ago at most, or a tenth of a second), or within the last few reading ticks.
+// Anything older is an empty field: a box that is gone or silent is not measured.
+TEST(LoggedReadings, AReadingCountsOnlyForTheSampleItCameBefore) {
+  struct Row {
+    const char* What;
+    int64_t SampleMs, FreshMs;
+    int64_t ReadAgoMs;       // the reading came this long before the sample
+    bool SinceLastSample;    // ... after the sample before
+    bool Logged;
+  } rows[] = {
+      {"minute: read in the minute", 60000, 900, 59000, true, true},
+      {"minute: read a moment ago", 60000, 900, 200, true, true},
+      {"minute: last read before the sample before", 60000, 900, 61000, false, false},
+      {"minute: the start's sample, a reading just now", 60000, 900, 300, false, true},
+      {"minute: the start's sample, the box gone 2 s", 60000, 900, 2000, false, false},
+      {"minute: read since, but longer ago than a minute", 60000, 900, 70000, true, false},
+      {"tenth: read in the tenth", 100, 192, 40, true, true},
+      {"tenth: one tick let slip", 100, 192, 130, false, true},
+      {"tenth: gone since a quarter second", 100, 192, 250, false, false},
+  };
+  for (const Row& row : rows) {
+    State = ProgramState{};
+    UseVirtualClock(46000.0);
+    AdvanceVirtualClock(100000);
+    if (!row.SinceLastSample) {
+      NoteShownTemperature(22);
+      NoteShownPressure(1013);
+    }
+    NoteSampleLogged();  // the sample before (or the start)
+    if (row.SinceLastSample) {
+      NoteShownTemperature(22);
+      NoteShownPressure(1013);
+    } else {
+      State.TempReadMs = State.PressReadMs = NowMs();
+    }
+    AdvanceVirtualClock(row.ReadAgoMs);
+    const float t = LoggedTemperature(row.SampleMs, row.FreshMs), p = LoggedPressure(row.SampleMs, row.FreshMs);
+    EXPECT_EQ(!std::isnan(t), row.Logged) << row.What;
+    EXPECT_EQ(!std::isnan(p), row.Logged) << row.What;
+  }
+  State = ProgramState{};
+  UseRealClock();
+}
+
+TEST(LoggedReadings, ADisplayThatNeverShowedAReadingIsAnEmptyField) {
+  State = ProgramState{};
+  EXPECT_TRUE(std::isnan(LoggedTemperature(60000, 900)));
+  EXPECT_TRUE(std::isnan(LoggedPressure(100, 192)));
+}

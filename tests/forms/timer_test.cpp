@@ -208,19 +208,23 @@ TEST_F(TimerTest, TheLoopPresentsBeforeEveryWait) {
 
 }  // namespace
 
-// A handler that leaves a wait for something outside (the sensor link's reply) to the loop:
-// the other timers fire on their grid meanwhile, a timer whose handler waits too is held and
-// fires once right after, input that came is delivered once the handler has returned, and a
-// close request ends the program inside the wait.
+// A handler that leaves an exchange with something outside (the sensor link's reply) to the
+// loop: the other timers fire on their grid meanwhile, a timer whose handler waits too is
+// held and fires once right after, input is delivered as it comes, and a close request ends
+// the program inside it.
 namespace serving {
 
 int64_t ClickedAt = -1;
 int64_t PollClickAt = -1, PollCloseAt = -1;  // when the backend's input comes
 
+bool PollCloseByUser = false;  // the close request is the window's close button
+
 bool Poll(InputEvent& event) {
   event = InputEvent{};
   if (PollCloseAt >= 0 && NowMs() >= PollCloseAt) {
     event.Type = InputEvent::CloseRequest;
+    event.ByUser = PollCloseByUser;
+    if (PollCloseByUser) PollCloseAt = -1;  // one press
     return true;
   }
   if (PollClickAt >= 0 && NowMs() >= PollClickAt) {
@@ -235,17 +239,17 @@ bool Poll(InputEvent& event) {
   return false;
 }
 
-// A quarter second of waiting left to the loop, for a source that waits itself (as the
-// simulated box's timed waits do): each look takes the time it is given.
+// A quarter second's exchange left to the loop, with no source to wait on: it ends at its
+// deadline, and its handler returns at once.
 int64_t WaitEnd = 0;
 void WaitingHandler(ControlId self) {
   Record(self);
   WaitEnd = NowMs() + 250;
-  AwaitInLoop({WaitEnd, [](int64_t waitMs) {
-                 if (NowMs() < WaitEnd) AdvanceVirtualClock(std::min(waitMs, WaitEnd - NowMs()));
-                 return NowMs() >= WaitEnd;
-               }});
-  Fires.push_back({"end of the wait", NowMs()});
+  AwaitExchange({nullptr, nullptr, [] { return WaitEnd; }, [] {
+                   if (NowMs() < WaitEnd) return false;
+                   Fires.push_back({"end of the wait", NowMs()});
+                   return true;
+                 }});
 }
 
 }  // namespace serving
@@ -277,10 +281,11 @@ TEST_F(TimerTest, AHandlerThatWaitsLendsItsTime) {
   std::vector<Fired> during;
   for (const Fired& f : Fires)
     if (f.At >= 1000 && f.At <= 1260) during.push_back(f);
-  // Timer4 was due at 1024 and 1088 ... while Timer1 waited: it fires once, at the end.
+  // Timer4 was due at 1024 and 1088 ... while Timer1 waited: it fires once, at the end. The
+  // click is answered when it comes (the backend is looked at every 50 ms on this clock).
   const std::vector<Fired> expected{{"Momiro.Timer1", 1000},   {"Momiro.Timer2", 1000},
-                                    {"Momiro.Timer2", 1100},   {"Momiro.Timer2", 1200},
-                                    {"end of the wait", 1250}, {"click", 1250},
+                                    {"Momiro.Timer2", 1100},   {"click", 1150},
+                                    {"Momiro.Timer2", 1200},   {"end of the wait", 1250},
                                     {"Momiro.Timer4", 1250}};
   EXPECT_EQ(during, expected);
 }
@@ -304,4 +309,61 @@ TEST_F(TimerTest, ACloseRequestEndsTheProgramInsideAWait) {
   EXPECT_LE(NowMs(), 130 + 50) << "the close request waited for the end of the wait";
   EXPECT_EQ(Fires.size(), 1u) << "the wait did not end";
   PollCloseAt = -1;
+}
+
+// The step that never blocks: it runs what is due and says when the next thing is.
+namespace {
+
+int Ticks = 0;
+int64_t Deadline = 0;
+
+class DueWorkTest : public FormsTest {};
+
+TEST_F(DueWorkTest, RunsWhatIsDueAndSaysWhenTheNextThingIs) {
+  CreateWindow(MainWindow);
+  EXPECT_EQ(RunDueWork(), -1) << "nothing runs";
+  Ticks = 0;
+  OnEvent(Ctl("Momiro", "Timer2"), Event::Timer, [](ControlId) { ++Ticks; });
+  SetProperty(Ctl("Momiro", "Timer2"), Prop::Interval, 100);
+  SetProperty(Ctl("Momiro", "Timer2"), Prop::Enabled, -1);
+  EXPECT_EQ(RunDueWork(), 100);
+  AdvanceVirtualClock(60);
+  EXPECT_EQ(RunDueWork(), 40);
+  EXPECT_EQ(Ticks, 0);
+  AdvanceVirtualClock(40);
+  EXPECT_EQ(RunDueWork(), 100);
+  EXPECT_EQ(Ticks, 1);
+  // An exchange's time counts as well; its end comes before the timers due then.
+  Deadline = NowMs() + 30;
+  AwaitExchange({nullptr, nullptr, [] { return Deadline; }, [] { return NowMs() >= Deadline; }});
+  EXPECT_EQ(RunDueWork(), 30);
+  AdvanceVirtualClock(30);
+  RunDueWork();
+  EXPECT_FALSE(ExchangeUnderWay());
+}
+
+}  // namespace
+
+// The close button's request may ask a question: no handler waits for the line any more (the
+// loop completes the exchange), so it is answered as it comes, and the exchange goes on to
+// its end. The signal's kind still ends the program at once (above).
+TEST_F(TimerTest, TheCloseButtonDuringAnExchangeIsAnsweredAsItComes) {
+  using namespace serving;
+  DisplayBackend backend = CurrentDisplayBackend();
+  backend.PollEvent = Poll;
+  SetDisplayBackend(backend);
+  PollClickAt = -1;
+  PollCloseAt = 130;
+  PollCloseByUser = true;
+  SetCloseButtonHandler([] { Fires.push_back({"close button", NowMs()}); });
+  OnEvent(Timer("Timer1"), Event::Timer, WaitingHandler);
+  Start("Timer1", 100);
+  QueueWait(400);
+  RunSteps();
+  PollCloseByUser = false;
+  PollCloseAt = -1;
+  SetCloseButtonHandler(nullptr);
+  const std::vector<Fired> expected{{"Momiro.Timer1", 100}, {"close button", 150}, {"end of the wait", 350}};
+  ASSERT_GE(Fires.size(), expected.size());
+  EXPECT_EQ(std::vector<Fired>(Fires.begin(), Fires.begin() + 3), expected);
 }

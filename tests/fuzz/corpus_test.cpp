@@ -43,8 +43,11 @@ constexpr Target Targets[] = {
     {"box", "box", FuzzBox},
     {"script", "script", FuzzScript},
     {"script_reader", "script", FuzzScriptReader},
+    {"log_reader", "log", FuzzLogReader},
+    {"marker", "marker", FuzzMarker},
+    {"share_request", "share_request", FuzzShareRequest},
 };
-static_assert(std::size(Targets) == 5);
+static_assert(std::size(Targets) == 8);
 
 void PrintTo(const Target& target, std::ostream* os) { *os << target.Name; }
 

@@ -26,6 +26,7 @@
 #include "forms/forms.h"
 #include "platform/os/serial.h"
 #include "sim/simbox.h"
+#include "platform/os/temp_folder.h"
 
 namespace uitest {
 
@@ -86,9 +87,8 @@ class UiTest : public ::testing::Test {
  protected:
   void SetUp() override {
     former_ = std::filesystem::current_path();
-    char pattern[] = "/tmp/momiro-ui-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
+    dir_ = testfolder::MakeTempFolder("momiro-ui");
+    ASSERT_FALSE(dir_.empty());
     std::filesystem::current_path(dir_);
     D() = Dialogs{};
     SetKeepAwakeDouble([](bool) {});  // a test keeps no PC awake
@@ -120,17 +120,19 @@ class UiTest : public ::testing::Test {
     Startup();
   }
 
-  // Lets ms of virtual time pass, delivering every timer event that falls due.
+  // Lets ms of virtual time pass, delivering every timer event that falls due and ending
+  // the exchanges the ticks leave to the loop (the loop's step that never waits, with the
+  // clock moved on as its wait).
   static void Run(int64_t ms) {
     const int64_t end = NowMs() + ms;
     for (;;) {
-      const int64_t next = MsUntilNextTimer();
-      if (next < 0 || NowMs() + next > end) {
-        AdvanceVirtualClock(end - NowMs());
+      const int64_t next = RunDueWork();
+      // An exchange under way at the end is ended first, as a handler that waited ran on.
+      if (next < 0 || (NowMs() + next > end && !ExchangeUnderWay())) {
+        AdvanceVirtualClock(std::max<int64_t>(0, end - NowMs()));
         return;
       }
       AdvanceVirtualClock(next);
-      FireDueTimers();
     }
   }
 

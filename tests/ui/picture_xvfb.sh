@@ -15,6 +15,7 @@ done
 work=$(mktemp -d)
 source "$(dirname "$0")/../../tools/harness/window_session.sh"
 trap close_window_session EXIT
+use_private_wine "$momiro"
 
 start_xvfb 1400x900x24
 mkdir "$work/window"
@@ -32,7 +33,7 @@ xdotool key --delay 10 "${presses[@]}"
 sleep 3
 native=0
 huge=99:00:00
-if [ "$(head -c 4 "$momiro" | od -An -c | tr -d ' ')" = "177ELF" ]; then
+if is_native "$momiro"; then
   # The native program only: wine's screen is the size of the display its server started on.
   native=1
   huge=$(date +%T.%N)

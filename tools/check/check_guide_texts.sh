@@ -32,8 +32,10 @@ table=$(cat <<'TABLE'
 「前回の記録が終わっていません。」|src/app|the recovery question
 「読み込みますか？」|src/app|the recovery question
 「もみろが接続されていません」|src/core|the window's title, the box's device gone
-「もみろが接続されていません!」|src/app|the start-up line, no identification
+「もみろが接続されていません!」|src/ui|the start-up line, no identification, and the screen's line while the box is not connected
 「温度計と気圧計の設定」|src/ui|the settings window's title
+「共有中」|src/ui|the window's title while sharing the screen
+「操作パネルを隠す」|src/platform|the pupil's page: the panel hidden
 「温度計の設定」|src/ui|settings frame
 「気圧計の設定」|src/ui|settings frame
 「自動で目盛りをつける」|src/ui|settings check box

@@ -8,14 +8,15 @@ declare -A allowed=(
   [platform/os]=""
   [platform/screen]="platform/os"
   [platform/window]="platform/screen platform/os"
+  [platform/net]="platform/screen platform/os"
   [forms]="platform/window platform/screen platform/os"
   [core]="platform/screen platform/os"
   [display]="core platform/screen platform/os"
   [sim]="core platform/os"
-  [ui]="display core forms platform/window platform/screen platform/os"
-  [app]="ui sim display core forms platform/window platform/screen platform/os"
+  [ui]="display core forms platform/window platform/net platform/screen platform/os"
+  [app]="ui sim display core forms platform/window platform/net platform/screen platform/os"
 )
-layers=(app ui sim display core forms platform/window platform/screen platform/os)
+layers=(app ui sim display core forms platform/window platform/net platform/screen platform/os)
 status=0
 for layer in "${!allowed[@]}"; do
   for other in "${layers[@]}"; do

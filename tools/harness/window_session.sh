@@ -2,7 +2,46 @@
 # tools/measure/measure_live.sh and tests/window_xvfb.sh. Each script makes its scratch directory
 # $work first and calls close_window_session when it ends.
 
-xvfb_pid=; app_pid=; win=
+xvfb_pid=; app_pid=; win=; private_wine=
+
+# Whether PROGRAM is a native one; the Windows program is started through a wrapper script
+# that runs it under wine.
+is_native() { [ "$(head -c 4 "$1" | od -An -c | tr -d ' ')" = "177ELF" ]; }
+
+# A test of the Windows program calls this first (it does nothing for a native one): the
+# program then runs in a wine of the test's own, a prefix of hard links to the build's (the
+# registry files copied, which wine rewrites), whose server and desktop start_xvfb starts on
+# the test's own Xvfb and close_window_session ends. Wine takes its monitor, the screen's
+# size, from the display its desktop started on, and a desktop started without a display (a
+# headless run first) or on another test's Xvfb gives no window at all or the wrong screen.
+use_private_wine() {
+  is_native "$1" && return 0
+  local base=${WINEPREFIX:-$(dirname "$(realpath "$1")")/.wine} f
+  mkdir -p "$work/wine"
+  if [ -d "$base/drive_c" ]; then
+    cp -al "$base/drive_c" "$base/dosdevices" "$work/wine/" 2>/dev/null || cp -a "$base/drive_c" "$base/dosdevices" "$work/wine/"
+    for f in "$base"/*.reg "$base"/.update-timestamp; do [ -f "$f" ] && cp "$f" "$work/wine/"; done
+  fi
+  export WINEPREFIX=$work/wine WINEDEBUG=${WINEDEBUG:--all}
+  export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-winedbg.exe=d;mscoree=d;mshtml=d}
+  private_wine=1
+}
+
+# Ends every process of the test's own wine, and waits until its server has gone.
+stop_private_wine() {
+  [ -n "$private_wine" ] || return 0
+  wineserver -k 2>/dev/null || true
+  wineserver -w 2>/dev/null || true
+}
+
+# The test's wine on the display just started: a server that stays until stopped, and wine's
+# desktop, so the first program's window does not wait for them and the next one finds them.
+start_private_wine() {
+  stop_private_wine
+  wineserver -p 2>/dev/null || true
+  wine cmd /c exit >/dev/null 2>&1 </dev/null || true
+  (exec wine explorer /desktop) >/dev/null 2>&1 </dev/null &
+}
 
 # Starts Xvfb on a free display with one screen of the given geometry (WxHxDEPTH), points
 # DISPLAY at it and returns once it answers a client. The number is read from a file of this
@@ -12,12 +51,13 @@ xvfb_pid=; app_pid=; win=
 # ending) is replaced by a new one.
 start_xvfb() {
   local file number attempt
+  stop_private_wine  # its desktop was on the display before
   for attempt in 1 2 3 4 5; do
     file=$(mktemp "$work/display.XXXXXX")
     Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp 3>"$file" >"$work/xvfb.log" 2>&1 &
     xvfb_pid=$!
     number=
-    for _ in $(seq 100); do
+    for _ in $(seq 300); do
       number=$(head -n 1 "$file") && [ -n "$number" ] && break
       kill -0 "$xvfb_pid" 2>/dev/null || break
       sleep 0.1
@@ -26,8 +66,11 @@ start_xvfb() {
     if [ -n "$number" ]; then
       export DISPLAY=":$number"
       export XDG_RUNTIME_DIR="$work"
-      for _ in $(seq 100); do
-        xdotool getdisplaygeometry >/dev/null 2>&1 && return 0
+      for _ in $(seq 300); do
+        if xdotool getdisplaygeometry >/dev/null 2>&1; then
+          [ -z "$private_wine" ] || start_private_wine
+          return 0
+        fi
         kill -0 "$xvfb_pid" 2>/dev/null || break
         sleep 0.1
       done
@@ -49,8 +92,9 @@ start_in_window() {
   [ $# -gt 0 ] || set -- --demo
   (cd "$directory" && exec "$momiro" "$@") >"$work/momiro.log" 2>&1 &
   app_pid=$!
-  # The visible one: a program under wine has hidden windows of its own as well.
-  for _ in $(seq 100); do
+  # The visible one: a program under wine has hidden windows of its own as well. Up to 30 s:
+  # a sanitizer build on a loaded machine takes seconds to show it.
+  for _ in $(seq 300); do
     win=$(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | head -1) && [ -n "$win" ] && return 0
     sleep 0.1
   done
@@ -76,9 +120,19 @@ click_screen() {
   xdotool mousemove --sync $(( X + ox + (2 * $1 + 1) * pw / 1280 )) $(( Y + oy + (2 * $2 + 1) * ph / 800 )) click 1
 }
 
+# Ends what the session started, also after a failure under set -e (a trap's failing
+# command would end the trap before the servers went): nothing in it may fail the test. A
+# helper the session's programs started (a session bus, an accessibility daemon under
+# $XDG_RUNTIME_DIR) may still write into the folder as it ends, so its removal is tried again.
 close_window_session() {
-  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  if [ -n "$app_pid" ]; then kill "$app_pid" 2>/dev/null || true; fi
+  stop_private_wine
+  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
   wait 2>/dev/null || true
-  rm -rf "$work"
+  for _ in $(seq 50); do
+    rm -rf "$work" 2>/dev/null && break
+    sleep 0.1
+  done
+  [ ! -e "$work" ] || echo "close_window_session: $work could not be removed" >&2
+  return 0
 }

@@ -6,6 +6,12 @@
 namespace {
 
 int Fault = 0;  // errno the operations fail with, 0 for none
+struct StepFaultRow {
+  int Err = 0;    // errno, 0 for none
+  int After = 0;  // calls that still work before it
+  int Calls = 0;
+};
+StepFaultRow Steps[3];
 
 }  // namespace
 
@@ -14,10 +20,30 @@ bool SetFileFault(std::string_view fault) {
   else if (fault == "full") Fault = ENOSPC;
   else if (fault.empty() || fault == "ok") Fault = 0;
   else return false;
+  if (Fault == 0)
+    for (StepFaultRow& row : Steps) row.Err = 0;
   return true;
 }
 
 int FileFault() { return Fault; }
+
+void SetStepFault(FileStep step, int err, int after) {
+  Steps[static_cast<int>(step)].Err = err;
+  Steps[static_cast<int>(step)].After = after;
+}
+
+int StepCalls(FileStep step) { return Steps[static_cast<int>(step)].Calls; }
+
+int StepFault(FileStep step) {
+  StepFaultRow& row = Steps[static_cast<int>(step)];
+  ++row.Calls;
+  if (row.Err == 0) return 0;
+  if (row.After > 0) {
+    --row.After;
+    return 0;
+  }
+  return row.Err;
+}
 
 bool FailWithErrno(int err, std::string& error) {
   error = std::strerror(err);

@@ -109,3 +109,13 @@ bool SetFileFault(std::string_view fault);
 // in the words of that errno.
 int FileFault();
 bool FailWithErrno(int err, std::string& error);
+
+// Faults of one step, for the tests: the step fails with err once `after` more calls of it
+// have worked, and on until cleared (SetFileFault("") clears them too): a write that fails
+// after others succeeded, a sync that fails alone, EINVAL from a folder's fsync. Every call
+// of a step is counted, so a test sees that a folder was synced.
+enum class FileStep { Write, Sync, FolderSync };
+void SetStepFault(FileStep step, int err, int after = 0);
+int StepCalls(FileStep step);  // calls so far
+// For the realisations: counts the call and gives the errno it is to fail with, 0 for none.
+int StepFault(FileStep step);

@@ -1,5 +1,7 @@
 #include "platform/os/fatal.h"
 
+#include <cstdio>
+
 #include "platform/os/errors.h"
 
 namespace {
@@ -10,8 +12,14 @@ bool BoxAllowed = true;
 
 void SetFatalMessageBox(bool allowed) { BoxAllowed = allowed; }
 
-void ReportFatal(const std::string& text) {
+void ReportOutput(const std::string& text) {
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fflush(stdout);
+  if (BoxAllowed) ShowOutputWhereUnseen(text);
+}
+
+void ReportFatal(const std::string& text, const std::string& words) {
   const std::string line = "momiro: " + text;
   WriteErrorLine(line);
-  if (BoxAllowed) ShowFatalWhereUnseen(line);
+  if (BoxAllowed) ShowFatalWhereUnseen(words.empty() ? line : words + "\r\n\r\n" + line);
 }

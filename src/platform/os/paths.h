@@ -16,3 +16,5 @@ std::string SystemFontFolder();
 std::string NativePath(const std::string& path);
 // Opens a file for reading, in binary mode; nullptr when it cannot be opened.
 std::FILE* OpenFileForReading(const std::string& path);
+// Makes or empties a file and opens it for writing, in binary mode; nullptr when it cannot.
+std::FILE* OpenFileForWriting(const std::string& path);

@@ -129,6 +129,18 @@ SerialWaitable SerialWaitSource() {
   return S.Backend->WaitSource();
 }
 
+bool SerialClearToSend() {
+  if (!S.PortOpen || !S.Backend->ClearToSend) return true;
+  return S.Backend->ClearToSend();
+}
+
+int64_t SerialNextByteMs() {
+  if (!S.PortOpen || !S.Backend->NextByteMs) return -1;
+  return S.Backend->NextByteMs();
+}
+
+bool SerialWaitsTakeNoTime() { return S.PortOpen && S.Backend->WaitsTakeNoTime && S.Backend->WaitsTakeNoTime(); }
+
 int SerialDiscardInput() {
   if (!S.PortOpen) return 0;
   // Bounded, so a box that floods the line cannot hold the program here: what is left is

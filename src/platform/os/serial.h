@@ -48,6 +48,17 @@ struct SerialWaitable {
   void* Event = nullptr;
 };
 SerialWaitable SerialWaitSource();
+// Whether the open port may send now, asked without waiting: the machine's port asks its
+// clear-to-send line (at most once a second while it stays up; a device without modem lines
+// is always clear). The link waits for it in the loop before a reading's command, so the
+// send then never waits for it. A port that is not open counts as clear (its send fails).
+bool SerialClearToSend();
+// For a port without a descriptor (the simulated box): when its next byte comes, on NowMs's
+// clock (-1: none on its way, or a port whose bytes the loop waits for on its descriptor).
+int64_t SerialNextByteMs();
+// The port's waits take no time on the clock (the simulated box on a virtual clock that
+// does not count its waits): a reply that comes within its wait is there at once.
+bool SerialWaitsTakeNoTime();
 void SerialClose();
 bool SerialIsOpen();
 // The open port's device is no longer there (a send or receive failed with 52: a USB adapter
@@ -83,6 +94,10 @@ struct SerialBackend {
   // Up to cap bytes in one go, waiting at most waitMs for the first; unset: Receive byte by byte.
   int (*ReceiveSome)(uint8_t* bytes, int cap, int& got, int waitMs) = nullptr;
   SerialWaitable (*WaitSource)() = nullptr;  // unset: none
+  int64_t (*NextByteMs)() = nullptr;         // unset: -1
+  bool (*WaitsTakeNoTime)() = nullptr;       // unset: false
+  // Asks clear-to-send without waiting (see SerialClearToSend); unset: always clear.
+  bool (*ClearToSend)() = nullptr;
 };
 // Puts another backend on the port (the simulated box does, sim/simbox.h), closing the port.
 void UseSerialBackend(const SerialBackend& backend);

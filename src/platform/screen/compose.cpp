@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 
 #include "platform/screen/font.h"
 #include "platform/screen/graphics.h"
@@ -71,6 +72,41 @@ inline const uint16_t* CellGlyph(const TextPlaneCells& plane, int row, int col) 
   return (ch != 0 && ch != ' ') ? DrawnGlyph(ch) : nullptr;
 }
 
+// Colour numbers of a cell's pixels, as CellRow makes its colours.
+inline void CellIndexRow(const TextPlaneCells& plane, const uint16_t* glyph, int row, int col, int y, int px0,
+                         int px1, uint8_t* out) {
+  const TextCell& cell = plane[row][col];
+  const int gy = y - row * CellHeight;
+  const int shift = cell.RightHalf ? CellWidth : 0;
+  const uint8_t* under = GraphicsPixels() + static_cast<size_t>(y) * ScreenWidth;
+  const uint16_t bits = static_cast<uint16_t>((glyph ? glyph[gy] : 0) << shift);
+  const int x0 = col * CellWidth;
+  if (cell.Window) {
+    const uint8_t fg = static_cast<uint8_t>(16 + (cell.Fore & 15)), bg = static_cast<uint8_t>(16 + (cell.Back & 15));
+    const uint16_t line = (cell.Underline && gy == UnderlineRow) ? 0xFFFF : bits;
+    for (int x = px0; x <= px1; ++x) out[x] = (line << (x - x0)) & 0x8000 ? fg : bg;
+  } else if (glyph) {
+    for (int x = px0; x <= px1; ++x) out[x] = (bits << (x - x0)) & 0x8000 ? uint8_t{16 + 15} : uint8_t(under[x] & 15);
+  } else {
+    for (int x = px0; x <= px1; ++x) out[x] = under[x] & 15;
+  }
+}
+
+// The overlay: drawn over the composed colours, and only while shown (one test a row).
+struct Overlay {
+  bool Shown = false;
+  int X = 0, Y = 0, W = 0, H = 0;
+  std::vector<uint32_t> Pixels;
+};
+Overlay Over;
+
+inline void OverlayRow(uint32_t* out, int y, int x0, int x1) {
+  if (!Over.Shown || y < Over.Y || y >= Over.Y + Over.H) return;
+  const int a = std::max(x0, Over.X), b = std::min(x1, Over.X + Over.W - 1);
+  const uint32_t* src = Over.Pixels.data() + static_cast<size_t>(y - Over.Y) * Over.W;
+  for (int x = a; x <= b; ++x) out[x] = src[x - Over.X];
+}
+
 }  // namespace
 
 void ComposeFrame(uint32_t* frame, const DirtyRect& rect) {
@@ -89,6 +125,8 @@ void ComposeFrame(uint32_t* frame, const DirtyRect& rect) {
         CellRow(colours, plane, glyph, row, col, y, px0, px1, frame + static_cast<size_t>(y) * ScreenWidth);
     }
   }
+  if (Over.Shown)
+    for (int y = y0; y <= y1; ++y) OverlayRow(frame + static_cast<size_t>(y) * ScreenWidth, y, x0, x1);
 }
 
 void ComposeRow(uint32_t* out, int y, int x0, int x1) {
@@ -102,7 +140,54 @@ void ComposeRow(uint32_t* out, int y, int x0, int x1) {
     const int px0 = std::max(x0, col * CellWidth), px1 = std::min(x1, col * CellWidth + CellWidth - 1);
     CellRow(colours, plane, CellGlyph(plane, row, col), row, col, y, px0, px1, out);
   }
+  OverlayRow(out, y, x0, x1);
 }
+
+void ComposeIndexRow(uint8_t* out, int y, int x0, int x1) {
+  x0 = std::max(0, x0);
+  x1 = std::min(ScreenWidth - 1, x1);
+  if (y < 0 || y >= ScreenHeight || x1 < x0) return;
+  const TextPlaneCells& plane = TextPlane();
+  const int row = y / CellHeight;
+  for (int col = x0 / CellWidth; col <= x1 / CellWidth; ++col) {
+    const int px0 = std::max(x0, col * CellWidth), px1 = std::min(x1, col * CellWidth + CellWidth - 1);
+    CellIndexRow(plane, CellGlyph(plane, row, col), row, col, y, px0, px1, out);
+  }
+}
+
+void ComposedPalette(uint32_t* colours) {
+  const Colours& kept = CurrentColours();
+  for (int k = 0; k < 16; ++k) {
+    colours[k] = kept.Palette[k];
+    colours[16 + k] = kept.Toolkit[k];
+  }
+}
+
+void ShowScreenOverlay(int x, int y, int w, int h, std::vector<uint32_t> pixels) {
+  if (Over.Shown) MarkDirty(Over.X, Over.Y, Over.X + Over.W - 1, Over.Y + Over.H - 1);
+  // Clipped to the screen, so a row of it never reaches past the frame.
+  const int cx0 = std::max(0, x), cy0 = std::max(0, y);
+  const int cx1 = std::min(ScreenWidth, x + w), cy1 = std::min(ScreenHeight, y + h);
+  if (w <= 0 || h <= 0 || pixels.size() != static_cast<size_t>(w) * h || cx1 <= cx0 || cy1 <= cy0) {
+    Over = Overlay{};
+    return;
+  }
+  Over.Pixels.assign(static_cast<size_t>(cx1 - cx0) * (cy1 - cy0), 0);
+  for (int row = cy0; row < cy1; ++row)
+    std::copy_n(pixels.begin() + static_cast<std::ptrdiff_t>(row - y) * w + (cx0 - x), cx1 - cx0,
+                Over.Pixels.begin() + static_cast<std::ptrdiff_t>(row - cy0) * (cx1 - cx0));
+  Over.X = cx0, Over.Y = cy0, Over.W = cx1 - cx0, Over.H = cy1 - cy0;
+  Over.Shown = true;
+  MarkDirty(Over.X, Over.Y, Over.X + Over.W - 1, Over.Y + Over.H - 1);
+}
+
+void ClearScreenOverlay() {
+  if (!Over.Shown) return;
+  MarkDirty(Over.X, Over.Y, Over.X + Over.W - 1, Over.Y + Over.H - 1);
+  Over = Overlay{};
+}
+
+bool ScreenOverlayShown() { return Over.Shown; }
 
 std::vector<uint32_t> ComposeScreen() {
   std::vector<uint32_t> frame(static_cast<size_t>(ScreenWidth) * ScreenHeight);

@@ -441,13 +441,29 @@ void MarkDirty(int x0, int y0, int x1, int y1) {
   if (ClipToScreen(x0, y0, x1, y1)) Grow(x0, y0, x1, y1);
 }
 
-DirtyRect TakeDirtyRect() {
+namespace {
+
+// Whoever else sees each rectangle taken (the screen shared over the network); not part of
+// the screen's record, so a reset of the program keeps it.
+DirtyTap Tap = nullptr;
+
+DirtyRect TakeAll() {
   DirtyRect taken;
   for (int i = 0; i < G.DirtyCount; ++i) {
     const DirtyRect& r = G.DirtyRects[i];
     taken = taken.Empty() ? r : Union(taken, r.X0, r.Y0, r.X1, r.Y1);
   }
   G.DirtyCount = 0;
+  return taken;
+}
+
+}  // namespace
+
+void SetDirtyTap(DirtyTap tap) { Tap = tap; }
+
+DirtyRect TakeDirtyRect() {
+  const DirtyRect taken = TakeAll();
+  if (Tap && !taken.Empty()) Tap(&taken, 1);
   return taken;
 }
 
@@ -461,7 +477,8 @@ int TakeDirtyRects(DirtyRect* rects, int max) {
     }
   }
   if (G.DirtyCount > max) {
-    const DirtyRect all = TakeDirtyRect();
+    const DirtyRect all = TakeAll();
+    if (Tap && !all.Empty()) Tap(&all, 1);
     if (max <= 0) return 0;
     rects[0] = all;
     return 1;
@@ -469,5 +486,6 @@ int TakeDirtyRects(DirtyRect* rects, int max) {
   const int count = G.DirtyCount;
   for (int i = 0; i < count; ++i) rects[i] = G.DirtyRects[i];
   G.DirtyCount = 0;
+  if (Tap && count > 0) Tap(rects, count);
   return count;
 }

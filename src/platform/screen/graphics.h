@@ -56,3 +56,8 @@ constexpr int MaxDirtyRects = 8;
 // What changed as at most max rectangles (which may overlap); returns their count and
 // empties the record. A window backend sends only these to the screen.
 int TakeDirtyRects(DirtyRect* rects, int max);
+// Called with what each take above took (not empty), after the text plane's changes are in
+// it where the taker brought it up to date first; nullptr: none. The shared screen composes
+// the same rectangles for the pupils' pages.
+using DirtyTap = void (*)(const DirtyRect* rects, int count);
+void SetDirtyTap(DirtyTap tap);

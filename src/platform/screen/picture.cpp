@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/os/appendfile.h"
+#include "platform/os/paths.h"
 #include "platform/screen/compose.h"
 #include "platform/screen/graphics.h"
 
@@ -46,11 +48,11 @@ std::string EncodePicture(const std::vector<uint32_t>& screen, int scale) {
 
 bool SavePicture(const std::string& path, int scale) {
   const std::string png = EncodePicture(ComposeScreen(), scale);
-  std::FILE* f = png.empty() ? nullptr : std::fopen(path.c_str(), "wb");
+  std::FILE* f = png.empty() ? nullptr : OpenFileForWriting(path);
   if (!f) return false;
   const bool written = std::fwrite(png.data(), 1, png.size(), f) == png.size();
   if (std::fclose(f) == 0 && written) return true;
-  std::remove(path.c_str());
+  RemoveFile(path);
   return false;
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/os/errors.h"
+#include "platform/os/utf8.h"
 #include "platform/screen/compose.h"
 #include "platform/screen/font.h"
 #include "platform/screen/text.h"
@@ -54,6 +55,24 @@ void PrintStatusLine(std::string_view text) {
 void ClearTextScreen() {
   for (auto& row : T.TextScreen) row.fill(ScreenChar{});
   T.TextCursorRow = 0;
+  InvalidateTextPlane();
+}
+
+void SetTextScreenSpan(int row, int column, int cells, std::string_view text) {
+  if (row < 0 || row >= TextRows) return;
+  const int first = std::clamp(column, 0, TextColumns), end = std::clamp(column + cells, first, TextColumns);
+  auto& line = T.TextScreen[row];
+  std::fill(line.begin() + first, line.begin() + end, ScreenChar{});
+  int col = first;
+  for (size_t i = 0, n = 0; i < text.size(); i += n) {
+    char32_t ch = U'?';
+    n = std::max<size_t>(1, DecodeUtf8At(text, i, ch));
+    const int width = CharCells(ch);
+    if (col + width > end) break;
+    line[col] = ScreenChar{ch == ' ' ? 0 : ch, false};
+    if (width == 2) line[col + 1] = ScreenChar{0, true};
+    col += width;
+  }
   InvalidateTextPlane();
 }
 

@@ -21,6 +21,10 @@ constexpr int CellHeight = 16;
 // scrolling up when full); the same line also goes to standard error.
 void PrintStatusLine(std::string_view text);
 void ClearTextScreen();
+// Writes the text into cells column .. column+cells-1 of a row of the text screen behind the
+// windows, blanking the rest of them; what does not fit is left out. Nothing goes to
+// standard error and the cursor of PrintStatusLine stays: a note that comes and goes.
+void SetTextScreenSpan(int row, int column, int cells, std::string_view text);
 
 // A character of the text screen behind the windows.
 struct ScreenChar {

@@ -30,6 +30,9 @@ const std::string& WindowTitle() { return D.Title; }
 
 const DisplayBackend& CurrentDisplayBackend() { return D.Backend; }
 
-void RequestCloseFromSignal() { CloseRequested.store(true); }
+void RequestCloseFromSignal() {
+  CloseRequested.store(true);
+  WakeLoop();
+}
 
 bool SignalCloseRequested() { return CloseRequested.load(); }

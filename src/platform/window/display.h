@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/os/wait.h"
+
 // Input, as the display backend delivers it.
 //
 // Typing: printable characters come as TextInput (UTF-8, one or more characters); only
@@ -25,7 +27,7 @@
 enum Key : int {
   KeyBackspace = 8, KeyTab = 9, KeyEnter = 13, KeyEsc = 27, KeySpace = 32,
   KeyLeft = 0x1000, KeyRight, KeyUp, KeyDown, KeyHome, KeyEnd, KeyDelete, KeyF11,
-  KeyF12,
+  KeyF12, KeyF10,
 };
 struct InputEvent {
   enum Kind { None, KeyDown, TextInput, MouseDown, CloseRequest } Type = None;
@@ -34,15 +36,9 @@ struct InputEvent {
   bool Alt = false;     // KeyDown
   std::string Text;     // TextInput: UTF-8 characters typed
   int X = 0, Y = 0;     // MouseDown: pixel of the 640 x 400 screen
-};
-
-// Something outside the window the event loop waits on along with the input: the serial
-// port's descriptor (POSIX) or the event of its read under way (Windows). Readable is set by
-// the wait that saw it readable (or hung up).
-struct WaitOn {
-  int Fd = -1;
-  void* Event = nullptr;
-  bool Readable = false;
+  // CloseRequest: the user's close button of the window (which a question may answer),
+  // not a signal or the end of the session (which end the program at once).
+  bool ByUser = false;
 };
 
 // The display backend: where input comes from and where frames go. One is chosen at
@@ -54,13 +50,16 @@ struct DisplayBackend {
   // Presents what changed since the last call: UpdateTextPlane(), then TakeDirtyRect();
   // nothing when nothing did. A backend that shows nothing only empties the dirty rectangle.
   void (*Present)() = nullptr;
-  // Takes one input event that has already come, without waiting (a close request above all),
-  // while a handler waits (the toolkit's ServeWhileHandlerWaits). Unset: no input is looked
-  // at then; a scripted backend leaves it so, since its input is the program's waiting.
+  // Takes one input event that has already come, without waiting, while an exchange is under
+  // way on the virtual clock (the loop moves the clock on and looks at the input between).
+  // Unset: no input is looked at then; a scripted backend leaves it so, since its input is
+  // the program's waiting.
   bool (*PollEvent)(InputEvent& event) = nullptr;
-  // WaitEvent that also returns (false, also.Readable set) as soon as also is readable. Unset:
-  // the backend cannot wait on anything but its input, and the loop lets the port wait itself.
-  bool (*WaitEventOr)(InputEvent& event, int64_t timeoutMs, WaitOn& also) = nullptr;
+  // WaitEvent that also returns (false, their Readable set) as soon as one of the count
+  // sources is readable (the loop's wake-up, the serial port's descriptor or its read's
+  // event). Unset: the backend cannot wait on anything but its input, and the loop waits on
+  // the sources itself (WaitForSources) in short slices between looks at the input.
+  bool (*WaitEventOr)(InputEvent& event, int64_t timeoutMs, WaitOn* sources, int count) = nullptr;
   // Shows the title on the window (nullptr: a backend without one).
   void (*ShowTitle)(const std::string& title) = nullptr;
   // The whole-number scale the window shows the screen at now (nullptr: no window).
@@ -83,6 +82,7 @@ bool UseWindowDisplay(int scale, bool fullscreen, std::string& error);
 void UseHeadlessDisplay();
 void CloseDisplay();
 // Set by SIGINT / SIGTERM (the handler main installs for both backends); the backends turn
-// it into a close request. Safe to call from a signal handler.
+// it into a close request, and the loop's wait is woken for it. Safe to call from a signal
+// handler.
 void RequestCloseFromSignal();
 bool SignalCloseRequested();

@@ -3,21 +3,25 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/os/appendfile.h"
+#include "platform/os/temp_folder.h"
 
 namespace {
 
 class AppendFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Dir = std::filesystem::temp_directory_path() / ("momiro_files_" + std::to_string(getpid()));
-    std::filesystem::remove_all(Dir);
-    std::filesystem::create_directories(Dir);
+    Dir = testfolder::MakeTempFolder("momiro-files");
     Folder = Dir.string();
   }
   void TearDown() override {
@@ -70,6 +74,80 @@ TEST_F(AppendFileTest, AReplacementIsWholeOrNothing) {
   SetFileFault("");
   EXPECT_EQ(Read(Dir / ".m.open"), "two\n");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Dir), std::filesystem::directory_iterator()), 1);
+}
+
+// A marker's rewrite goes on after a crash in the middle of one: the temporary file it left
+// beside the marker stops no later rewrite, and none is left behind.
+TEST_F(AppendFileTest, ATemporaryFileLeftByACrashBlocksNoLaterReplacement) {
+  std::string error;
+  ASSERT_TRUE(ReplaceSmallFile(Folder + "/.m.open", "one\n", error)) << error;
+  std::ofstream(Dir / ".m.open.tmp") << "half of a rewr";
+  ASSERT_TRUE(ReplaceSmallFile(Folder + "/.m.open", "two\n", error)) << error;
+  ASSERT_TRUE(ReplaceSmallFile(Folder + "/.m.open", "three\n", error)) << error;
+  EXPECT_EQ(Read(Dir / ".m.open"), "three\n");
+  std::vector<std::string> names = FolderEntries(Folder);
+  names.erase(std::remove(names.begin(), names.end(), ".m.open.tmp"), names.end());
+  EXPECT_EQ(names, std::vector<std::string>{".m.open"});
+}
+
+// Removing what is already gone is done, not a failure (a marker removed by another
+// program, or by the user, meanwhile).
+TEST_F(AppendFileTest, RemovingANameAlreadyGoneIsNoFailure) {
+  std::string error;
+  EXPECT_TRUE(RemoveFile(Folder + "/.gone.open", &error));
+  EXPECT_EQ(error, "");
+}
+
+// A new name in the folder outlives a power cut: the folder is synced when it is made (its
+// parent holds the name), when a file is made in it and when a file is renamed in it.
+TEST_F(AppendFileTest, TheFolderIsSyncedAfterEveryNewName) {
+#ifdef _WIN32
+  GTEST_SKIP() << "folders are synced by POSIX hosts only";
+#else
+  std::string error;
+  struct Step {
+    const char* What;
+    std::function<bool()> Do;
+  } steps[] = {
+      {"a folder made", [&] { return MakeFolder(Folder + "/kiroku", error); }},
+      {"a log made", [&] {
+         AppendFile file;
+         const bool made = CreateLogFolderFile(file, Folder + "/kiroku/a.csv", error);
+         CloseFile(file);
+         return made;
+       }},
+      {"a marker renamed", [&] { return ReplaceSmallFile(Folder + "/kiroku/.a.open", "x", error); }},
+  };
+  for (const Step& step : steps) {
+    const int before = StepCalls(FileStep::FolderSync);
+    ASSERT_TRUE(step.Do()) << step.What << ": " << error;
+    EXPECT_EQ(StepCalls(FileStep::FolderSync), before + 1) << step.What;
+  }
+  // A folder that is there already is no new name.
+  const int before = StepCalls(FileStep::FolderSync);
+  EXPECT_TRUE(MakeFolder(Folder + "/kiroku", error));
+  EXPECT_EQ(StepCalls(FileStep::FolderSync), before);
+#endif
+}
+
+// Where the file system cannot sync a folder it says EINVAL (some network and FUSE file
+// systems): the files are made all the same. Any other failure of the sync is one.
+TEST_F(AppendFileTest, AFolderThatCannotBeSyncedStillTakesFiles) {
+#ifdef _WIN32
+  GTEST_SKIP() << "folders are synced by POSIX hosts only";
+#else
+  std::string error;
+  AppendFile file;
+  SetStepFault(FileStep::FolderSync, EINVAL);
+  EXPECT_TRUE(MakeFolder(Folder + "/kiroku", error)) << error;
+  ASSERT_TRUE(CreateLogFolderFile(file, Folder + "/kiroku/a.csv", error)) << error;
+  CloseFile(file);
+  EXPECT_TRUE(ReplaceSmallFile(Folder + "/kiroku/.a.open", "x", error)) << error;
+  SetStepFault(FileStep::FolderSync, EIO);
+  EXPECT_FALSE(CreateLogFolderFile(file, Folder + "/kiroku/b.csv", error));
+  EXPECT_EQ(error, std::strerror(EIO));
+  EXPECT_FALSE(IsOpen(file));
+#endif
 }
 
 // A link at the name is never followed: not made through, not appended to, not read as a

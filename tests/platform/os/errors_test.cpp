@@ -6,6 +6,7 @@
 
 #include "platform/os/errors.h"
 #include "platform/os/textfile.h"
+#include "platform/os/temp_folder.h"
 
 namespace {
 
@@ -18,9 +19,8 @@ TEST(Fail, ReturnsTheNumberAndKeepsTheReasonUntilTheNext) {
 
 // Each way a whole-file read fails leaves a reason that names the file and what is wrong.
 TEST(Fail, AFailedReadSaysWhichFileAndWhy) {
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "momiro_errors_test";
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
+  const testfolder::TempFolder folder("momiro-errors");
+  const std::filesystem::path dir = folder.Path;
   std::ofstream(dir / "big", std::ios::binary).close();
   std::filesystem::resize_file(dir / "big", (64u << 20) + 1);
   struct Row {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/os/appendfile.h"
+#include "platform/os/temp_folder.h"
 
 namespace {
 
@@ -21,9 +22,7 @@ std::string Contents(const fs::path& path) {
 class NewFileTest : public testing::Test {
  protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() / ("momiro_newfile_" + std::to_string(testing::UnitTest::GetInstance()->random_seed()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    dir = testfolder::MakeTempFolder("momiro-newfile");
   }
   void TearDown() override {
     SetFileFault("");

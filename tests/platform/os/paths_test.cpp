@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/os/paths.h"
+#include "platform/os/temp_folder.h"
 
 namespace {
 
@@ -21,7 +22,8 @@ TEST(Paths, ExecutableFolderHoldsTheRunningProgram) {
 }
 
 TEST(Paths, OpensAFileInAFolderNamedInJapanese) {
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / std::filesystem::u8path(u8"もみろ-paths-テスト");
+  const testfolder::TempFolder folder("momiro-paths");
+  const std::filesystem::path dir = folder / std::filesystem::u8path(u8"もみろ-paths-テスト");
   std::filesystem::create_directories(dir);
   const std::filesystem::path file = dir / std::filesystem::u8path(u8"温度.hex");
   std::ofstream(file, std::ios::binary) << "a\r\nb\n";

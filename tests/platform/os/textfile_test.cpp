@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/os/textfile.h"
+#include "platform/os/temp_folder.h"
 
 namespace {
 
@@ -107,9 +108,7 @@ TEST(ReadTextItem, FollowsAHeadingReadAsALine) {
 class ReadWholeFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Dir = std::filesystem::temp_directory_path() /
-          ("core_textfile_" + std::to_string(getpid()));
-    std::filesystem::create_directories(Dir);
+    Dir = testfolder::MakeTempFolder("momiro-textfile");
   }
   void TearDown() override { std::filesystem::remove_all(Dir); }
   std::string Write(const std::string& name, const std::string& data) {

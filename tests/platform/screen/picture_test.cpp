@@ -11,6 +11,7 @@
 
 #include "platform/screen/graphics.h"
 #include "platform/screen/picture.h"
+#include "platform/os/temp_folder.h"
 
 namespace {
 
@@ -19,7 +20,8 @@ uint32_t BigEndian(const std::vector<unsigned char>& bytes, size_t at) {
 }
 
 TEST(PictureTest, IsTheScreenAtTheScale) {
-  const std::string path = (std::filesystem::temp_directory_path() / "momiro_picture_test.png").string();
+  const testfolder::TempFolder folder("momiro-picture");
+  const std::string path = (folder / "picture.png").string();
   for (int scale : {1, 3}) {
     ASSERT_TRUE(SavePicture(path, scale));
     std::ifstream in(path, std::ios::binary);

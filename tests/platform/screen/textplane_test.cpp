@@ -57,6 +57,31 @@ TEST_F(TextScreen, ScrollsUpWhenFull) {
   EXPECT_EQ(Row(TextRows - 1), U"");
 }
 
+// A note in a span of a row: what stood there goes, the rest of the row stays, a full-width
+// character that does not fit is left out, nothing is echoed and the print cursor stays.
+TEST_F(TextScreen, ANoteFillsItsSpanOnly) {
+  testing::internal::CaptureStderr();
+  PrintStatusLine("もみろが接続されていません!");
+  struct Span {
+    int Column, Cells;
+    const char* Text;
+    std::u32string Shown;
+  } spans[] = {
+      {28, 35, "画像を保存しました", U"もみろが接続されていません! 画像を保存しました"},
+      {28, 35, "", U"もみろが接続されていません!"},
+      {0, 28, "", U""},
+      {0, 5, "あいう", U"あい"},  // the third would straddle the span's end
+      {76, 10, "abcdefgh", U"あい" + std::u32string(72, U' ') + U"abcd"},
+  };
+  for (const Span& span : spans) {
+    SetTextScreenSpan(0, span.Column, span.Cells, span.Text);
+    EXPECT_EQ(Row(0), span.Shown) << span.Column << " " << span.Text;
+  }
+  PrintStatusLine("next");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "もみろが接続されていません!\nnext\n");
+  EXPECT_EQ(Row(1), U"next");
+}
+
 TEST_F(TextScreen, CellsOutsideThePlaneReadEmpty) {
   for (auto [row, col] : {std::pair{-1, 0}, {0, -1}, {TextRows, 0}, {0, TextColumns}}) {
     const TextCell& c = CellAt(row, col);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/screen/graphics.h"
+#include "platform/screen/textplane.h"
 #include "platform/window/window_frame.h"
 
 namespace {
@@ -157,6 +158,8 @@ TEST(WindowToScreen, MapsBackThroughTheSameGeometry) {
 class Pacing : public ::testing::Test {
  protected:
   void SetUp() override {
+    // What earlier tests left on the text plane is taken first, with the screen's changes.
+    UpdateTextPlane();
     TakeDirtyRects(rects_, MaxDirtyRects);
     FrameShown(pacing_, 1000);  // a frame went out at 1000 ms; nothing since
   }

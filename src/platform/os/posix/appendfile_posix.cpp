@@ -70,7 +70,10 @@ bool Lock(int fd, std::string& error) {
 }
 
 bool SyncFolder(int folderFd, std::string& error) {
-  if (fsync(folderFd) != 0 && errno != EINVAL) return FailWithErrno(errno, error);
+  const int fault = StepFault(FileStep::FolderSync);
+  if (fault != 0) errno = fault;
+  // Some file systems cannot sync a folder and say EINVAL: the file's own sync is all there is.
+  if ((fault != 0 || fsync(folderFd) != 0) && errno != EINVAL) return FailWithErrno(errno, error);
   return true;
 }
 
@@ -155,6 +158,7 @@ bool CutFile(AppendFile& file, int64_t keepBytes, std::string& error) {
 bool AppendBytes(AppendFile& file, std::string_view bytes, std::string& error) {
   if (file.Handle < 0) return FailWithErrno(EBADF, error);
   if (FileFault() != 0) return FailWithErrno(FileFault(), error);
+  if (const int fault = StepFault(FileStep::Write)) return FailWithErrno(fault, error);
   while (!bytes.empty()) {
     const ssize_t n = write(Fd(file), bytes.data(), bytes.size());
     if (n < 0) {
@@ -170,6 +174,7 @@ bool AppendBytes(AppendFile& file, std::string_view bytes, std::string& error) {
 bool SyncFile(AppendFile& file, std::string& error) {
   if (file.Handle < 0) return FailWithErrno(EBADF, error);
   if (FileFault() != 0) return FailWithErrno(FileFault(), error);
+  if (const int fault = StepFault(FileStep::Sync)) return FailWithErrno(fault, error);
   if (fdatasync(Fd(file)) != 0) return FailWithErrno(errno, error);
   return true;
 }

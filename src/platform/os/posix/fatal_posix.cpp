@@ -3,3 +3,5 @@
 #include "platform/os/fatal.h"
 
 void ShowFatalWhereUnseen(const std::string&) {}
+
+void ShowOutputWhereUnseen(const std::string&) {}

@@ -17,3 +17,5 @@ std::string SystemFontFolder() { return "/usr/share/unifont/"; }
 std::string NativePath(const std::string& path) { return path; }
 
 std::FILE* OpenFileForReading(const std::string& path) { return std::fopen(path.c_str(), "rb"); }
+
+std::FILE* OpenFileForWriting(const std::string& path) { return std::fopen(path.c_str(), "wb"); }

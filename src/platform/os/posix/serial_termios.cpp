@@ -13,14 +13,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
 
 #include "platform/os/serial.h"
 
 namespace {
 
-constexpr int ClearToSendWaitMs = 1000;  // "CS1000" of the original port options
-constexpr int ClearToSendPollMs = 10;
 
 int64_t RealMs() {
   using namespace std::chrono;
@@ -105,15 +102,12 @@ bool ClearToSend() {
   return (lines & TIOCM_CTS) != 0;
 }
 
-int WaitClearToSend() {
-  if (Port.Lines.Refused || RealMs() < Port.Lines.NextAskMs) return 0;
-  const int64_t deadline = RealMs() + ClearToSendWaitMs;
-  while (!ClearToSend()) {
-    if (RealMs() >= deadline) return ErrDeviceTimeout;
-    std::this_thread::sleep_for(std::chrono::milliseconds(ClearToSendPollMs));
-  }
+// Without waiting: asked at most once a second while it stays up.
+bool ClearToSendNow() {
+  if (Port.Lines.Refused || RealMs() < Port.Lines.NextAskMs) return true;
+  if (!ClearToSend()) return false;
   Port.Lines.NextAskMs = RealMs() + AskClearToSendEveryMs;
-  return 0;
+  return true;
 }
 
 int ConfigureRaw(int fd) {
@@ -181,48 +175,42 @@ int TermiosOpen(int port) {
   return 0;
 }
 
+// Clear-to-send has been awaited in the loop (SerialClearToSend) before the link sends; a
+// send never waits. An output queue that is full (the line has not taken a byte for
+// seconds) is a time-out.
 int TermiosSend(uint8_t byte) {
-  if (const int err = WaitClearToSend(); err != 0)
-    return Fail(err, "clear-to-send stayed down for a second (is the box switched on and its cable in?)");
-  const int64_t deadline = RealMs() + ClearToSendWaitMs;
   for (;;) {
     const ssize_t n = write(Port.Fd, &byte, 1);
     if (n == 1) return 0;
-    if (n < 0 && errno != EAGAIN && errno != EINTR) {
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno != EAGAIN) {
       Port.Lines.NextAskMs = 0;  // the next send asks the modem lines first
       return ErrorFromErrno(errno);
     }
-    const int64_t left = deadline - RealMs();
-    if (left <= 0) return ErrDeviceTimeout;
-    pollfd p{Port.Fd, POLLOUT, 0};
-    if (poll(&p, 1, static_cast<int>(left)) == 0) return ErrDeviceTimeout;
+    return Fail(ErrDeviceTimeout, "the line takes no byte (is the box switched on and its cable in?)");
   }
 }
 
-// One read for whatever has come; a poll only when nothing has.
+// One read for whatever has come. The program never has the driver wait (waitMs 0: the
+// loop waits on the port's descriptor); a wait of its own is for the driver's tests. With VMIN 0 a read of a quiet line returns 0, as does one of a
+// line that hung up: a terminal that hung up refuses the question how much has come.
 int TermiosReceiveSome(uint8_t* bytes, int cap, int& got, int waitMs) {
   got = 0;
   const int64_t deadline = RealMs() + waitMs;
-  bool polledReadable = false;
   for (;;) {
     const ssize_t n = read(Port.Fd, bytes, static_cast<size_t>(cap));
     if (n > 0) {
       got = static_cast<int>(n);
       return 0;
     }
-    if (n < 0 && errno != EAGAIN && errno != EINTR) return ErrorFromErrno(errno);
-    // Readable but nothing to read: the other end hung up, and no byte will ever come.
-    if (n == 0 && polledReadable) return ErrBadFileName;
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno != EAGAIN) return ErrorFromErrno(errno);
+    int waiting = 0;
+    if (ioctl(Port.Fd, FIONREAD, &waiting) != 0 && errno == EIO) return ErrBadFileName;
     const int64_t left = deadline - RealMs();
-    // Out of time: one look without waiting still tells a line that hung up (the loop
-    // that saw the port "readable" asks with no wait) from one that is only quiet.
-    if (left <= 0 && polledReadable) return ErrDeviceTimeout;
+    if (left <= 0) return ErrDeviceTimeout;
     pollfd p{Port.Fd, POLLIN, 0};
-    const int ready = poll(&p, 1, static_cast<int>(std::max<int64_t>(left, 0)));
-    if (ready == 0) return ErrDeviceTimeout;
-    if (ready > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) && !(p.revents & POLLIN))
-      return ErrBadFileName;
-    polledReadable = ready > 0 && (p.revents & POLLIN);
+    if (poll(&p, 1, static_cast<int>(left)) == 0) return ErrDeviceTimeout;
   }
 }
 
@@ -241,7 +229,9 @@ void TermiosClose() {
 }  // namespace
 
 const SerialBackend DeviceBackend = {TermiosOpen, TermiosSend, TermiosReceive, TermiosClose,
-                                     TermiosReceiveSome, [] { return SerialWaitable{Port.Fd, nullptr}; }};
+                                     TermiosReceiveSome, [] { return SerialWaitable{Port.Fd, nullptr}; },
+                                     nullptr,            nullptr,
+                                     ClearToSendNow};
 
 void SetDeviceMapping(const std::map<int, std::string>& mapping) { Port.Mapping = mapping; }
 

@@ -11,3 +11,6 @@ EM_JS(void, momiro_show_fatal, (const char* line), {
 });
 
 void ShowFatalWhereUnseen(const std::string& line) { momiro_show_fatal(line.c_str()); }
+
+// --help and --version: the page's console has them (standard output); nothing more to show.
+void ShowOutputWhereUnseen(const std::string&) {}

@@ -9,3 +9,4 @@ std::string SystemFontFolder() { return ""; }
 std::string NativePath(const std::string& path) { return path; }
 
 std::FILE* OpenFileForReading(const std::string& path) { return std::fopen(path.c_str(), "rb"); }
+std::FILE* OpenFileForWriting(const std::string& path) { return std::fopen(path.c_str(), "wb"); }

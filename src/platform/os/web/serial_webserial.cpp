@@ -5,16 +5,12 @@
 // program waits for a reply.
 #include <emscripten.h>
 
-#include <chrono>
 #include <string>
-#include <thread>
 
 #include "platform/os/serial.h"
 
 namespace {
 
-constexpr int ClearToSendWaitMs = 1000;  // "CS1000" of the original port options
-constexpr int ClearToSendPollMs = 10;
 constexpr int AskClearToSendEveryMs = 1000;
 
 // The event loop waits on this along with its input (window/canvas): the port's bytes wake
@@ -52,25 +48,22 @@ int WebOpen(int port) {
   return 0;
 }
 
-int WaitClearToSend() {
-  if (Port.Refused || emscripten_get_now() < Port.NextAskMs) return 0;
-  const double deadline = emscripten_get_now() + ClearToSendWaitMs;
-  for (;;) {
-    const int clear = momiro_serial_clear_to_send();
-    if (clear < 0) {
-      Port.Refused = true;
-      return 0;
-    }
-    if (clear > 0) break;
-    if (emscripten_get_now() >= deadline) return ErrDeviceTimeout;
-    std::this_thread::sleep_for(std::chrono::milliseconds(ClearToSendPollMs));  // a timer of the page (threads_web.cpp)
+// Without waiting (the loop awaits clear-to-send, asking again): asked at most once a second
+// while it stays up; a port that cannot tell counts as clear.
+bool ClearToSendNow() {
+  if (Port.Refused || emscripten_get_now() < Port.NextAskMs) return true;
+  const int clear = momiro_serial_clear_to_send();
+  if (clear < 0) {
+    Port.Refused = true;
+    return true;
   }
+  if (clear == 0) return false;
   Port.NextAskMs = emscripten_get_now() + AskClearToSendEveryMs;
-  return 0;
+  return true;
 }
 
+// Clear-to-send has been awaited in the loop before the link sends: a send never waits.
 int WebSend(uint8_t byte) {
-  if (const int err = WaitClearToSend(); err != 0) return err;
   if (momiro_serial_send(byte) != 0) {
     Port.NextAskMs = 0;
     return ErrBadFileName;
@@ -103,8 +96,9 @@ void WebClose() { momiro_serial_close(); }
 
 }  // namespace
 
-const SerialBackend DeviceBackend = {WebOpen, WebSend, WebReceive, WebClose, WebReceiveSome,
-                                     [] { return SerialWaitable{WebSerialFd, nullptr}; }};
+const SerialBackend DeviceBackend = {WebOpen,        WebSend, WebReceive, WebClose, WebReceiveSome,
+                                     [] { return SerialWaitable{WebSerialFd, nullptr}; },
+                                     nullptr,        nullptr, ClearToSendNow};
 
 // The page has no device names: --com mappings mean nothing here, and COMn is the nth port
 // granted.

@@ -168,6 +168,7 @@ bool CutFile(AppendFile& file, int64_t keepBytes, std::string& error) {
 bool AppendBytes(AppendFile& file, std::string_view bytes, std::string& error) {
   if (!IsOpen(file)) return FailWithErrno(EBADF, error);
   if (FileFault() != 0) return FailWithErrno(FileFault(), error);
+  if (const int fault = StepFault(FileStep::Write)) return FailWithErrno(fault, error);
   LARGE_INTEGER zero{};
   if (!SetFilePointerEx(H(file), zero, nullptr, FILE_END)) return FailWin32(error);
   while (!bytes.empty()) {
@@ -183,6 +184,7 @@ bool AppendBytes(AppendFile& file, std::string_view bytes, std::string& error) {
 bool SyncFile(AppendFile& file, std::string& error) {
   if (!IsOpen(file)) return FailWithErrno(EBADF, error);
   if (FileFault() != 0) return FailWithErrno(FileFault(), error);
+  if (const int fault = StepFault(FileStep::Sync)) return FailWithErrno(fault, error);
   if (!FlushFileBuffers(H(file))) return FailWin32(error);
   return true;
 }

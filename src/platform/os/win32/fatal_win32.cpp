@@ -7,13 +7,14 @@
 
 namespace {
 
-// A redirected standard error (a file, a pipe: a test, a batch file) is read by someone.
-bool StandardErrorKept() {
-  const HANDLE h = GetStdHandle(STD_ERROR_HANDLE);
+// A redirected stream (a file, a pipe: a test, a batch file) is read by someone.
+bool StreamKept(DWORD which) {
+  const HANDLE h = GetStdHandle(which);
   if (h == nullptr || h == INVALID_HANDLE_VALUE) return false;
   const DWORD type = GetFileType(h);
   return type == FILE_TYPE_DISK || type == FILE_TYPE_PIPE;
 }
+bool StandardErrorKept() { return StreamKept(STD_ERROR_HANDLE); }
 
 }  // namespace
 
@@ -33,4 +34,11 @@ void ShowFatalWhereUnseen(const std::string& line) {
     return;
   }
   MessageBoxW(nullptr, Utf8ToUtf16(line).c_str(), L"momiro", MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+}
+
+// Standard output took the console of a command prompt before main when there was one
+// (stdio_win32.cpp), and the text went there.
+void ShowOutputWhereUnseen(const std::string& text) {
+  if (GetConsoleWindow() != nullptr || StreamKept(STD_OUTPUT_HANDLE)) return;
+  MessageBoxW(nullptr, Utf8ToUtf16(text).c_str(), L"momiro", MB_OK | MB_ICONINFORMATION | MB_SETFOREGROUND);
 }

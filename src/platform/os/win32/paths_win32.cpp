@@ -29,3 +29,5 @@ std::string NativePath(const std::string& path) {
 }
 
 std::FILE* OpenFileForReading(const std::string& path) { return _wfopen(Utf8ToUtf16(path).c_str(), L"rb"); }
+
+std::FILE* OpenFileForWriting(const std::string& path) { return _wfopen(Utf8ToUtf16(path).c_str(), L"wb"); }

@@ -20,8 +20,7 @@ const CommCalls SystemCommCalls = {CreateFileW, GetCommState, SetCommState, SetC
 
 namespace {
 
-constexpr int ClearToSendWaitMs = 1000;  // "CS1000" of the original port options
-constexpr int ClearToSendPollMs = 10;
+constexpr int ClearToSendWaitMs = 1000;  // "CS1000" of the original port options: a write's bound
 // As on POSIX, clear-to-send is asked before a send at most once a second, and at once
 // after a send failed; a device that cannot report it (a pseudo-terminal under wine, some
 // USB adapters) counts as always clear and is not asked again.
@@ -114,17 +113,13 @@ bool ClearToSend() {
   return (status & MS_CTS_ON) != 0;
 }
 
-int WaitClearToSend() {
+// Without waiting: asked at most once a second while it stays up.
+bool ClearToSendNow() {
   OpenPort& p = S.Port;
-  if (p.LinesRefused || RealMs() < p.NextAskMs) return 0;
-  const int64_t deadline = RealMs() + ClearToSendWaitMs;
-  while (!ClearToSend()) {
-    if (RealMs() >= deadline)
-      return Fail(ErrDeviceTimeout, p.Path + ": clear-to-send stayed down for a second (is the box switched on and its cable in?)");
-    Sleep(ClearToSendPollMs);
-  }
+  if (p.LinesRefused || RealMs() < p.NextAskMs) return true;
+  if (!ClearToSend()) return false;
   p.NextAskMs = RealMs() + AskClearToSendEveryMs;
-  return 0;
+  return true;
 }
 
 int ConfigureRaw(HANDLE port) {
@@ -252,9 +247,9 @@ int Win32Open(int port) {
   return 0;
 }
 
+// Clear-to-send has been awaited in the loop (SerialClearToSend) before the link sends.
 int Win32Send(uint8_t byte) {
   OpenPort& p = S.Port;
-  if (const int err = WaitClearToSend(); err != 0) return err;
   DWORD written = 0;
   if (!S.Calls.Write(p.Handle, &byte, 1, &written, &p.Write)) {
     DWORD e = GetLastError();
@@ -324,8 +319,11 @@ std::wstring CommDeviceName(const std::string& path) {
   return name.rfind(L"\\\\", 0) == 0 ? name : L"\\\\.\\" + name;
 }
 
-const SerialBackend DeviceBackend = {Win32Open, Win32Send, Win32Receive, Win32Close, Win32ReceiveSome,
-                                     [] { return SerialWaitable{-1, S.Port.Read.hEvent}; }};
+const SerialBackend DeviceBackend = {Win32Open,      Win32Send,
+                                     Win32Receive,   Win32Close,
+                                     Win32ReceiveSome, [] { return SerialWaitable{-1, S.Port.Read.hEvent}; },
+                                     nullptr,        nullptr,
+                                     ClearToSendNow};
 
 void SetDeviceMapping(const std::map<int, std::string>& mapping) { S.Mapping = mapping; }
 

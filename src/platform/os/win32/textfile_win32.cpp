@@ -12,12 +12,13 @@ namespace {
 // As on POSIX: the system's files are a few kilobytes, and anything far larger is not one.
 constexpr unsigned long long MaxFileBytes = 64ull << 20;
 
-// The system's words for a Windows error code, for the failure's reason.
+// The system's words for a Windows error code, for the failure's reason (in UTF-8: the ANSI
+// code page's bytes would be garbled in the title and on standard error).
 std::string SystemReason(DWORD code) {
-  char text[256] = {};
-  const DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
-                                 text, sizeof text, nullptr);
-  std::string reason(text, n);
+  wchar_t text[256] = {};
+  const DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
+                                 text, sizeof text / sizeof text[0], nullptr);
+  std::string reason = Utf16ToUtf8(std::wstring_view(text, n));
   while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' || reason.back() == '.')) reason.pop_back();
   return reason.empty() ? "error " + std::to_string(code) : reason;
 }

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/os/wait.h"
+#include "platform/os/web/wait_web.h"
 #include "platform/screen/compose.h"
 #include "platform/screen/graphics.h"
 #include "platform/window/display.h"
@@ -124,13 +126,23 @@ bool TakeInput(InputEvent& event) {
   return false;
 }
 
-// The one wait: input, the port's bytes (when also is the port) or the timeout.
-bool CanvasWait(InputEvent& event, int64_t timeoutMs, WaitOn* also) {
+// The one wait: input, the port's bytes (when the port is among the sources), the loop's
+// wake-up (a flag on the page: os/web/wait_web.cpp) or the timeout.
+bool CanvasWait(InputEvent& event, int64_t timeoutMs, WaitOn* sources, int count) {
   timeoutMs = WaitForFrame(C.Pacing, static_cast<int64_t>(emscripten_get_now()), timeoutMs);
   const double start = emscripten_get_now();
-  const bool port = also && also->Fd == WebSerialFd;
+  WaitOn* also = nullptr;
+  for (int i = 0; i < count; ++i) {
+    sources[i].Readable = false;
+    if (sources[i].Fd == WebSerialFd) also = &sources[i];
+  }
+  const bool port = also != nullptr;
   for (;;) {
     if (TakeInput(event)) return true;
+    if (LoopWokenOnPage()) {
+      for (int i = 0; i < count; ++i) sources[i].Readable = sources[i].Fd == LoopWakeSource().Fd;
+      return false;
+    }
     if (momiro_canvas_resized()) {  // a new size shows at once
       Layout();
       CanvasPresent();
@@ -156,10 +168,10 @@ bool UseWindowDisplay(int, bool fullscreen, std::string&) {
   C.Open = true;
   Layout();
   DisplayBackend backend;
-  backend.WaitEvent = [](InputEvent& event, int64_t timeoutMs) { return CanvasWait(event, timeoutMs, nullptr); };
+  backend.WaitEvent = [](InputEvent& event, int64_t timeoutMs) { return CanvasWait(event, timeoutMs, nullptr, 0); };
   backend.Present = CanvasPresent;
   backend.PollEvent = [](InputEvent& event) { return TakeInput(event); };
-  backend.WaitEventOr = [](InputEvent& event, int64_t timeoutMs, WaitOn& also) { return CanvasWait(event, timeoutMs, &also); };
+  backend.WaitEventOr = CanvasWait;
   backend.ShowTitle = [](const std::string& title) { momiro_canvas_title(title.c_str()); };
   backend.CurrentScale = [] { return CurrentPicture().Scale; };
   SetDisplayBackend(backend);

@@ -22,6 +22,7 @@
 int X11ConnectionFd(SDL_Window* window);
 bool X11EventsWaiting();
 bool X11HasWindowManager();
+bool X11FrameExtents(int& top, int& left, int& bottom, int& right);
 bool X11OpenPresenter();
 void X11ClosePresenter();
 void X11PutPixels(const uint32_t* pixels, int x, int y, int width, int height);
@@ -52,9 +53,15 @@ struct SdlWindow {
   // (OpeningScale > 0) each window event looks at it.
   int OpeningScale = 0;
   SDL_Rect OpeningArea{};
+  // Started full-screen: the scale asked for, until the window is first shown as a window.
+  // Its size then is the opening size (Windowed), fitted with the frame as above; the frame
+  // is read from the X server until then (FrameLookUntilMs), as SDL does not learn of it.
+  int FullScreenOpeningScale = 0;
+  int64_t FrameLookUntilMs = 0;
   // The serial port, waited on in the same poll as the connection: a reply wakes the loop
   // at once (set during WaitEventOr).
-  WaitOn* Also = nullptr;
+  WaitOn* Also = nullptr;  // the sources the wait under way waits on besides the connection
+  int AlsoCount = 0;
 };
 SdlWindow Sdl;
 
@@ -110,7 +117,12 @@ void PutIntoSurface(const uint32_t* pixels, int x, int y, int width, int height)
   }
 }
 
+void FitFrame();
+
 void WindowPresent() {
+  // Back from full screen, the window manager's frame comes without a window event (SDL
+  // has the size it set already): it is looked for at every frame until it has come.
+  if (Sdl.FrameLookUntilMs > 0) FitFrame();
   const int64_t now = MonotonicMs();
   DirtyRect rects[MaxDirtyRects];
   const int count = TakeFrameRects(Sdl.Pacing, now, rects);
@@ -163,34 +175,53 @@ int TranslateKey(SDL_Keycode key) {
     case SDLK_END: return KeyEnd;
     case SDLK_DELETE: return KeyDelete;
     case SDLK_F12: return KeyF12;
+    case SDLK_F10: return KeyF10;
     default: break;
   }
   return 0;
 }
 
-// Once the window manager has framed the opening window: window and frame made to fit the
-// work area, if they do not (the frame counted off the area the size is chosen for).
+// Once the window manager has framed the opening window (or, started full-screen, the first
+// window it comes back as): window and frame made to fit the work area, if they do not (the
+// frame counted off the area the size is chosen for).
 void FitFrame() {
   int top = 0, left = 0, bottom = 0, right = 0;
-  if (SDL_GetWindowBordersSize(Sdl.Window, &top, &left, &bottom, &right) != 0 || top + left + bottom + right == 0) return;
+  const bool sdlKnows =
+      SDL_GetWindowBordersSize(Sdl.Window, &top, &left, &bottom, &right) == 0 && top + left + bottom + right > 0;
+  if (!sdlKnows) {
+    if (Sdl.FrameLookUntilMs == 0) return;
+    if (MonotonicMs() > Sdl.FrameLookUntilMs) {  // no frame came: the window stays as it is
+      Sdl.OpeningScale = 0;
+      Sdl.FrameLookUntilMs = 0;
+      return;
+    }
+    const bool found = X11FrameExtents(top, left, bottom, right);
+    Sdl.MayHaveEvents = true;  // the look read the connection: events may wait in Xlib's queue
+    if (!found || top + left + bottom + right == 0) return;
+  }
+  // Back from full screen, the window manager confirms the change in its own time.
+  if (SDL_GetWindowFlags(Sdl.Window) & SDL_WINDOW_FULLSCREEN_DESKTOP) return;
   const int scale = Sdl.OpeningScale;
   Sdl.OpeningScale = 0;
-  if (SDL_GetWindowFlags(Sdl.Window) & SDL_WINDOW_FULLSCREEN_DESKTOP) return;
+  Sdl.FrameLookUntilMs = 0;
   int w = 0, h = 0;
   SDL_GetWindowSize(Sdl.Window, &w, &h);
   if (w + left + right <= Sdl.OpeningArea.w && h + top + bottom <= Sdl.OpeningArea.h) return;
   OpeningSize(scale, Sdl.OpeningArea.w - left - right, Sdl.OpeningArea.h - top - bottom, w, h);
   SDL_SetWindowSize(Sdl.Window, w, h);
-  SDL_SetWindowPosition(Sdl.Window, Sdl.OpeningArea.x + left + (Sdl.OpeningArea.w - left - right - w) / 2,
-                        Sdl.OpeningArea.y + top + (Sdl.OpeningArea.h - top - bottom - h) / 2);
+  // SDL places the frame by the frame it knows of; knowing none, it is given the frame's place.
+  const int x = Sdl.OpeningArea.x + left + (Sdl.OpeningArea.w - left - right - w) / 2;
+  const int y = Sdl.OpeningArea.y + top + (Sdl.OpeningArea.h - top - bottom - h) / 2;
+  SDL_SetWindowPosition(Sdl.Window, sdlKnows ? x : x - left, sdlKnows ? y : y - top);
   // SDL takes the size at once, and reports no change when the window manager confirms it.
   Layout();
 }
 
 void ToggleFullscreen() {
   Sdl.OpeningScale = 0;
+  Sdl.FrameLookUntilMs = 0;
   const bool full = Sdl.OwnFullscreen || (SDL_GetWindowFlags(Sdl.Window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-  if (!full) {
+  if (!full && Sdl.FullScreenOpeningScale == 0) {
     SDL_GetWindowPosition(Sdl.Window, &Sdl.Windowed.x, &Sdl.Windowed.y);
     SDL_GetWindowSize(Sdl.Window, &Sdl.Windowed.w, &Sdl.Windowed.h);
   }
@@ -209,6 +240,13 @@ void ToggleFullscreen() {
     SDL_SetWindowSize(Sdl.Window, Sdl.Windowed.w, Sdl.Windowed.h);
     SDL_SetWindowPosition(Sdl.Window, Sdl.Windowed.x, Sdl.Windowed.y);
   }
+  if (full && Sdl.FullScreenOpeningScale > 0) {
+    Sdl.OpeningScale = Sdl.FullScreenOpeningScale;
+    Sdl.FullScreenOpeningScale = 0;
+    // Without a window manager there is no frame to wait for.
+    if (Sdl.ConnectionFd >= 0 && X11HasWindowManager()) Sdl.FrameLookUntilMs = MonotonicMs() + 5000;
+    Sdl.MayHaveEvents = true;
+  }
   Layout();
 }
 
@@ -223,6 +261,7 @@ bool Translate(const SDL_Event& e, InputEvent& out) {
       if (Sdl.OpeningScale > 0) FitFrame();
       if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
         out.Type = InputEvent::CloseRequest;
+        out.ByUser = true;
         return true;
       }
       if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED) Layout();
@@ -269,15 +308,28 @@ bool Translate(const SDL_Event& e, InputEvent& out) {
 // made the waiting cost more than the measuring: a recording wakes up 25 times a second.
 // True when the connection has something, or a signal came (SDL turns SIGINT and SIGTERM
 // into a quit event when it is next asked).
-// Sdl.Also is the serial port, waited on in the same poll.
+// Sdl.Also are the loop's other sources (its wake-up, the serial port), waited on in the
+// same poll.
+bool AnySourceReadable() {
+  for (int i = 0; i < Sdl.AlsoCount; ++i)
+    if (Sdl.Also[i].Readable) return true;
+  return false;
+}
+
 bool WaitForConnection(int64_t timeoutMs) {
-  pollfd p[2] = {{Sdl.ConnectionFd, POLLIN, 0}, {Sdl.Also ? Sdl.Also->Fd : -1, POLLIN, 0}};
-  const int ready = poll(p, Sdl.Also ? 2 : 1, timeoutMs < 0 ? -1 : static_cast<int>(std::min<int64_t>(timeoutMs, 1 << 30)));
-  if (Sdl.Also && p[1].revents != 0) {
-    Sdl.Also->Readable = true;
-    // The port's byte ends the wait; the connection is looked at next time.
-    if (p[0].revents == 0) return false;
+  constexpr int Most = 8;
+  pollfd p[Most + 1] = {{Sdl.ConnectionFd, POLLIN, 0}};
+  int n = 1;
+  for (int i = 0; i < Sdl.AlsoCount && n <= Most; ++i)
+    if (Sdl.Also[i].Fd >= 0) p[n++] = pollfd{Sdl.Also[i].Fd, POLLIN, 0};
+  const int ready = poll(p, static_cast<nfds_t>(n), timeoutMs < 0 ? -1 : static_cast<int>(std::min<int64_t>(timeoutMs, 1 << 30)));
+  bool source = false;
+  for (int i = 0, k = 1; i < Sdl.AlsoCount && k < n; ++i) {
+    if (Sdl.Also[i].Fd < 0) continue;
+    if (p[k++].revents != 0) source = Sdl.Also[i].Readable = true;
   }
+  // A source's readiness ends the wait; the connection is looked at next time.
+  if (source && p[0].revents == 0) return false;
   return ready != 0;
 }
 
@@ -310,12 +362,12 @@ bool WindowWait(InputEvent& event, int64_t timeoutMs) {
           if (looked || !WaitForConnection(0)) return false;
           looked = true;
           Sdl.MayHaveEvents = true;
-          if (Sdl.Also && Sdl.Also->Readable) return false;
+          if (AnySourceReadable()) return false;
           continue;
         }
         if (!WaitForConnection(left)) return false;
         Sdl.MayHaveEvents = true;
-        if (Sdl.Also && Sdl.Also->Readable) return false;
+        if (AnySourceReadable()) return false;
         continue;
       }
     } else if (timeoutMs < 0) {
@@ -344,6 +396,9 @@ bool UseWindowDisplay(int scale, bool fullscreen, std::string& error) {
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   // SIGINT and SIGTERM are the program's (display.h); SDL would only see them when pumped.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // The close button's request comes as the window's event alone, so a question can answer
+  // it; a quit event then means the session ends.
+  SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   // Xlib's input method reads the locale's whole compose table (0.4 MiB of heap, kept for
   // the run); the program takes ASCII digits and letters only, which need no composing. A
   // compose file the user named is still read.
@@ -352,7 +407,7 @@ bool UseWindowDisplay(int scale, bool fullscreen, std::string& error) {
   const char* x11 = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   if (!asked && !(x11 && *x11) && !(wayland && *wayland)) {
-    error = "cannot open a window: DISPLAY is not set";
+    error = "cannot open a window: DISPLAY is not set (start momiro on the desktop, or set DISPLAY to the display to use)";
     return false;
   }
   // Only X11 where no Wayland display is named, so that SDL neither tries Wayland (whose
@@ -368,7 +423,7 @@ bool UseWindowDisplay(int scale, bool fullscreen, std::string& error) {
   const char* driver = SDL_GetCurrentVideoDriver();
   if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
     if (asked && SDL_strcasecmp(asked, driver) == 0)
-      error = std::string("cannot open a window: the video driver ") + driver + " (SDL_VIDEODRIVER) shows none";
+      error = std::string("cannot open a window: the video driver ") + driver + " (SDL_VIDEODRIVER) shows none (unset SDL_VIDEODRIVER)";
     else
       error = "cannot open a window on " + DisplayName() + ": no display answers there";
     SDL_Quit();
@@ -390,10 +445,12 @@ bool UseWindowDisplay(int scale, bool fullscreen, std::string& error) {
     return false;
   }
   SDL_SetWindowMinimumSize(Sdl.Window, ScreenWidth, ScreenHeight);
+  if (knowsArea) Sdl.OpeningArea = usable;
   if (knowsArea && !fullscreen) {
     Sdl.OpeningScale = scale;
-    Sdl.OpeningArea = usable;
     FitFrame();
+  } else if (knowsArea) {
+    Sdl.FullScreenOpeningScale = scale;
   }
   SDL_StartTextInput();
   Sdl.ConnectionFd = X11ConnectionFd(Sdl.Window);
@@ -408,10 +465,15 @@ bool UseWindowDisplay(int scale, bool fullscreen, std::string& error) {
   backend.Present = WindowPresent;
   backend.PollEvent = [](InputEvent& event) { return WindowWait(event, 0); };
   if (Sdl.ConnectionFd >= 0) {
-    backend.WaitEventOr = [](InputEvent& event, int64_t timeoutMs, WaitOn& also) {
-      Sdl.Also = also.Fd >= 0 ? &also : nullptr;
+    backend.WaitEventOr = [](InputEvent& event, int64_t timeoutMs, WaitOn* sources, int count) {
+      for (int i = 0; i < count; ++i) sources[i].Readable = false;
+      Sdl.Also = sources;
+      Sdl.AlsoCount = count;
       struct Done {
-        ~Done() { Sdl.Also = nullptr; }
+        ~Done() {
+          Sdl.Also = nullptr;
+          Sdl.AlsoCount = 0;
+        }
       } done;
       return WindowWait(event, timeoutMs);
     };

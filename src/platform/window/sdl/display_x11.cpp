@@ -74,6 +74,32 @@ bool X11HasWindowManager() {
   return w != 0 && SupportingWindow(w) == w;
 }
 
+// The frame the window manager put around the window, as it last said (_NET_FRAME_EXTENTS):
+// false when it has said nothing. SDL's own copy of it is taken only from the events of the
+// first framing, and stays empty for a window that opened full-screen.
+bool X11FrameExtents(int& top, int& left, int& bottom, int& right) {
+  if (!X.Connection || !X.Target) return false;
+  const Atom extents = XInternAtom(X.Connection, "_NET_FRAME_EXTENTS", True);
+  if (extents == 0) return false;
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  bool found = false;
+  if (XGetWindowProperty(X.Connection, X.Target, extents, 0, 4, False, XA_CARDINAL, &type, &format, &count, &after,
+                         &data) == Success &&
+      data && type == XA_CARDINAL && format == 32 && count == 4) {
+    const long* v = reinterpret_cast<const long*>(data);  // left, right, top, bottom
+    left = static_cast<int>(v[0]);
+    right = static_cast<int>(v[1]);
+    top = static_cast<int>(v[2]);
+    bottom = static_cast<int>(v[3]);
+    found = true;
+  }
+  if (data) XFree(data);
+  return found;
+}
+
 // Takes over showing the frame when the window's pixels are 32-bit 0x00RRGGBB, the layout
 // the frame is composed in; false leaves it to SDL.
 bool X11OpenPresenter() {

@@ -156,6 +156,7 @@ int TranslateKey(WPARAM key) {
     case VK_END: return KeyEnd;
     case VK_DELETE: return KeyDelete;
     case VK_F12: return KeyF12;
+    case VK_F10: return KeyF10;
     default: return 0;
   }
 }
@@ -217,15 +218,18 @@ void MouseDown(LPARAM lParam) {
   Push(e);
 }
 
-void CloseRequest() {
+void CloseRequest(bool byUser = false) {
   InputEvent e;
   e.Type = InputEvent::CloseRequest;
+  e.ByUser = byUser;
   Push(e);
 }
 
 LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case WM_CLOSE:
+    case WM_CLOSE:  // the close button, Alt+F4
+      CloseRequest(true);
+      return 0;
     case CloseMessage:
       CloseRequest();  // the event loop ends the program; the window goes with it
       return 0;
@@ -294,9 +298,10 @@ bool PumpMessages() {
   return !W.Pending.empty();
 }
 
-// Waits for the messages and, when also is given, its event (the serial port's read under
-// way) in the same one wait: also.Readable set and false returned as soon as it is set.
-bool WindowWait(InputEvent& event, int64_t timeoutMs, WaitOn* also = nullptr) {
+// Waits for the messages and the sources' events (the loop's wake-up, the serial port's read
+// under way) in the same one wait: Readable set and false returned as soon as one is set.
+bool WindowWait(InputEvent& event, int64_t timeoutMs, WaitOn* sources = nullptr, int count = 0) {
+  for (int i = 0; i < count; ++i) sources[i].Readable = false;
   timeoutMs = WaitForFrame(W.Pacing, static_cast<int64_t>(GetTickCount64()), timeoutMs);
   const ULONGLONG start = GetTickCount64();
   for (;;) {
@@ -317,12 +322,19 @@ bool WindowWait(InputEvent& event, int64_t timeoutMs, WaitOn* also = nullptr) {
       if (left <= 0) return false;
       wait = static_cast<DWORD>(std::min<int64_t>(left, 0x7FFFFFFF));
     }
-    // One wait with a deadline: it ends when a message comes, the port's read has ended or
-    // the next timer is due.
-    HANDLE port = also ? static_cast<HANDLE>(also->Event) : nullptr;
-    const DWORD count = port ? 1 : 0;
-    if (MsgWaitForMultipleObjectsEx(count, &port, wait, QS_ALLINPUT, MWMO_INPUTAVAILABLE) == WAIT_OBJECT_0 && count) {
-      also->Readable = true;
+    // One wait with a deadline: it ends when a message comes, a source is set (the port's
+    // read has ended, the loop was woken) or the next timer is due.
+    HANDLE handles[MAXIMUM_WAIT_OBJECTS - 1];
+    int index[MAXIMUM_WAIT_OBJECTS - 1];
+    DWORD n = 0;
+    for (int i = 0; i < count && n < MAXIMUM_WAIT_OBJECTS - 1; ++i) {
+      if (!sources[i].Event) continue;
+      index[n] = i;
+      handles[n++] = static_cast<HANDLE>(sources[i].Event);
+    }
+    const DWORD r = MsgWaitForMultipleObjectsEx(n, handles, wait, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    if (r < WAIT_OBJECT_0 + n) {
+      sources[index[r - WAIT_OBJECT_0]].Readable = true;
       return false;
     }
   }
@@ -391,7 +403,9 @@ bool UseWindowDisplay(int scale, bool fullscreen, std::string& error) {
   backend.WaitEvent = [](InputEvent& event, int64_t timeoutMs) { return WindowWait(event, timeoutMs); };
   backend.Present = WindowPresent;
   backend.PollEvent = [](InputEvent& event) { return WindowWait(event, 0); };
-  backend.WaitEventOr = [](InputEvent& event, int64_t timeoutMs, WaitOn& also) { return WindowWait(event, timeoutMs, &also); };
+  backend.WaitEventOr = [](InputEvent& event, int64_t timeoutMs, WaitOn* sources, int count) {
+    return WindowWait(event, timeoutMs, sources, count);
+  };
   backend.ShowTitle = [](const std::string& title) { SetWindowTextW(W.Handle, Utf8ToUtf16(title).c_str()); };
   backend.CurrentScale = [] { return CurrentPicture().Scale; };
   SetDisplayBackend(backend);
@@ -401,6 +415,11 @@ bool UseWindowDisplay(int scale, bool fullscreen, std::string& error) {
 void CloseDisplay() {
   if (W.Handle) {
     SetConsoleCtrlHandler(ConsoleControl, FALSE);
+    // Destroyed without being hidden first: hiding it (DestroyWindow does, for a visible
+    // window) makes wine's X11 driver wait up to two seconds for a window manager to say it
+    // has withdrawn the window, and with none (a bare X server, a kiosk) nobody does. The
+    // style bit alone changes nothing on the screen; the window goes with DestroyWindow.
+    SetWindowLongPtrW(W.Handle, GWL_STYLE, GetWindowLongPtrW(W.Handle, GWL_STYLE) & ~static_cast<LONG_PTR>(WS_VISIBLE));
     DestroyWindow(W.Handle);
     W = {};
     UnregisterClassW(ClassName, GetModuleHandleW(nullptr));

@@ -11,12 +11,13 @@
 #include <string>
 
 #include "platform/os/appendfile.h"
+#include "platform/os/temp_folder.h"
 
 namespace {
 
 TEST(NewFilePosix, AWriteCutShortLeavesNoFile) {
-  const std::filesystem::path path = std::filesystem::temp_directory_path() / "momiro_newfile_short.png";
-  std::filesystem::remove(path);
+  const testfolder::TempFolder folder("momiro-newfile-short");
+  const std::filesystem::path path = folder / "short.png";
   // In a child: the limit holds for the whole process.
   const pid_t child = fork();
   ASSERT_GE(child, 0);

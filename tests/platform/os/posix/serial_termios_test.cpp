@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -167,7 +168,8 @@ TEST_F(TermiosPort, APortHeldByAnotherProgramIsBusy) {
 }
 
 TEST(TermiosOpen, FailuresMapOntoTheSystemsNumbers) {
-  char file[] = "/tmp/momiro-serial-XXXXXX";
+  std::string pattern = (std::filesystem::temp_directory_path() / "momiro-serial-XXXXXX").string();
+  char* const file = pattern.data();
   const int fd = mkstemp(file);
   ASSERT_GE(fd, 0);
   close(fd);

@@ -8,13 +8,13 @@
 #include <string>
 
 #include "platform/os/textfile.h"
+#include "platform/os/temp_folder.h"
 
 namespace {
 
 TEST(ReadWholeFilePosix, AnythingButARegularFileIsMissing) {
-  const std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / ("textfile_posix_" + std::to_string(getpid()));
-  std::filesystem::create_directories(dir);
+  const testfolder::TempFolder folder("momiro-textfile-posix");
+  const std::filesystem::path dir = folder.Path;
   const std::string fifo = (dir / "KIATU.TXT").string();
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   for (const std::string& path : {dir.string(), fifo, std::string("/dev/null")}) {

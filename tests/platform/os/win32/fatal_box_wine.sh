@@ -1,29 +1,20 @@
 #!/usr/bin/env bash
 # The error that ends momiro.exe where nobody would see its line (a double click: no
 # console, standard error going nowhere) comes up in a message box; with standard error in
-# a file or a pipe, or with --headless, only the line. Under wine, standard streams on
+# a file or a pipe, or with --headless, only the line. So do --help and --version, whose
+# text goes to standard output. Under wine, standard streams on
 # /dev/null stand for the double click; the box is found by its title with xdotool.
 # Usage: fatal_box_wine.sh MOMIRO-WINE   (exits 77, skipped, without xdotool or a display)
 set -u
 momiro=$(realpath "$1")
 command -v xdotool >/dev/null || { echo "skipped: no xdotool"; exit 77; }
 work=$(mktemp -d)
-xvfb_pid=; app_pid=
-finish() {
-  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  wait 2>/dev/null
-  rm -rf "$work"
-}
-trap finish EXIT
-# tools/windows.sh runs every test on its Xvfb; alone, the test starts one.
-if [ -z "${DISPLAY:-}" ]; then
-  command -v Xvfb >/dev/null || { echo "skipped: no Xvfb"; exit 77; }
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-  xvfb_pid=$!
-  for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
-  export DISPLAY=":$(cat "$work/display")"
-fi
+source "$(dirname "$0")/../../../../tools/harness/window_session.sh"
+trap close_window_session EXIT
+# A display and a wine of the test's own, whatever else runs.
+command -v Xvfb >/dev/null || { echo "skipped: no Xvfb"; exit 77; }
+use_private_wine "$momiro"
+start_xvfb 1024x768x24 || exit 1
 failed=0
 fail() { echo "FAIL fatal_box_wine: $*"; failed=1; }
 
@@ -58,6 +49,8 @@ expect_box() {  # expected status, arguments...
 }
 expect_box 2 --bad-option
 expect_box 2 missing.csv
+expect_box 0 --help
+expect_box 0 --version
 
 # Someone reads the line: no box (a box would hold the program until the time limit).
 expect_line() {  # label, expected status, redirection of standard error, arguments...
@@ -73,6 +66,13 @@ expect_line "standard error in a file" 2 --bad-option
 grep -q "^momiro: unknown option" "$work/err" || fail "standard error in a pipe: not the line"
 (cd "$work" && timeout 20 "$momiro" --headless --bad-option </dev/null >/dev/null 2>&1)
 [ $? -eq 2 ] || fail "--headless with streams on /dev/null: a box or the wrong status"
+
+# --help and --version read in a file: the text, no box.
+for option in --help --version; do
+  (cd "$work" && timeout 20 "$momiro" "$option" </dev/null >"$work/out" 2>/dev/null)
+  status=$?
+  [ "$status" -eq 0 ] && grep -q "momiro" "$work/out" || fail "$option with standard output in a file: status $status"
+done
 
 [ "$failed" -eq 0 ] && echo "ok   fatal_box_wine"
 exit "$failed"

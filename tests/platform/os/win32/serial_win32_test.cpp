@@ -303,15 +303,18 @@ TEST_F(Win32Port, TheReadUnderWaysEventTellsTheLoopBytesCame) {
 // most once a second, and a device that cannot report it is not asked again.
 TEST_F(Win32Port, ClearToSendIsAskedOnceASecondAndNeverOfADeviceWithoutLines) {
   ASSERT_EQ(SerialOpen(1), 0);
-  for (int i = 0; i < 5; ++i) ASSERT_EQ(SerialSend(0xF2), 0);
+  for (int i = 0; i < 5; ++i) {
+    ASSERT_TRUE(SerialClearToSend());
+    ASSERT_EQ(SerialSend(0xF2), 0);
+  }
   EXPECT_EQ(Fake.ModemAsks, 1);
   SerialClose();
   Fake.HasModemLines = false;
   Fake.ModemAsks = 0;
   ASSERT_EQ(SerialOpen(1), 0);
-  for (int i = 0; i < 5; ++i) ASSERT_EQ(SerialSend(0xF2), 0);
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(SerialClearToSend());
   Sleep(1100);
-  ASSERT_EQ(SerialSend(0xF3), 0);
+  ASSERT_TRUE(SerialClearToSend());
   EXPECT_EQ(Fake.ModemAsks, 1);
 }
 
@@ -327,14 +330,16 @@ TEST_F(Win32Port, OnAVirtualClockTheLinesWaitsTakeTheirRealTime) {
   EXPECT_GE(NowMs() - start, 50 - 10);
 }
 
-TEST_F(Win32Port, ClearToSendDownForASecondIsATimeout) {
+// Clear-to-send down is said at once, without a wait in the driver: the link waits for it
+// in the loop.
+TEST_F(Win32Port, ClearToSendDownIsSaidWithoutWaiting) {
   ASSERT_EQ(SerialOpen(1), 0);
   Fake.Cts = false;
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(SerialSend(0xF2), ErrDeviceTimeout);
-  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(990));
-  EXPECT_TRUE(Fake.ToBox.empty());
+  EXPECT_FALSE(SerialClearToSend());
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
   Fake.Cts = true;
+  EXPECT_TRUE(SerialClearToSend());
   EXPECT_EQ(SerialSend(0xF2), 0);
 }
 
@@ -389,10 +394,11 @@ TEST_F(Win32Port, FailuresNameTheDeviceAndWhy) {
   EXPECT_EQ(SerialOpen(1), ErrBadFileName);
   EXPECT_EQ(LastFailure(), "Z:\\dev\\null: not a serial port");
   Fake.IsPort = true;
+  // Clear-to-send down is no failure of the driver's: the link waits for it in the loop and
+  // names it (core/link.cpp).
   ASSERT_EQ(SerialOpen(1), 0);
   Fake.Cts = false;
-  EXPECT_EQ(SerialSend(0xF2), ErrDeviceTimeout);
-  EXPECT_NE(LastFailure().find("clear-to-send stayed down"), std::string::npos) << LastFailure();
+  EXPECT_FALSE(SerialClearToSend());
 }
 
 TEST_F(Win32Port, AnAdapterPulledOutIsADeviceThatIsNotThere) {

@@ -1,0 +1,67 @@
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+
+#include "platform/os/wait.h"
+
+namespace {
+
+// The wake-up pipe: read end, write end. Apart from the rest: a signal handler writes.
+std::atomic<int> WakeRead{-1}, WakeWrite{-1};
+
+}  // namespace
+
+bool WaitForSources(WaitOn* sources, int count, int64_t timeoutMs) {
+  constexpr int Most = 8;
+  pollfd p[Most];
+  int n = 0;
+  for (int i = 0; i < count && n < Most; ++i) {
+    sources[i].Readable = false;
+    if (sources[i].Fd >= 0) p[n++] = pollfd{sources[i].Fd, POLLIN, 0};
+  }
+  const int wait = timeoutMs < 0 ? -1 : static_cast<int>(std::min<int64_t>(timeoutMs, 1 << 30));
+  // A signal ends the wait (it is never restarted): the loop then sees its close request.
+  const int ready = poll(p, static_cast<nfds_t>(n), wait);
+  if (ready <= 0) return false;
+  for (int i = 0, k = 0; i < count && k < n; ++i) {
+    if (sources[i].Fd < 0) continue;
+    sources[i].Readable = p[k++].revents != 0;
+  }
+  return true;
+}
+
+WaitOn LoopWakeSource() {
+  if (WakeRead.load() < 0) {
+    int fds[2];
+    if (pipe(fds) != 0) return {};
+    for (const int fd : fds) {
+      fcntl(fd, F_SETFD, FD_CLOEXEC);
+      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+    }
+    WakeWrite.store(fds[1]);
+    WakeRead.store(fds[0]);
+  }
+  return WaitOn{WakeRead.load(), nullptr, false};
+}
+
+void WakeLoop() {
+  const int fd = WakeWrite.load();
+  if (fd < 0) return;
+  const int saved = errno;  // a signal handler leaves errno as it found it
+  const char byte = 1;
+  // A full pipe already wakes the loop: the byte is not needed then.
+  [[maybe_unused]] const ssize_t n = write(fd, &byte, 1);
+  errno = saved;
+}
+
+void TakeLoopWake() {
+  const int fd = WakeRead.load();
+  if (fd < 0) return;
+  char bytes[64];
+  while (read(fd, bytes, sizeof bytes) > 0) {
+  }
+}
