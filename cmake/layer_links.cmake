@@ -31,6 +31,6 @@ if(MOMIRO_TESTS)
   # signal handler and other threads touch, and five still to be moved into their module's
   # record): the bound keeps the count from growing.
   if(NOT CMAKE_INTERPROCEDURAL_OPTIMIZATION AND NOT WIN32)
-    add_test(NAME globals COMMAND ${CMAKE_SOURCE_DIR}/tools/count_globals.sh --max-outside 8 ${CMAKE_BINARY_DIR})
+    add_test(NAME globals COMMAND ${CMAKE_SOURCE_DIR}/tools/check/count_globals.sh --max-outside 8 ${CMAKE_BINARY_DIR})
   endif()
 endif()

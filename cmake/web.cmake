@@ -23,8 +23,8 @@ add_compile_options(-fexceptions "SHELL:-include ${CMAKE_SOURCE_DIR}/src/platfor
 # Code page 932 by tables made at build time from glibc's iconv (musl has no CP932).
 find_program(MOMIRO_HOST_PYTHON NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH)
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/cp932_table.cpp
-  COMMAND ${MOMIRO_HOST_PYTHON} ${CMAKE_SOURCE_DIR}/tools/cp932_table.py ${CMAKE_BINARY_DIR}/cp932_table.cpp
-  DEPENDS ${CMAKE_SOURCE_DIR}/tools/cp932_table.py VERBATIM)
+  COMMAND ${MOMIRO_HOST_PYTHON} ${CMAKE_SOURCE_DIR}/tools/gen/cp932_table.py ${CMAKE_BINARY_DIR}/cp932_table.cpp
+  DEPENDS ${CMAKE_SOURCE_DIR}/tools/gen/cp932_table.py VERBATIM)
 cmake_language(DEFER CALL target_sources momiro_platform_os PRIVATE ${CMAKE_BINARY_DIR}/cp932_table.cpp)
 
 # Both programs run the whole program under Asyncify: the event loop's one wait, the modal

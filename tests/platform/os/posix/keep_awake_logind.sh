@@ -17,7 +17,7 @@ done
 "$python" -c "import dbus, gi" 2>/dev/null || { echo "skipped: no python3-dbus or python3-gi"; exit 77; }
 
 work=$(mktemp -d)
-source "$here/../../../../tools/window_session.sh"
+source "$here/../../../../tools/harness/window_session.sh"
 bus_pid=; logind_pid=
 finish() {
   [ -n "$logind_pid" ] && kill "$logind_pid" 2>/dev/null
@@ -77,7 +77,7 @@ await() {
 }
 lines_of() { grep -cxF -- "$2" "$1" 2>/dev/null; }
 
-# The buttons, as tools/measure_live.sh finds Start; the quit box answers Y. The pointer
+# The buttons, as tools/measure/measure_live.sh finds Start; the quit box answers Y. The pointer
 # leaves first: a --sync move to where it already is waits for a motion that never comes.
 click_button() {  # row of the button's middle in text cells
   xdotool mousemove 0 0 mousemove --sync $(( X + ox + (71 * 8 + 4) * scale )) $(( Y + oy + ($1 * 16 + 8) * scale )) click 1

@@ -4,7 +4,7 @@
 # `return Failed(why)`. A string passed down to be filled with the reason, or a helper that
 # fills one from errno, is the second way this replaced; this check keeps it out.
 set -euo pipefail
-src="${1:-$(dirname "$0")/../src}"
+src="${1:-$(dirname "$0")/../../src}"
 layers=(platform forms core sim display)
 status=0
 for layer in "${layers[@]}"; do

@@ -11,7 +11,7 @@
 # outside the records (see cmake/layer_links.cmake for the bound and why).
 # The libraries must hold machine code: a build linked with link-time optimisation keeps only
 # the compiler's intermediate form in them, in which objdump sees no variable.
-# Usage: tools/count_globals.sh [--max-outside N] [BUILD_DIR]   (default build/)
+# Usage: tools/check/count_globals.sh [--max-outside N] [BUILD_DIR]   (default build/)
 set -euo pipefail
 max_outside=
 if [ "${1:-}" = --max-outside ]; then max_outside=$2; shift 2; fi
