@@ -50,8 +50,7 @@ void ComposingPresent() {
 }
 
 void BM_WholeMinuteRecordingComposed(benchmark::State& bench) {
-  std::string error;
-  LoadFont(error);
+  LoadFont();
   for (auto _ : bench) {
     virtualrun::Program program("room", ComposingPresent);
     program.ClickStart();
@@ -100,8 +99,7 @@ void BM_RecordingFloor(benchmark::State& bench) {
 BENCHMARK(BM_RecordingFloor)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 void BM_ComposeFrame(benchmark::State& bench) {
-  std::string error;
-  LoadFont(error);
+  LoadFont();
   static std::vector<uint32_t> frame(ScreenWidth * ScreenHeight);
   const DirtyRect all{0, 0, ScreenWidth - 1, ScreenHeight - 1};
   for (auto _ : bench) {
@@ -114,8 +112,7 @@ BENCHMARK(BM_ComposeFrame)->Unit(benchmark::kMicrosecond);
 // The panel's temperature display changing, as a reading that flips between two values
 // does: the cells of the text box drawn again.
 void BM_PanelTextChange(benchmark::State& bench) {
-  std::string error;
-  LoadFont(error);
+  LoadFont();
   ResetForms();
   static const ControlDef controls[] = {
       {ControlKind::Label, "Label7", "", 1, 0, 3, 5, "温度", 14, -1, FlagDisabled},

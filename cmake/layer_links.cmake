@@ -31,7 +31,7 @@ if(MOMIRO_TESTS)
   # signal handler and other threads touch, and five still to be moved into their module's
   # record): the bound keeps the count from growing.
   if(NOT CMAKE_INTERPROCEDURAL_OPTIMIZATION AND NOT WIN32)
-    add_test(NAME globals COMMAND ${CMAKE_SOURCE_DIR}/tools/count_globals.sh --max-outside 8
+    add_test(NAME globals COMMAND ${CMAKE_SOURCE_DIR}/tools/check/count_globals.sh --max-outside 8
              --table ${CMAKE_SOURCE_DIR}/src/app/startup.cpp ${CMAKE_BINARY_DIR})
   endif()
 endif()

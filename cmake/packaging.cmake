@@ -1,5 +1,5 @@
 # Checks of the files that the packages ship, installing, and the Debian package
-# (`cpack -G DEB` in a Release build; tools/package_deb.sh does the whole round).
+# (`cpack -G DEB` in a Release build; tools/package/package_deb.sh does the whole round).
 #
 # The .deb holds the program, momiro-box, their manual pages, the desktop entries, the icon,
 # the teachers' guide (its Markdown source and the HTML page rendered from it by pandoc, with
@@ -16,8 +16,8 @@ if(MOMIRO_PANDOC)
   add_custom_command(OUTPUT ${MOMIRO_GUIDE_HTML}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/guide/images
     COMMAND ${CMAKE_COMMAND} -E copy ${MOMIRO_GUIDE_IMAGES} ${CMAKE_BINARY_DIR}/guide/images/
-    COMMAND ${CMAKE_SOURCE_DIR}/tools/render_guide.sh ${CMAKE_SOURCE_DIR}/docs/guide-ja.md ${MOMIRO_GUIDE_HTML}
-    DEPENDS docs/guide-ja.md docs/guide-template.html tools/render_guide.sh ${MOMIRO_GUIDE_IMAGES}
+    COMMAND ${CMAKE_SOURCE_DIR}/tools/gen/render_guide.sh ${CMAKE_SOURCE_DIR}/docs/guide-ja.md ${MOMIRO_GUIDE_HTML}
+    DEPENDS docs/guide-ja.md docs/guide-template.html tools/gen/render_guide.sh ${MOMIRO_GUIDE_IMAGES}
     COMMENT "Rendering the guide to guide-ja.html")
   add_custom_target(guide_html ALL DEPENDS ${MOMIRO_GUIDE_HTML})
 else()
@@ -27,25 +27,25 @@ endif()
 if(MOMIRO_TESTS)
   enable_testing()
   # A broken desktop entry hides the program from the menu; skipped without the validator.
-  add_test(NAME desktop_entries COMMAND ${CMAKE_SOURCE_DIR}/tools/check_desktop.sh ${CMAKE_SOURCE_DIR}/packaging)
+  add_test(NAME desktop_entries COMMAND ${CMAKE_SOURCE_DIR}/tools/check/check_desktop.sh ${CMAKE_SOURCE_DIR}/packaging)
   set_tests_properties(desktop_entries PROPERTIES SKIP_RETURN_CODE 77)
   add_test(NAME sample_settings
-    COMMAND ${CMAKE_SOURCE_DIR}/tools/check_sample_settings.sh ${MOMIRO_PROGRAM} ${CMAKE_SOURCE_DIR})
+    COMMAND ${CMAKE_SOURCE_DIR}/tools/check/check_sample_settings.sh ${MOMIRO_PROGRAM} ${CMAKE_SOURCE_DIR})
   # The guide's page in a real browser: pictures loaded, headings and links there. Skipped
   # without pandoc (no page built) or chromium.
   if(MOMIRO_PANDOC)
     add_test(NAME guide_html
-      COMMAND ${CMAKE_SOURCE_DIR}/tools/check_guide_html.sh ${MOMIRO_GUIDE_HTML} ${CMAKE_SOURCE_DIR}/docs/guide-ja.md)
+      COMMAND ${CMAKE_SOURCE_DIR}/tools/check/check_guide_html.sh ${MOMIRO_GUIDE_HTML} ${CMAKE_SOURCE_DIR}/docs/guide-ja.md)
   else()
     add_test(NAME guide_html COMMAND sh -c "echo 'pandoc is not installed: skipped'; exit 77")
   endif()
   set_tests_properties(guide_html PROPERTIES SKIP_RETURN_CODE 77)
   # Every caption, title and message the guide quotes is one the program shows.
-  add_test(NAME guide_texts COMMAND ${CMAKE_SOURCE_DIR}/tools/check_guide_texts.sh ${CMAKE_SOURCE_DIR})
+  add_test(NAME guide_texts COMMAND ${CMAKE_SOURCE_DIR}/tools/check/check_guide_texts.sh ${CMAKE_SOURCE_DIR})
   # The manual pages: no formatting warning, and every option of --help described.
   if(TARGET momiro-box)
     add_test(NAME man_pages
-      COMMAND ${CMAKE_SOURCE_DIR}/tools/check_man_pages.sh ${CMAKE_SOURCE_DIR}/packaging ${MOMIRO_PROGRAM} ${MOMIRO_BOX})
+      COMMAND ${CMAKE_SOURCE_DIR}/tools/check/check_man_pages.sh ${CMAKE_SOURCE_DIR}/packaging ${MOMIRO_PROGRAM} ${MOMIRO_BOX})
     set_tests_properties(man_pages PROPERTIES SKIP_RETURN_CODE 77)
   endif()
 endif()

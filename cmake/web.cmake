@@ -23,8 +23,8 @@ add_compile_options(-fexceptions "SHELL:-include ${CMAKE_SOURCE_DIR}/src/platfor
 # Code page 932 by tables made at build time from glibc's iconv (musl has no CP932).
 find_program(MOMIRO_HOST_PYTHON NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH)
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/cp932_table.cpp
-  COMMAND ${MOMIRO_HOST_PYTHON} ${CMAKE_SOURCE_DIR}/tools/cp932_table.py ${CMAKE_BINARY_DIR}/cp932_table.cpp
-  DEPENDS ${CMAKE_SOURCE_DIR}/tools/cp932_table.py VERBATIM)
+  COMMAND ${MOMIRO_HOST_PYTHON} ${CMAKE_SOURCE_DIR}/tools/gen/cp932_table.py ${CMAKE_BINARY_DIR}/cp932_table.cpp
+  DEPENDS ${CMAKE_SOURCE_DIR}/tools/gen/cp932_table.py VERBATIM)
 cmake_language(DEFER CALL target_sources momiro_platform_os PRIVATE ${CMAKE_BINARY_DIR}/cp932_table.cpp)
 
 # Both programs run the whole program under Asyncify: the event loop's one wait, the modal
@@ -51,8 +51,10 @@ file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/momiro-node.sh
 
 enable_testing()
 # Every scenario script through the wasm program, with the native program's expected output.
+# The shared screen's scenarios are the desktop's: a page cannot serve other devices.
 add_test(NAME scenarios_wasm
-  COMMAND ${CMAKE_SOURCE_DIR}/tests/run_scenarios.sh ${CMAKE_BINARY_DIR}/momiro-node.sh ${CMAKE_SOURCE_DIR}/tests/scenarios)
+  COMMAND ${CMAKE_COMMAND} -E env "SKIP=share_*"
+          ${CMAKE_SOURCE_DIR}/tests/run_scenarios.sh ${CMAKE_BINARY_DIR}/momiro-node.sh ${CMAKE_SOURCE_DIR}/tests/scenarios)
 
 # The one header of libstb-dev the build uses, without the rest of the host's /usr/include.
 configure_file(/usr/include/stb/stb_image_write.h ${CMAKE_BINARY_DIR}/include/stb/stb_image_write.h COPYONLY)

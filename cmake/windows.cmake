@@ -51,7 +51,7 @@ endfunction()
 cmake_language(DEFER CALL momiro_windows_resources momiro "momiro 温度と気圧")
 # The demo by double click from the unpacked zip: a launcher that starts momiro.exe --demo
 # beside it, with no console window.
-add_executable(momiro-demo tools/momiro_demo_win32.c)
+add_executable(momiro-demo src/app/momiro_demo_win32.c)
 set_target_properties(momiro-demo PROPERTIES WIN32_EXECUTABLE ON)
 target_link_libraries(momiro-demo PRIVATE user32)
 target_link_options(momiro-demo PRIVATE -municode)  # wWinMain
@@ -70,17 +70,17 @@ endif()
 # Unix device paths (--com N=/dev/pts/3) into the wine path of the same device
 # (Z:\dev\pts\3), so the POSIX tests of the program run unchanged.
 file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/momiro-wine
-     CONTENT "#!/bin/sh\nexec ${CMAKE_SOURCE_DIR}/tools/wine_run.sh $<TARGET_FILE:momiro> \"$@\"\n"
+     CONTENT "#!/bin/sh\nexec ${CMAKE_SOURCE_DIR}/tools/harness/wine_run.sh $<TARGET_FILE:momiro> \"$@\"\n"
      FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-# The floor that tools/measure_live.sh measures momiro.exe against under wine (FLOOR=
+# The floor that tools/measure/measure_live.sh measures momiro.exe against under wine (FLOOR=
 # build-win/win-floor-wine): an empty window with the same timers, and on the line the same
 # exchanges waited for in the one wait.
 enable_language(C)
-add_executable(win-floor tools/win_floor.c)
+add_executable(win-floor tools/measure/win_floor.c)
 target_link_libraries(win-floor PRIVATE user32)
 set_target_properties(win-floor PROPERTIES WIN32_EXECUTABLE ON)
 file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/win-floor-wine
-     CONTENT "#!/bin/sh\nexec ${CMAKE_SOURCE_DIR}/tools/wine_run.sh $<TARGET_FILE:win-floor> \"$@\"\n"
+     CONTENT "#!/bin/sh\nexec ${CMAKE_SOURCE_DIR}/tools/harness/wine_run.sh $<TARGET_FILE:win-floor> \"$@\"\n"
      FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 # The box tool is a POSIX program (a pseudo-terminal): the Linux build's, when given.
 set(MOMIRO_HOST_BOX "" CACHE FILEPATH "momiro-box of a Linux build, for the serial test over a pseudo-terminal")
@@ -95,7 +95,7 @@ include_directories(SYSTEM ${CMAKE_BINARY_DIR}/include)
 # The shared screen: Boost's headers (libboost-dev; Beast and Asio are header-only) seen
 # through a link of their own, again without the rest of /usr/include; WinSock and the
 # adapter list; the QR code library compiled from Debian's sources of it
-# (tools/qrcodegen_source.sh fetches them; the Linux build links libqrcodegencpp-dev).
+# (tools/gen/qrcodegen_source.sh fetches them; the Linux build links libqrcodegencpp-dev).
 file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/include-boost)
 file(CREATE_LINK /usr/include/boost ${CMAKE_BINARY_DIR}/include-boost/boost SYMBOLIC)
 add_library(Boost::headers INTERFACE IMPORTED)

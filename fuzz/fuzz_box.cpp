@@ -27,14 +27,13 @@ int FuzzBox(const uint8_t* data, size_t size) {
   ResetSimBox();
   if (size == 0) return 0;
   const uint8_t switches = data[0];
-  std::string error;
-  if (!SimBoxCommand(IdModes[switches & 3], error)) Fail();
+  if (!SimBoxCommand(IdModes[switches & 3])) Fail();
   // Two bits choose the scenario, the fourth value the default once more.
   if (!SetSimBoxScenario(SimBoxScenarios[((switches >> 2) & 3) % std::size(SimBoxScenarios)])) Fail();
   const bool silent = switches & 0x10;
   const bool garbage = switches & 0x20;
-  if (!SimBoxCommand(silent ? "silent on" : "silent off", error)) Fail();
-  if (!SimBoxCommand(garbage ? "garbage on" : "garbage off", error)) Fail();
+  if (!SimBoxCommand(silent ? "silent on" : "silent off")) Fail();
+  if (!SimBoxCommand(garbage ? "garbage on" : "garbage off")) Fail();
   const bool good = (switches & 3) == 0 || (switches & 3) == 3;
   const bool none = (switches & 3) == 2;
   size_t pos = 1;
@@ -43,9 +42,9 @@ int FuzzBox(const uint8_t* data, size_t size) {
     const uint8_t* end = static_cast<const uint8_t*>(std::memchr(data + pos, '\n', size - pos));
     const size_t length = end ? static_cast<size_t>(end - (data + pos)) : size - pos;
     const std::string_view line(reinterpret_cast<const char*>(data + pos), length);
-    error.clear();
-    const bool accepted = SimBoxCommand(line, error);
-    if (!accepted && error.empty()) Fail();  // a refused line always says why
+    ClearFailure();
+    const bool accepted = SimBoxCommand(line);
+    if (!accepted && LastFailure().empty()) Fail();  // a refused line always says why
     // Only these commands change what the invariants below rely on; skip them.
     if (accepted && (line.rfind("id", 0) == 0 || line.rfind("silent", 0) == 0 ||
                      line.rfind("garbage", 0) == 0))

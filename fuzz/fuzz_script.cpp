@@ -95,8 +95,7 @@ std::string FirstLines(std::string_view script) {
 
 int FuzzScript(const uint8_t* data, size_t size) {
   static const bool fontLoaded = [] {
-    std::string error;
-    return LoadFont(error);
+    return LoadFont();
   }();
   (void)fontLoaded;  // without the font the program still runs, with a fallback layout
 

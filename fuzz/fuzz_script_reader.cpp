@@ -40,7 +40,7 @@ int FuzzScriptReader(const uint8_t* data, size_t size) {
         if (line.Text.empty()) std::abort();
         break;
       case ScriptLine::Kind::Box:
-        SimBoxCommand(line.Text, error);
+        SimBoxCommand(line.Text);
         break;
       default:
         break;

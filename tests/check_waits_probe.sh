@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# tools/check_waits.sh finds a wait added outside the loop's: a copy of src/ with a sleep in
+# tools/check/check_waits.sh finds a wait added outside the loop's: a copy of src/ with a sleep in
 # the link and a poll in a tick fails it and names both; a wait in a comment does not count.
 # Usage: check_waits_probe.sh CHECK_WAITS SRC
 set -u

@@ -6,14 +6,21 @@
 # given before --script (for example --open FILE); NAME.stderr, when present, the exact
 # standard error. The recording logs a scenario writes go to kiroku/ of its scratch
 # directory and vanish with it; a script checks them with "print log".
-# Usage: run_scenarios.sh MOMIRO DIR [NAME...]
+# SKIP, when set, is a pattern of names not run (the page's build leaves out share_*: a page
+# cannot serve other devices).
+# Usage: [SKIP=PATTERN] run_scenarios.sh MOMIRO DIR [NAME...]
 set -u
 momiro=$(realpath "$1")
 dir=$(realpath "$2")
 shift 2
 names=("$@")
 if [ ${#names[@]} -eq 0 ]; then
-  for s in "$dir"/*.script; do names+=("$(basename "$s" .script)"); done
+  for s in "$dir"/*.script; do
+    name=$(basename "$s" .script)
+    # shellcheck disable=SC2053
+    [ -n "${SKIP:-}" ] && [[ $name == $SKIP ]] && continue
+    names+=("$name")
+  done
 fi
 passed=0
 failed=0

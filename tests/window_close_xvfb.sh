@@ -25,7 +25,7 @@ done
 "$python" -c "import Xlib" 2>/dev/null || { echo "skipped: no python3-xlib"; exit 77; }
 
 work=$(mktemp -d)
-source "$(dirname "$0")/../tools/window_session.sh"
+source "$(dirname "$0")/../tools/harness/window_session.sh"
 box_pid=
 trap 'if [ -n "$box_pid" ]; then kill "$box_pid" 2>/dev/null || true; fi; close_window_session' EXIT
 use_private_wine "$momiro"
@@ -112,7 +112,7 @@ start_recording() {
   start_in_window "$momiro" "$work/window" --com "1=$device"
   sleep 1
   window_layout
-  # Start the recording (the Start button, as tools/measure_live.sh finds it), then let
+  # Start the recording (the Start button, as tools/measure/measure_live.sh finds it), then let
   # the box (silent or not) hold the readings for a while.
   xdotool mousemove --sync $(( X + ox + (71 * 8 + 4) * scale )) $(( Y + oy + (19 * 16 + 8) * scale )) click 1
   sleep "$seconds"

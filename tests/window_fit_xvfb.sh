@@ -13,7 +13,7 @@ for tool in Xvfb openbox xdotool xwininfo import compare convert; do
 done
 
 work=$(mktemp -d)
-source "$(dirname "$0")/../tools/window_session.sh"
+source "$(dirname "$0")/../tools/harness/window_session.sh"
 wm_pid=
 trap 'if [ -n "$wm_pid" ]; then kill "$wm_pid" 2>/dev/null || true; fi; close_window_session' EXIT
 use_private_wine "$momiro"

@@ -14,7 +14,7 @@ for tool in Xvfb xdotool import compare convert identify; do
 done
 
 work=$(mktemp -d)
-source "$(dirname "$0")/../tools/window_session.sh"
+source "$(dirname "$0")/../tools/harness/window_session.sh"
 trap close_window_session EXIT
 use_private_wine "$momiro"
 

@@ -36,7 +36,7 @@ cmake --build "$host" --target momiro-box -j"$(nproc)" >/dev/null
 # scripts, the line), which stays up, so each start of a program costs well under a second
 # instead of several, with wine's desktop on an Xvfb of its own (the unit test of the window
 # opens one). Every test that shows a window starts a display and a wine of its own
-# (tools/window_session.sh), as it does when run alone with ctest -R. A crash exits non-zero
+# (tools/harness/window_session.sh), as it does when run alone with ctest -R. A crash exits non-zero
 # at once (no debugger dialog waiting under Xvfb).
 export WINEPREFIX=$build/.wine WINEDEBUG=-all WINEDLLOVERRIDES="winedbg.exe=d;mscoree=d;mshtml=d"
 session=$(mktemp -d)
@@ -89,7 +89,7 @@ cp packaging/KIATU.TXT LICENSE "$stage/"
 # it) and its Markdown source.
 cp docs/guide-ja.md "$stage/"
 mkdir "$stage/images" && cp docs/images/*.png "$stage/images/"
-tools/render_guide.sh docs/guide-ja.md "$stage/guide-ja.html"
+tools/gen/render_guide.sh docs/guide-ja.md "$stage/guide-ja.html"
 rm -f "dist/$name.zip"
 (cd "$stage" && zip -q -X -r "$repo/dist/$name.zip" .)
 unzip -l "dist/$name.zip"
@@ -102,8 +102,8 @@ for f in momiro.exe momiro-demo.exe KIATU.TXT LICENSE FONT-LICENSE.txt guide-ja.
   [ -f "$unpacked/$f" ] || { echo "FAIL: the zip holds no $f"; exit 1; }
 done
 # The page in a browser, as unpacked (skipped, status 77, without chromium).
-tools/check_guide_html.sh "$unpacked/guide-ja.html" "$unpacked/guide-ja.md" || [ $? -eq 77 ]
-printf '#!/bin/sh\nexec "%s" "%s" "$@"\n' "$repo/tools/wine_run.sh" "$unpacked/momiro.exe" >"$session/momiro"
+tools/check/check_guide_html.sh "$unpacked/guide-ja.html" "$unpacked/guide-ja.md" || [ $? -eq 77 ]
+printf '#!/bin/sh\nexec "%s" "%s" "$@"\n' "$repo/tools/harness/wine_run.sh" "$unpacked/momiro.exe" >"$session/momiro"
 chmod +x "$session/momiro"
 tests/run_scenarios.sh "$session/momiro" tests/scenarios
 tests/window_xvfb.sh "$session/momiro"
@@ -113,7 +113,7 @@ tests/app/win32/demo_launcher_wine.sh "$unpacked/momiro.exe" "$unpacked/momiro-d
 # captions with the headless screenshot), and no error is said on standard error.
 mkdir "$session/alone"
 cp "$unpacked/momiro.exe" "$session/alone/"
-printf '#!/bin/sh\nexec "%s" "%s" "$@"\n' "$repo/tools/wine_run.sh" "$session/alone/momiro.exe" >"$session/alone-momiro"
+printf '#!/bin/sh\nexec "%s" "%s" "$@"\n' "$repo/tools/harness/wine_run.sh" "$session/alone/momiro.exe" >"$session/alone-momiro"
 chmod +x "$session/alone-momiro"
 tests/window_xvfb.sh "$session/alone-momiro"
 printf 'start\nprint dialog\nprint frame\n' >"$session/alone/startup.script"

@@ -179,9 +179,8 @@ int main(int argc, char** argv) {
   SetFatalMessageBox(!RunsUnattended(argc, argv));
   const Options options = ParseOptions(argc, argv);
 
-  std::string error;
-  if (!LoadFont(error) || !FontCoversOwnTexts(error)) {
-    Fatal(error);
+  if (!LoadFont() || !FontCoversOwnTexts()) {
+    Fatal(LastFailure());
     return 1;
   }
 
@@ -225,8 +224,8 @@ int main(int argc, char** argv) {
 #endif
     if (options.Headless) {
       UseHeadlessDisplay();
-    } else if (!UseWindowDisplay(options.Scale, options.Fullscreen, error)) {
-      Fatal(error);
+    } else if (!UseWindowDisplay(options.Scale, options.Fullscreen)) {
+      Fatal(LastFailure());
       return 1;
     }
     try {

@@ -61,10 +61,10 @@ void SayInUse(const std::string& path) {
 
 // Not to be offered again: its marker goes, its file stays.
 void CloseUnended(const std::string& path, const std::string& why, AppendFile* held = nullptr) {
-  const std::string error = MarkLogSeen(path, held);
+  const bool seen = MarkLogSeen(path, held);
   const std::string said = "momiro: " + NativePath(path) + ": " + why;
-  if (error.empty()) WriteErrorLine(said + "; not offered again (" + NativePath(MarkerOf(path)) + " removed)");
-  else WriteErrorLine(said + "; its marker " + NativePath(MarkerOf(path)) + " cannot be removed (" + error + ")");
+  if (seen) WriteErrorLine(said + "; not offered again (" + NativePath(MarkerOf(path)) + " removed)");
+  else WriteErrorLine(said + "; its marker " + NativePath(MarkerOf(path)) + " cannot be removed (" + LastFailure() + ")");
 }
 
 }  // namespace
@@ -123,8 +123,9 @@ void OpenOrOfferRecording() {
     // be taken for another reason (a read-only disk) is asked about as before, and taken at
     // its first sample.
     HeldLog held;
-    std::string why;
-    if (!OpenAppend(held.File, path, -1, why) && (why == InUseText || why == LinkedText)) {
+    const bool taken = OpenAppend(held.File, path, -1);
+    const std::string why = taken ? std::string() : LastFailure();
+    if (!taken && (why == InUseText || why == LinkedText)) {
       if (why == LinkedText) WriteErrorLine("momiro: " + NativePath(path) + ": " + LinkedText + "; not offered, left alone");
       else if (!saidInUse) SayInUse(path);
       saidInUse = saidInUse || why == InUseText;
@@ -147,9 +148,10 @@ void OpenOrOfferRecording() {
       SayTornMarker(path, log);
       continue;
     }
-    const std::string error = MarkLogSeen(path, &held.File);
+    const bool seen = MarkLogSeen(path, &held.File);
     CloseFile(held.File);  // the lock goes once the marker is removed
-    if (!error.empty()) {
+    if (!seen) {
+      const std::string error = LastFailure();
       WriteErrorLine("momiro: cannot remove the marker of " + path + " (" + error +
                      "); it is offered again next time");
       ShowTitleNotice("記録の印を消せません (" + MarkerOf(path) + ": " + FailureInJapanese(error) + ")");

@@ -443,8 +443,7 @@ int64_t BoundedWaitMs(int64_t ms) {
 }
 
 void RunBoxLine(const std::string& command) {
-  std::string error;
-  if (!SimBoxCommand(command, error)) throw ScriptError{error};
+  if (!SimBoxCommand(command)) throw ScriptError{LastFailure()};
 }
 
 // Takes commands until one of them is input for the program; returns false when the script
@@ -549,9 +548,8 @@ void CutNewestLog(int64_t bytes) {
   std::string data;
   if (path.empty() || ReadWholeFile(path, data) != 0) throw ScriptError{"no log to cut"};
   data.resize(data.size() - std::min<size_t>(data.size(), static_cast<size_t>(bytes)));
-  std::string error;
   RemoveFile(path);
-  if (!WriteSmallFile(path, data, error)) throw ScriptError{"cannot cut " + path + ": " + error};
+  if (!WriteSmallFile(path, data)) throw ScriptError{"cannot cut " + path + ": " + LastFailure()};
 }
 
 // After a crash, until "restart": only what needs no running program (the box, time passing,

@@ -49,7 +49,7 @@ void AddWindowTexts(const WindowDef& window, std::string& texts) {
 
 }  // namespace
 
-bool FontCoversOwnTexts(std::string& error) {
+bool FontCoversOwnTexts() {
   std::string texts = std::string(PortDialogTitle) + PortDialogPrompt(1) + NotConnectedLine + BoxBackNote + std::string(AllFailureWords()) +
                       "基本数値設定中Kiatu.txt 読み込み中設定終了データが足りません！了解はいいえ";
   AddWindowTexts(MomiroWindow, texts);
@@ -58,9 +58,8 @@ bool FontCoversOwnTexts(std::string& error) {
   if (missing == 0) return true;
   char code[16];
   std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(missing));
-  error = std::string("the font has no glyph for ") + code + " (" + EncodeUtf8(missing) +
-          "), which the program's texts need: install the Debian package unifont";
-  return false;
+  return Failed(std::string("the font has no glyph for ") + code + " (" + EncodeUtf8(missing) +
+                "), which the program's texts need: install the Debian package unifont");
 }
 
 // [SECTION] The records

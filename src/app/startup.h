@@ -22,6 +22,6 @@ void EndProcessAsTheSystemWould();
 void Startup();
 
 // Whether the loaded font holds the glyphs of the program's own texts (the windows, the port
-// prompt, the start-up lines); false with a message naming the first missing character. A
-// font with only ASCII glyphs would leave every Japanese caption blank.
-bool FontCoversOwnTexts(std::string& error);
+// prompt, the start-up lines); false with a message (LastFailure) naming the first missing
+// character. A font with only ASCII glyphs would leave every Japanese caption blank.
+bool FontCoversOwnTexts();

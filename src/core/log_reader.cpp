@@ -19,6 +19,7 @@
 #include "core/recording_log.h"
 #include "core/sjis.h"
 #include "platform/os/appendfile.h"
+#include "platform/os/errors.h"
 #include "platform/os/clock.h"
 #include "platform/os/utf8.h"
 
@@ -305,10 +306,9 @@ struct LineParser {
 
 std::string ReadMarkerBeside(const std::string& path, LoadedLog& out) {
   AppendFile marker;
-  std::string error;
-  if (OpenToRead(marker, MarkerOf(path), false, error)) {
+  if (OpenToRead(marker, MarkerOf(path), false)) {
     char text[2048];
-    const int64_t n = ReadSome(marker, text, sizeof text, error);
+    const int64_t n = ReadSome(marker, text, sizeof text);
     if (n > 0) ParseRecordedSettings(std::string_view(text, static_cast<size_t>(n)), out.Settings);
     CloseFile(marker);
   }
@@ -319,15 +319,14 @@ std::string ReadMarkerBeside(const std::string& path, LoadedLog& out) {
 std::string ReadThrough(const std::string& path, LineParser& parser, bool ofTheFolder, bool toFirstSample, bool& whole) {
   whole = false;
   AppendFile file;
-  std::string error;
-  if (!OpenToRead(file, path, !ofTheFolder, error)) return error;
+  if (!OpenToRead(file, path, !ofTheFolder)) return LastFailure();
   const int64_t size = OpenFileSize(file);
   std::string buffer(1 << 16, '\0');
   for (;;) {
-    const int64_t n = ReadSome(file, buffer.data(), buffer.size(), error);
+    const int64_t n = ReadSome(file, buffer.data(), buffer.size());
     if (n < 0) {
       CloseFile(file);
-      return "cannot read it (" + error + ")";
+      return "cannot read it (" + LastFailure() + ")";
     }
     if (n == 0) break;
     if (!parser.Feed(std::string_view(buffer.data(), static_cast<size_t>(n)))) {

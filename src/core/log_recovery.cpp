@@ -153,10 +153,9 @@ void ApplyRecordedSettings(const RecordedSettings& s) {
   for (const SettingsKey& k : FloatKeys) State.*k.StateField = s.*k.Field;
 }
 
-bool RemoveMarker(const std::string& marker, std::string& error) {
-  if (!RemoveFile(marker, &error)) return false;
-  std::string ignored;
-  RemoveFile(TemporaryName(marker, 1), &ignored);  // a rewrite cut short by a crash; only a file of its own
+bool RemoveMarker(const std::string& marker) {
+  if (!RemoveFile(marker)) return false;
+  RemoveFile(TemporaryName(marker, 1));  // a rewrite cut short by a crash; only a file of its own
   return true;
 }
 
@@ -178,8 +177,7 @@ std::vector<std::string> UnendedLogs(std::vector<std::string>* inUse) {
     if (log == FileKind::Missing) {
       // Its log is gone: nothing to offer. Removed only as a file of its own name, which
       // the removal checks again on the name itself.
-      std::string error;
-      if (!RemoveMarker(marker, error)) leftAlone(marker, error == LinkText ? FileKind::Link : KindAt(marker));
+      if (!RemoveMarker(marker)) leftAlone(marker, LastFailure() == LinkText ? FileKind::Link : KindAt(marker));
       continue;
     }
     if (log == FileKind::HardLinked) {
@@ -194,14 +192,13 @@ std::vector<std::string> UnendedLogs(std::vector<std::string>* inUse) {
   return logs;
 }
 
-std::string MarkLogSeen(const std::string& path, AppendFile* held) {
+bool MarkLogSeen(const std::string& path, AppendFile* held) {
   // Its lock taken first: a writer that took the log meanwhile keeps its marker.
   AppendFile file;
-  std::string error;
-  if ((held == nullptr || !IsOpen(*held)) && KindAt(path) == FileKind::Regular && !OpenAppend(file, path, -1, error) &&
-      error == InUseText)
-    return error;
-  const bool removed = RemoveMarker(MarkerOf(path), error);
+  if ((held == nullptr || !IsOpen(*held)) && KindAt(path) == FileKind::Regular && !OpenAppend(file, path, -1) &&
+      LastFailure() == InUseText)
+    return false;
+  const bool removed = RemoveMarker(MarkerOf(path));
   CloseFile(file);
-  return removed ? std::string() : error;
+  return removed;
 }

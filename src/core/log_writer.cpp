@@ -95,8 +95,9 @@ RecordedSettings MarkerSettings() {
   return s;
 }
 
-void Failed(const std::string& what, const std::string& error) {
-  const std::string message = NativePath(what) + ": " + error;
+// The failure just met (its reason in LastFailure) at what.
+void CannotWrite(const std::string& what) {
+  const std::string message = NativePath(what) + ": " + LastFailure();
   if (Writer.Error.empty()) WriteErrorLine("momiro: cannot write the recording log " + message);
   if (Writer.Error != message) ++Writer.Generation;
   Writer.Error = message;
@@ -117,7 +118,7 @@ void Succeeded() {
 // The recording's file, made with a name of its own: the second of its first sample, and
 // -2, -3 ... when that name is taken (a reset and a start within one second, another momiro
 // in the folder, a finished log, a link planted there). A taken name is never opened.
-bool CreateLogFile(std::string& error) {
+bool CreateLogFile() {
   const std::string stem = Writer.Kept.Folder + "/" + DateTimeStem(Writer.Kept.Times[Writer.Base]);
   for (int n = 1; n < 10000; ++n) {
     const std::string path = n == 1 ? stem + ".csv" : stem + "-" + std::to_string(n) + ".csv";
@@ -127,26 +128,25 @@ bool CreateLogFile(std::string& error) {
         WriteErrorLine("momiro: " + marker + ": " + LinkText + "; the log takes another name");
       continue;
     }
-    if (CreateLogFolderFile(Writer.File, path, error)) {
+    if (CreateLogFolderFile(Writer.File, path)) {
       if (Writer.Path != path) ++Writer.Generation;
       Writer.Path = path;
       Writer.Marker = marker;
       return true;
     }
-    if (error != ExistsText) {
+    if (LastFailure() != ExistsText) {
       Writer.Path = path;
       return false;
     }
     if (KindAt(path) == FileKind::Link)
       WriteErrorLine("momiro: " + path + ": " + LinkText + "; the log takes another name");
   }
-  error = "no free name";
-  return false;
+  return Failed("no free name");
 }
 
-bool WriteMarker(std::string& error, std::string& failed) {
+bool WriteMarker(std::string& failed) {
   const RecordedSettings now = MarkerSettings();
-  if (!ReplaceSmallFile(Writer.Marker, RecordedSettingsText(now), error, &failed)) return false;
+  if (!ReplaceSmallFile(Writer.Marker, RecordedSettingsText(now), &failed)) return false;
   Writer.Recorded = now;
   Writer.MarkerOwed = false;
   return true;
@@ -156,15 +156,15 @@ bool WriteMarker(std::string& error, std::string& failed) {
 // last whole line only when nobody wrote into it meanwhile (its length is what this program
 // read); otherwise it is another's now, and the recording goes on in a new file of its own,
 // with every sample again.
-bool TakeBackFile(std::string& error) {
-  if (!OpenAppend(Writer.File, Writer.Path, -1, error)) {
-    Failed(Writer.Path, error);
+bool TakeBackFile() {
+  if (!OpenAppend(Writer.File, Writer.Path, -1)) {
+    CannotWrite(Writer.Path);
     return false;
   }
   const int64_t size = OpenFileSize(Writer.File);
   if (size == Writer.GoodBytes || size == Writer.KnownBytes) {
-    if (!CutFile(Writer.File, Writer.GoodBytes, error)) {
-      Failed(Writer.Path, error);
+    if (!CutFile(Writer.File, Writer.GoodBytes)) {
+      CannotWrite(Writer.Path);
       return false;
     }
     Writer.KnownBytes = -1;
@@ -176,8 +176,8 @@ bool TakeBackFile(std::string& error) {
   Writer.KnownBytes = -1;
   Writer.GoodBytes = -1;
   Writer.Written = Writer.Base;
-  if (!CreateLogFile(error)) {
-    Failed(Writer.Path.empty() ? Writer.Kept.Folder : Writer.Path, error);
+  if (!CreateLogFile()) {
+    CannotWrite(Writer.Path.empty() ? Writer.Kept.Folder : Writer.Path);
     return false;
   }
   Writer.GoodBytes = 0;
@@ -189,7 +189,6 @@ bool TakeBackFile(std::string& error) {
 // The file open and marked: made at the recording's first write, opened again after a
 // failure, made again when it was removed under the program.
 bool EnsureOpen() {
-  std::string error;
   if (FileUnlinked(Writer.File)) {
     // The folder or the file was removed under the open file: writing on would go into a
     // file nobody can find. It begins again, with every sample so far.
@@ -201,28 +200,28 @@ bool EnsureOpen() {
   if (IsOpen(Writer.File) && !Writer.Error.empty() && !FileStillNamed(Writer.File, Writer.Path)) CloseFile(Writer.File);
   if (!IsOpen(Writer.File)) {
     // A folder removed while the program runs is made again.
-    if (!MakeFolder(Writer.Kept.Folder, error)) {
-      Failed(Writer.Kept.Folder, error);
+    if (!MakeFolder(Writer.Kept.Folder)) {
+      CannotWrite(Writer.Kept.Folder);
       return false;
     }
     if (Writer.GoodBytes < 0) {
-      if (!CreateLogFile(error)) {
-        Failed(Writer.Path.empty() ? Writer.Kept.Folder : Writer.Path, error);
+      if (!CreateLogFile()) {
+        CannotWrite(Writer.Path.empty() ? Writer.Kept.Folder : Writer.Path);
         return false;
       }
       Writer.GoodBytes = 0;
       Writer.Written = Writer.Base;
       Writer.Owed = true;
       Writer.MarkerOwed = true;
-    } else if (!TakeBackFile(error)) {
+    } else if (!TakeBackFile()) {
       return false;
     }
   }
   // The marker goes before any line: a file with lines and without one would be taken for
   // a finished recording.
   std::string failed;
-  if (Writer.MarkerOwed && !WriteMarker(error, failed)) {
-    Failed(failed, error);
+  if (Writer.MarkerOwed && !WriteMarker(failed)) {
+    CannotWrite(failed);
     return false;
   }
   return true;
@@ -232,19 +231,18 @@ bool EnsureOpen() {
 void Flush() {
   if (!EnsureOpen()) return;
   std::string text;
-  std::string error;
   if (Writer.GoodBytes == 0) text = LogHeader();  // a file begun: the header first, always
   // What a failed write of this run left beyond the whole lines goes before they are
   // written again.
-  if (Writer.Owed && Writer.GoodBytes >= 0 && !CutFile(Writer.File, Writer.GoodBytes, error)) return Failed(Writer.Path, error);
+  if (Writer.Owed && Writer.GoodBytes >= 0 && !CutFile(Writer.File, Writer.GoodBytes)) return CannotWrite(Writer.Path);
   if (Writer.Owed) {
     for (int i = std::min(Writer.Last, Writer.Written); i <= Writer.Last; ++i) text += LineOf(i);
   } else {
     text += Writer.Pending;
   }
   if (!text.empty()) {
-    if (!AppendBytes(Writer.File, text, error)) return Failed(Writer.Path, error);
-    if (!SyncFile(Writer.File, error)) return Failed(Writer.Path, error);
+    if (!AppendBytes(Writer.File, text)) return CannotWrite(Writer.Path);
+    if (!SyncFile(Writer.File)) return CannotWrite(Writer.Path);
   }
   Writer.GoodBytes += static_cast<int64_t>(text.size());
   Writer.Written = std::max(Writer.Written, Writer.Last + 1);
@@ -332,14 +330,13 @@ namespace {
 // (a marker is its writer's alone), the file closed.
 void EndFile() {
   SyncRecordingLog();
-  std::string error;
   if (!Writer.Marker.empty() && Writer.GoodBytes >= 0) {
-    if (!IsOpen(Writer.File)) OpenAppend(Writer.File, Writer.Path, -1, error);
+    if (!IsOpen(Writer.File)) OpenAppend(Writer.File, Writer.Path, -1);
     if (!IsOpen(Writer.File))
-      WriteErrorLine("momiro: the marker " + Writer.Marker + " stays (its log cannot be taken: " + error +
+      WriteErrorLine("momiro: the marker " + Writer.Marker + " stays (its log cannot be taken: " + LastFailure() +
                      "); the next start-up offers the log");
-    else if (!RemoveMarker(Writer.Marker, error))
-      WriteErrorLine("momiro: cannot remove the marker " + Writer.Marker + ": " + error);
+    else if (!RemoveMarker(Writer.Marker))
+      WriteErrorLine("momiro: cannot remove the marker " + Writer.Marker + ": " + LastFailure());
   }
   CloseFile(Writer.File);
 }
@@ -456,19 +453,18 @@ void AdoptLoadedLog(const LoadedLog& log, const std::string& path, AppendFile* h
   // Held since before the question (so nobody else wrote into it since it was read), or
   // taken now; its torn tail is cut. A failure here is met again, and said, at the next
   // sample, when only a file of the length read is taken back.
-  std::string error;
   if (held && IsOpen(*held)) {
     Writer.File = *held;
     held->Handle = -1;
   } else {
-    OpenAppend(Writer.File, Writer.Path, -1, error);
+    OpenAppend(Writer.File, Writer.Path, -1);
   }
-  if (IsOpen(Writer.File) && CutFile(Writer.File, Writer.GoodBytes, error)) return;
+  if (IsOpen(Writer.File) && CutFile(Writer.File, Writer.GoodBytes)) return;
   if (IsOpen(Writer.File)) {
     Writer.KnownBytes = OpenFileSize(Writer.File);
   } else {
     AppendFile look;
-    if (OpenToRead(look, Writer.Path, false, error)) Writer.KnownBytes = OpenFileSize(look);
+    if (OpenToRead(look, Writer.Path, false)) Writer.KnownBytes = OpenFileSize(look);
     CloseFile(look);
   }
   CloseFile(Writer.File);

@@ -130,10 +130,10 @@ void AdoptLoadedLog(const LoadedLog& log, const std::string& path, AppendFile* h
 std::vector<std::string> UnendedLogs(std::vector<std::string>* inUse = nullptr);
 // The recording is not to be offered again (declined, unreadable, or older than the one
 // offered): its file stays as it is and its marker is removed, with the log's lock held so
-// no writer's marker goes (held: the lock already held by the caller). "" when done, else
-// why the marker stays.
-std::string MarkLogSeen(const std::string& path, AppendFile* held = nullptr);
+// no writer's marker goes (held: the lock already held by the caller). False, with why the
+// marker stays in LastFailure, when it stays.
+bool MarkLogSeen(const std::string& path, AppendFile* held = nullptr);
 // A marker removed, and with it a temporary file of its rewrite left by a crash.
-bool RemoveMarker(const std::string& marker, std::string& error);
+bool RemoveMarker(const std::string& marker);
 // The marker beside a log: "kiroku/.20261221-100000.open".
 std::string MarkerOf(const std::string& path);

@@ -284,7 +284,7 @@ bool SetSimBoxScenario(std::string_view name) {
   return false;
 }
 
-bool SimBoxCommand(std::string_view command, std::string& error) {
+bool SimBoxCommand(std::string_view command) {
   const size_t blank = command.find(' ');
   const std::string_view word = command.substr(0, blank);
   std::string_view arg = blank == std::string_view::npos ? std::string_view() : command.substr(blank + 1);
@@ -293,24 +293,24 @@ bool SimBoxCommand(std::string_view command, std::string& error) {
   int64_t n = 0;
   bool on = false;
   if (word == "port") {
-    if (!ParseBoxInt(arg, 1, 4, n)) return error = "box port takes a port number 1-4", false;
+    if (!ParseBoxInt(arg, 1, 4, n)) return Failed("box port takes a port number 1-4");
     Box.Port = static_cast<int>(n);
   } else if (word == "id") {
     if (arg == "good") Box.Id = IdMode::Good;
     else if (arg == "bad") Box.Id = IdMode::Bad;
     else if (arg == "none") Box.Id = IdMode::None;
-    else return error = "box id takes good, bad or none", false;
+    else return Failed("box id takes good, bad or none");
   } else if (word == "cts") {
-    if (!ParseOnOff(arg, on)) return error = "box cts takes on or off", false;
+    if (!ParseOnOff(arg, on)) return Failed("box cts takes on or off");
     Box.ClearToSend = on;
   } else if (word == "temp" || word == "press") {
-    if (!ParseBoxInt(arg, 0, 255, n)) return error = "box " + std::string(word) + " takes a byte 0-255", false;
+    if (!ParseBoxInt(arg, 0, 255, n)) return Failed("box " + std::string(word) + " takes a byte 0-255");
     (word == "temp" ? Box.FixedTemp : Box.FixedPress) = static_cast<int>(n);
   } else if (word == "scenario") {
     if (!SetSimBoxScenario(arg))
-      return error = "unknown box scenario '" + std::string(arg) + "' (" + SimBoxScenarioList() + ")", false;
+      return Failed("unknown box scenario '" + std::string(arg) + "' (" + SimBoxScenarioList() + ")");
   } else if (word == "silent") {
-    if (!ParseOnOff(arg, on)) return error = "box silent takes on or off", false;
+    if (!ParseOnOff(arg, on)) return Failed("box silent takes on or off");
     Box.Silent = on;
   } else if (word == "unplug" && arg.empty()) {
     Box.Unplugged = true;
@@ -318,19 +318,19 @@ bool SimBoxCommand(std::string_view command, std::string& error) {
   } else if (word == "plug" && arg.empty()) {
     Box.Unplugged = false;
   } else if (word == "slow") {
-    if (!ParseBoxInt(arg, 0, 24 * 3600 * 1000, n)) return error = "box slow takes a delay in ms", false;
+    if (!ParseBoxInt(arg, 0, 24 * 3600 * 1000, n)) return Failed("box slow takes a delay in ms");
     Box.SlowMs = n;
   } else if (word == "garbage") {
-    if (!ParseOnOff(arg, on)) return error = "box garbage takes on or off", false;
+    if (!ParseOnOff(arg, on)) return Failed("box garbage takes on or off");
     Box.Garbage = on;
   } else if (word == "flood") {
-    if (!ParseOnOff(arg, on)) return error = "box flood takes on or off", false;
+    if (!ParseOnOff(arg, on)) return Failed("box flood takes on or off");
     Box.Flood = on;
   } else if (word == "timed") {
-    if (!ParseOnOff(arg, on)) return error = "box timed takes on or off", false;
+    if (!ParseOnOff(arg, on)) return Failed("box timed takes on or off");
     Box.TimedWaits = on;
   } else {
-    return error = "unknown box command '" + std::string(command) + "'", false;
+    return Failed("unknown box command '" + std::string(command) + "'");
   }
   return true;
 }

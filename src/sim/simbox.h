@@ -11,6 +11,7 @@
 
 #include "core/link.h"
 #include "core/ondo.h"
+#include "platform/os/errors.h"
 
 // Hangs the simulated box on the serial port in place of the real driver.
 void UseSimulatedBox();
@@ -18,11 +19,11 @@ void ResetSimBox();  // the box of a fresh start: port 1, id good, cts on, scena
 // One line of a script's "box" command without the word "box": "port 2", "id bad",
 // "cts off", "temp 120", "press 200", "scenario storm", "silent on", "unplug", "plug", and
 // the fault switches "slow MS", "garbage on|off", "flood on|off", and "timed on|off" (see
-// SetSimBoxTimedWaits). Returns false with a message on a bad line.
+// SetSimBoxTimedWaits). Returns false on a bad line, its message in LastFailure.
 // "slow MS": each reply comes MS ms after its command; one slower than the 250 ms a receive
 // waits comes all the same, after the wait. "garbage on": one to three random bytes come
 // before every reply. "flood on": the byte 0x55 comes without end, whatever is asked.
-bool SimBoxCommand(std::string_view command, std::string& error);
+bool SimBoxCommand(std::string_view command);
 // On the virtual clock the waits of the line (a reply on its way, a reply that does not
 // come, clear-to-send down) take no time, unless they are timed: then they advance the
 // clock as they take real time on a port, so the handlers that wait overrun their timers.

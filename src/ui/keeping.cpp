@@ -210,8 +210,8 @@ namespace {
 
 // The one place a picture's file is made: a name that must be new, never a file that is
 // there. (To become the log folder's creation that follows no link.)
-NewFile CreatePictureFile(const std::string& path, std::string_view png, std::string& error) {
-  return WriteNewFile(path, png, error);
+NewFile CreatePictureFile(const std::string& path, std::string_view png) {
+  return WriteNewFile(path, png);
 }
 
 // On the picture's thread (or at once under the virtual clock): the file under the first
@@ -225,9 +225,10 @@ void WritePicture(PictureWrite& job) {
     job.Path = job.Stem;
     if (k > 1) job.Path.append("-").append(std::to_string(k));
     job.Path += ".png";
-    const NewFile made = CreatePictureFile(job.Path, png, job.Error);
+    const NewFile made = CreatePictureFile(job.Path, png);
     if (made == NewFile::Taken) continue;
     job.Written = made == NewFile::Written;
+    if (!job.Written) job.Error = LastFailure();  // this thread's own
     break;
   }
   job.Done.store(true, std::memory_order_release);
@@ -262,10 +263,9 @@ void SaveScreenPicture() {
   }
   const int scale = backend.CurrentScale ? backend.CurrentScale() : Keeping.PictureScale;
   const std::string folder = RecordingLogFolder();
-  std::string error;
-  if (!MakeFolder(folder, error)) {
-    WriteErrorLine("momiro: cannot save the picture in " + folder + ": " + error);
-    ShowTitleNotice("画像を保存できません (" + folder + ": " + FailureInJapanese(error) + ")");
+  if (!MakeFolder(folder)) {
+    WriteErrorLine("momiro: cannot save the picture in " + folder + ": " + LastFailure());
+    ShowTitleNotice("画像を保存できません (" + folder + ": " + FailureInJapanese(LastFailure()) + ")");
     return;
   }
   auto job = std::make_unique<PictureWrite>();

@@ -169,8 +169,8 @@ void StartSharingNow() {
   SetSharedPanel(panel.Col * CellWidth, panel.Row * CellHeight, (panel.Col + panel.Cols) * CellWidth - 1,
                  (panel.Row + panel.Rows) * CellHeight - 1);
   ShareRecordingSoFar();
-  std::string error;
-  if (!StartSharing(Share.Address, Share.Port, error)) {
+  if (!StartSharing(Share.Address, Share.Port)) {
+    const std::string error = LastFailure();  // a copy, whatever the clearing meets
     ClearSharedRecording();
     WriteErrorLine("momiro: cannot share the screen: " + error);
     ShowTitleNotice("画面を共有できません (" + error + ")");

@@ -291,8 +291,7 @@ class Faults : public UiTest {
   }
 
   static void Box(const std::string& command) {
-    std::string error;
-    if (!SimBoxCommand(command, error)) ADD_FAILURE() << "box " << command << ": " << error;
+    if (!SimBoxCommand(command)) ADD_FAILURE() << "box " << command << ": " << LastFailure();
   }
   static void Apply(const std::vector<std::string>& commands) {
     for (const std::string& c : commands) Box(c);
@@ -827,8 +826,7 @@ TEST(TimedWaits, TakeVirtualTimeOnlyWhenTimed) {
     SCOPED_TRACE(std::string(r.Command) + (r.Timed ? ", timed" : ", untimed"));
     ResetSimBox();
     ASSERT_EQ(SerialOpen(1), 0);
-    std::string error;
-    ASSERT_TRUE(SimBoxCommand(r.Command, error)) << error;
+    ASSERT_TRUE(SimBoxCommand(r.Command)) << LastFailure();
     SetSimBoxTimedWaits(r.Timed);
     const int64_t start = NowMs();
     EXPECT_EQ(SerialSend(0xF2), r.SendError);
@@ -842,8 +840,7 @@ TEST(TimedWaits, TakeVirtualTimeOnlyWhenTimed) {
   SetSimBoxTimedWaits(true);
   ResetSimBox();
   ASSERT_EQ(SerialOpen(1), 0);
-  std::string error;
-  ASSERT_TRUE(SimBoxCommand("silent on", error)) << error;
+  ASSERT_TRUE(SimBoxCommand("silent on")) << LastFailure();
   const int64_t start = NowMs();
   uint8_t byte = 0;
   EXPECT_EQ(SerialSend(0xF2), 0);

@@ -17,7 +17,7 @@ executable=$(realpath "$2")
 box=$(realpath "$3")
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
-source "$here/../../tools/window_session.sh"
+source "$here/../../tools/harness/window_session.sh"
 box_pid=
 finish() {
   if [ -n "$box_pid" ]; then kill "$box_pid" 2>/dev/null || true; fi
@@ -47,7 +47,7 @@ printf 'start\nprint state SampleCount\nprint title\n' >"$desk/開く.script"
 copy=$work/ユーザー/先生/アプリ/$(basename "$executable")
 cp "$executable" "$copy"
 copied=("$copy")
-is_native "$momiro" || copied=("$here/../../tools/wine_run.sh" "$copy")
+is_native "$momiro" || copied=("$here/../../tools/harness/wine_run.sh" "$copy")
 
 # The opened recording: its three good lines, and its name in the title.
 expect_open() {  # label, directory, program..., arguments...

@@ -10,7 +10,7 @@ for tool in Xvfb xdotool import convert python3; do
   command -v "$tool" >/dev/null || { echo "skipped: no $tool"; exit 77; }
 done
 work=$(mktemp -d)
-source "$(dirname "$0")/../../tools/window_session.sh"
+source "$(dirname "$0")/../../tools/harness/window_session.sh"
 trap close_window_session EXIT
 failed=0
 fail() {

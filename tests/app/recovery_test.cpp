@@ -123,8 +123,7 @@ TEST_F(Recovery, ALogAnotherProgramHoldsIsNotAskedAboutAndSaidOnce) {
     return std::string(std::istreambuf_iterator<char>(in), {});
   }();
   AppendFile other;  // the other program, at its question or recording
-  std::string error;
-  ASSERT_TRUE(OpenAppend(other, log.generic_string(), -1, error)) << error;
+  ASSERT_TRUE(OpenAppend(other, log.generic_string(), -1)) << LastFailure();
   BootWithLogs();
   testing::internal::CaptureStderr();
   OpenOrOfferRecording();  // no answer queued: a question would fail the test

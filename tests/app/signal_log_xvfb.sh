@@ -11,7 +11,7 @@ for tool in Xvfb xdotool; do
   command -v "$tool" >/dev/null || { echo "skipped: no $tool"; exit 77; }
 done
 work=$(mktemp -d)
-source "$(dirname "$0")/../../tools/window_session.sh"
+source "$(dirname "$0")/../../tools/harness/window_session.sh"
 trap close_window_session EXIT
 
 failed=0
@@ -21,7 +21,7 @@ for signal in TERM INT; do
   printf "Zikan=0\r\n" >"$work/window/KIATU.TXT"
   start_in_window "$momiro" "$work/window" --demo
   window_layout
-  # The Start button, as tools/measure_live.sh finds it; the recording runs until its log
+  # The Start button, as tools/measure/measure_live.sh finds it; the recording runs until its log
   # holds a few seconds.
   xdotool mousemove --sync $(( X + ox + (71 * 8 + 4) * scale )) $(( Y + oy + (19 * 16 + 8) * scale )) click 1
   log=

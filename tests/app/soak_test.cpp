@@ -42,8 +42,7 @@ void SoakPresent() {
 }
 
 TEST(Soak, TwoHundredHoursKeepTheHeapFlat) {
-  std::string error;
-  ASSERT_TRUE(LoadFont(error)) << error;
+  ASSERT_TRUE(LoadFont()) << LastFailure();
   virtualrun::Program program("storm", SoakPresent);
   program.ClickStart();
 

@@ -17,19 +17,18 @@ TEST(FontCheck, AFontWithoutTheJapaneseGlyphsIsRefused) {
   ASSERT_TRUE(f);
   for (int c = 0x20; c < 0x7F; ++c) std::fprintf(f, "%04X:%s\n", c, std::string(32, '0').c_str());
   std::fclose(f);
-  std::string error;
-  ASSERT_TRUE(LoadFontFile(path, error)) << error;
-  EXPECT_FALSE(FontCoversOwnTexts(error));
-  EXPECT_NE(error.find("U+"), std::string::npos) << error;
-  EXPECT_NE(error.find("unifont"), std::string::npos) << error;
+  ASSERT_TRUE(LoadFontFile(path)) << LastFailure();
+  EXPECT_FALSE(FontCoversOwnTexts());
+  EXPECT_NE(LastFailure().find("U+"), std::string::npos) << LastFailure();
+  EXPECT_NE(LastFailure().find("unifont"), std::string::npos) << LastFailure();
 
   // The table the Windows program carries holds them too.
   if (LoadBuiltinFont()) {
-    EXPECT_TRUE(FontCoversOwnTexts(error)) << error;
+    EXPECT_TRUE(FontCoversOwnTexts()) << LastFailure();
   }
 
-  ASSERT_TRUE(LoadFontFile("/usr/share/unifont/unifont_jp.hex", error)) << error;
-  EXPECT_TRUE(FontCoversOwnTexts(error)) << error;
+  ASSERT_TRUE(LoadFontFile("/usr/share/unifont/unifont_jp.hex")) << LastFailure();
+  EXPECT_TRUE(FontCoversOwnTexts()) << LastFailure();
 }
 
 }  // namespace

@@ -80,8 +80,7 @@ void AnswerTyping(std::string typed, std::function<void()> meanwhile = {}) {
 void AnswerByClosingTheWindow() { Answers.push_back({"", {}, true}); }
 
 void Box(const char* command) {
-  std::string error;
-  ASSERT_TRUE(SimBoxCommand(command, error)) << command << ": " << error;
+  ASSERT_TRUE(SimBoxCommand(command)) << command << ": " << LastFailure();
 }
 
 class SensorLink : public ::testing::Test {

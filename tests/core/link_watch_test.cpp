@@ -17,8 +17,7 @@
 namespace {
 
 void Box(const char* command) {
-  std::string error;
-  ASSERT_TRUE(SimBoxCommand(command, error)) << command << ": " << error;
+  ASSERT_TRUE(SimBoxCommand(command)) << command << ": " << LastFailure();
 }
 
 class LinkWatch : public ::testing::Test {

@@ -144,16 +144,15 @@ TEST_F(LogTrust, AFileWithASecondNameIsNotThisProgramsOwn) {
   EXPECT_EQ(KindAt(log), FileKind::HardLinked);
   EXPECT_TRUE(UnendedLogs().empty());
   AppendFile file;
-  std::string error;
-  EXPECT_FALSE(OpenAppend(file, log, 0, error));
-  EXPECT_EQ(error, LinkedText);
+  EXPECT_FALSE(OpenAppend(file, log, 0));
+  EXPECT_EQ(LastFailure(), LinkedText);
   EXPECT_EQ(Read("elsewhere/other-class.csv"), torn);
   // A marker of several names stays too, also when its log is gone.
   Unended("20261221-100000", 1);
   fs::create_hard_link("kiroku/.20261221-100000.open", "elsewhere/marker");
   fs::remove("kiroku/20261221-100000.csv");
-  EXPECT_FALSE(RemoveFile("kiroku/.20261221-100000.open", &error));
-  EXPECT_EQ(error, LinkedText);
+  EXPECT_FALSE(RemoveFile("kiroku/.20261221-100000.open"));
+  EXPECT_EQ(LastFailure(), LinkedText);
   EXPECT_TRUE(UnendedLogs().empty());
   EXPECT_TRUE(fs::exists("kiroku/.20261221-100000.open"));
   EXPECT_TRUE(fs::exists("kiroku/.20261221-090000.open"));
@@ -172,9 +171,8 @@ TEST_F(LogTrust, ALinkAtAMarkerIsNeverRemovedNorItsTarget) {
   Write("outside.txt", "a teacher's file");
   fs::create_symlink(Dir / "outside.txt", "kiroku/.20261221-090000.open");
   EXPECT_TRUE(UnendedLogs().empty());
-  std::string error;
-  EXPECT_FALSE(RemoveFile("kiroku/.20261221-090000.open", &error));
-  EXPECT_EQ(error, LinkText);
+  EXPECT_FALSE(RemoveFile("kiroku/.20261221-090000.open"));
+  EXPECT_EQ(LastFailure(), LinkText);
   EXPECT_EQ(KindAt("kiroku/.20261221-090000.open"), FileKind::Link);
   EXPECT_EQ(Read("outside.txt"), "a teacher's file");
 #endif
@@ -203,7 +201,7 @@ TEST_F(LogTrust, ATemporaryNameTakenBySomethingElseIsPassedBy) {
 TEST_F(LogTrust, ALeftOverTemporaryGoesWithItsMarker) {
   Unended("20261221-090000", 2);
   Write("kiroku/.20261221-090000.open.tmp", "momiro-settings 1\ntemp_ta");
-  EXPECT_EQ(MarkLogSeen("kiroku/20261221-090000.csv"), "");
+  EXPECT_TRUE(MarkLogSeen("kiroku/20261221-090000.csv")) << LastFailure();
   EXPECT_FALSE(fs::exists("kiroku/.20261221-090000.open"));
   EXPECT_FALSE(fs::exists("kiroku/.20261221-090000.open.tmp"));
 }

@@ -576,7 +576,7 @@ TEST_F(LogWriterTest, ARecoveredLogGoesOnAfterItsLastWholeLine) {
   // Declined logs stay as they are and are not offered again.
   AbandonRecordingLog();
   EXPECT_EQ(UnendedLogs().size(), 1u);
-  EXPECT_EQ(MarkLogSeen("kiroku/20261221-090000.csv"), "");
+  EXPECT_TRUE(MarkLogSeen("kiroku/20261221-090000.csv")) << LastFailure();
   EXPECT_TRUE(UnendedLogs().empty());
   EXPECT_TRUE(std::filesystem::exists("kiroku/20261221-090000.csv"));
 }
@@ -651,7 +651,7 @@ TEST_F(LogWriterTest, AMarkerWhoseLogIsGoneIsRemoved) {
   EXPECT_FALSE(std::filesystem::exists(MarkerOf(path)));
   // Declining a log whose marker is already gone is no failure either.
   Write(path, Header + Lines(0, 1));
-  EXPECT_EQ(MarkLogSeen(path), "");
+  EXPECT_TRUE(MarkLogSeen(path)) << LastFailure();
 }
 
 // The newest unended log comes first, also among the logs of one second.
@@ -674,9 +674,8 @@ TEST_F(LogWriterTest, ALogBeingWrittenIsNobodyElses) {
   EXPECT_TRUE(FileInUse(path));
   EXPECT_TRUE(UnendedLogs().empty());
   AppendFile other;
-  std::string error;
-  EXPECT_FALSE(OpenAppend(other, path, -1, error));
-  EXPECT_EQ(error, InUseText);
+  EXPECT_FALSE(OpenAppend(other, path, -1));
+  EXPECT_EQ(LastFailure(), InUseText);
   AbandonRecordingLog();  // the program holding it died
   EXPECT_FALSE(FileInUse(path));
   EXPECT_EQ(UnendedLogs(), std::vector<std::string>{path});

@@ -18,18 +18,16 @@ class PlaneTest : public FormsTest {
  protected:
   void SetUp() override {
     FormsTest::SetUp();
-    std::string error;
-    ASSERT_TRUE(LoadFont(error)) << error;
+    ASSERT_TRUE(LoadFont()) << LastFailure();
   }
 };
 
 // ---- Font ----
 
 TEST_F(PlaneTest, MissingFontNamesTheDebianPackage) {
-  std::string error;
-  EXPECT_FALSE(LoadFontFile("/nonexistent/unifont_jp.hex", error));
-  EXPECT_NE(error.find("unifont"), std::string::npos) << error;
-  EXPECT_NE(error.find("/nonexistent/unifont_jp.hex"), std::string::npos) << error;
+  EXPECT_FALSE(LoadFontFile("/nonexistent/unifont_jp.hex"));
+  EXPECT_NE(LastFailure().find("unifont"), std::string::npos) << LastFailure();
+  EXPECT_NE(LastFailure().find("/nonexistent/unifont_jp.hex"), std::string::npos) << LastFailure();
   // The font already loaded stays.
   const uint16_t* rows = nullptr;
   int width = 0;
@@ -63,8 +61,7 @@ TEST_F(PlaneTest, HexLinesOfBothWidthsParse) {
   std::fputs("0042:0018\n", f);  // too short: skipped
   std::fputs(("6E29:FFFF" + std::string(56, '0') + "0080\r\n").c_str(), f);  // 16 x 16, CR LF
   std::fclose(f);
-  std::string error;
-  ASSERT_TRUE(LoadFontFile(path, error)) << error;
+  ASSERT_TRUE(LoadFontFile(path)) << LastFailure();
   const uint16_t* rows = nullptr;
   int width = 0;
   ASSERT_TRUE(GlyphBits(U'A', rows, width));
@@ -75,7 +72,7 @@ TEST_F(PlaneTest, HexLinesOfBothWidthsParse) {
   EXPECT_EQ(rows[0], 0xFFFF);
   EXPECT_EQ(rows[15], 0x0080);
   EXPECT_FALSE(GlyphBits(U'B', rows, width));
-  ASSERT_TRUE(LoadFontFile("/usr/share/unifont/unifont_jp.hex", error)) << error;
+  ASSERT_TRUE(LoadFontFile("/usr/share/unifont/unifont_jp.hex")) << LastFailure();
 }
 
 // ---- Text screen ----

@@ -26,8 +26,7 @@ std::vector<uint8_t> Reply(uint8_t byte, int64_t timeMs = 0) {
 std::vector<uint8_t> Bytes(const char* text) { return {text, text + std::char_traits<char>::length(text)}; }
 
 void Box(const char* command) {
-  std::string error;
-  ASSERT_TRUE(SimBoxCommand(command, error)) << command << ": " << error;
+  ASSERT_TRUE(SimBoxCommand(command)) << command << ": " << LastFailure();
 }
 
 int TempAt(int64_t timeMs) {
@@ -217,15 +216,14 @@ TEST_F(SimBoxTest, BadCommandsAreRefusedWithAMessage) {
                        "slow -5",  "slow fast",  "garbage",       "unplug now", "plug in",
                        "frobnicate", ""};
   for (const char* line : bad) {
-    std::string error;
-    EXPECT_FALSE(SimBoxCommand(line, error)) << "'" << line << "'";
-    EXPECT_FALSE(error.empty()) << "'" << line << "'";
+    ClearFailure();
+    EXPECT_FALSE(SimBoxCommand(line)) << "'" << line << "'";
+    EXPECT_FALSE(LastFailure().empty()) << "'" << line << "'";
   }
   const char* good[] = {"port 4", "id none", "cts off", "temp 0", "press 255", "scenario storm",
                         "silent off", "unplug", "plug", "slow 0", "slow 300", "garbage off"};
   for (const char* line : good) {
-    std::string error;
-    EXPECT_TRUE(SimBoxCommand(line, error)) << "'" << line << "': " << error;
+    EXPECT_TRUE(SimBoxCommand(line)) << "'" << line << "': " << LastFailure();
   }
 }
 

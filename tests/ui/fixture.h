@@ -92,8 +92,7 @@ class UiTest : public ::testing::Test {
     std::filesystem::current_path(dir_);
     D() = Dialogs{};
     SetKeepAwakeDouble([](bool) {});  // a test keeps no PC awake
-    std::string error;
-    LoadFont(error);
+    LoadFont();
   }
 
   void TearDown() override {
@@ -109,8 +108,7 @@ class UiTest : public ::testing::Test {
     UseSimulatedBox();
     ResetSimBox();
     for (const std::string& command : box) {
-      std::string error;
-      if (!SimBoxCommand(command, error)) throw std::runtime_error(command + ": " + error);
+      if (!SimBoxCommand(command)) throw std::runtime_error(command + ": " + LastFailure());
     }
     UseVirtualClock(MakeDateTime(2026, 5, 5, 10, 37, 0));
     DisplayBackend backend;

@@ -207,8 +207,7 @@ TEST_F(SettingsWindow, SensorAndPressureTableChoices) {
   EXPECT_EQ(State.Kiatu, 1);
   EXPECT_EQ(State.ActiveTempTable[5], 22);
   EXPECT_EQ(State.ActivePressTable[5], 1001);
-  std::string error;
-  ASSERT_TRUE(SimBoxCommand("temp 5", error)) << error;
+  ASSERT_TRUE(SimBoxCommand("temp 5")) << LastFailure();
   Run(200);
   EXPECT_EQ(Text("Momiro", "Text1", Prop::Text), " 22");
 }

@@ -132,8 +132,7 @@ TEST_F(MainWindow, StopAndStartAgainLosesNoSample) {
 
 TEST_F(MainWindow, StopEndsAnAlarmMessage) {
   Boot();
-  std::string error;
-  ASSERT_TRUE(SimBoxCommand("temp 100", error)) << error;
+  ASSERT_TRUE(SimBoxCommand("temp 100")) << LastFailure();
   const float before = State.ActiveTempTable[100], after = State.ActiveTempTable[150];
   ASSERT_NE(before, after);
   AlarmEntry a;
@@ -147,7 +146,7 @@ TEST_F(MainWindow, StopEndsAnAlarmMessage) {
   Run(2 * Minute);
   ASSERT_EQ(State.SampleCount, 3);
   EXPECT_FALSE(Visible("Text2"));
-  ASSERT_TRUE(SimBoxCommand("temp 150", error)) << error;
+  ASSERT_TRUE(SimBoxCommand("temp 150")) << LastFailure();
   Run(Minute);
   ASSERT_TRUE(Visible("Text2"));
   EXPECT_EQ(Text("Momiro", "Text2", Prop::Text), "!");

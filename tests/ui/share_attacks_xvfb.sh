@@ -13,7 +13,7 @@ for tool in Xvfb xdotool; do
 done
 
 work=$(mktemp -d)
-source "$here/../../tools/window_session.sh"
+source "$here/../../tools/harness/window_session.sh"
 trap close_window_session EXIT
 
 start_xvfb 1400x900x24

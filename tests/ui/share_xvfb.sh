@@ -17,7 +17,7 @@ done
 /usr/bin/python3 -c "import websocket" 2>/dev/null || { echo "skipped: no python3-websocket"; exit 77; }
 
 work=$(mktemp -d)
-source "$here/../../tools/window_session.sh"
+source "$here/../../tools/harness/window_session.sh"
 chrome_pid=
 finish() {
   [ -n "$chrome_pid" ] && kill "$chrome_pid" 2>/dev/null

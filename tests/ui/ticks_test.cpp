@@ -270,9 +270,8 @@ class Ticks : public UiTest {
   }
   // The box's next readings are these table entries; both reading ticks run.
   static void ReadingsOf(int16_t temp, int16_t press) {
-    std::string error;
-    ASSERT_TRUE(SimBoxCommand("temp 120", error)) << error;
-    ASSERT_TRUE(SimBoxCommand("press 200", error)) << error;
+    ASSERT_TRUE(SimBoxCommand("temp 120")) << LastFailure();
+    ASSERT_TRUE(SimBoxCommand("press 200")) << LastFailure();
     State.ActiveTempTable[120] = temp;
     State.ActivePressTable[200] = press;
     ReadTemperatureTick();
@@ -281,9 +280,8 @@ class Ticks : public UiTest {
 };
 
 TEST_F(Ticks, ReadingConvertsThroughTheActiveTable) {
-  std::string error;
-  ASSERT_TRUE(SimBoxCommand("temp 120", error)) << error;
-  ASSERT_TRUE(SimBoxCommand("press 200", error)) << error;
+  ASSERT_TRUE(SimBoxCommand("temp 120")) << LastFailure();
+  ASSERT_TRUE(SimBoxCommand("press 200")) << LastFailure();
   State.ActiveTempTable[120] = -7;
   State.ActivePressTable[200] = 1013;
   ReadTemperatureTick();
@@ -297,9 +295,8 @@ TEST_F(Ticks, ReadingConvertsThroughTheActiveTable) {
 // The same reading after its table entry changed (another table chosen, a file loaded)
 // shows the new entry.
 TEST_F(Ticks, SameReadingShowsTheEntryOfTheTableNowActive) {
-  std::string error;
-  ASSERT_TRUE(SimBoxCommand("temp 120", error)) << error;
-  ASSERT_TRUE(SimBoxCommand("press 200", error)) << error;
+  ASSERT_TRUE(SimBoxCommand("temp 120")) << LastFailure();
+  ASSERT_TRUE(SimBoxCommand("press 200")) << LastFailure();
   struct Case {
     float Temp, Press;
     const char *TempText, *PressText;
@@ -321,8 +318,7 @@ TEST_F(Ticks, SameReadingShowsTheEntryOfTheTableNowActive) {
 // What somebody typed over the shown reading is replaced at the next tick, even when the
 // reading itself stayed the same.
 TEST_F(Ticks, TypedOverReadingIsReplacedAtTheNextTick) {
-  std::string error;
-  ASSERT_TRUE(SimBoxCommand("temp 120", error)) << error;
+  ASSERT_TRUE(SimBoxCommand("temp 120")) << LastFailure();
   State.ActiveTempTable[120] = 18;
   ReadTemperatureTick();
   SetText("Momiro", "Text1", "99");
@@ -333,16 +329,15 @@ TEST_F(Ticks, TypedOverReadingIsReplacedAtTheNextTick) {
 // A reading that does not come leaves the reading, the display and the instrument as they
 // were.
 TEST_F(Ticks, MissingReadingChangesNothing) {
-  std::string error;
-  ASSERT_TRUE(SimBoxCommand("temp 120", error)) << error;
-  ASSERT_TRUE(SimBoxCommand("press 200", error)) << error;
+  ASSERT_TRUE(SimBoxCommand("temp 120")) << LastFailure();
+  ASSERT_TRUE(SimBoxCommand("press 200")) << LastFailure();
   ReadTemperatureTick();
   ReadPressureTick();
   const std::string shownT = Text("Momiro", "Text1", Prop::Text);
   const std::string shownP = Text("Momiro", "Text3", Prop::Text);
   const float thermo = State.ThermoShownValue, baro = State.BaroShownValue;
-  ASSERT_TRUE(SimBoxCommand("silent on", error)) << error;
-  ASSERT_TRUE(SimBoxCommand("temp 10", error)) << error;
+  ASSERT_TRUE(SimBoxCommand("silent on")) << LastFailure();
+  ASSERT_TRUE(SimBoxCommand("temp 10")) << LastFailure();
   ReadTemperatureTick();
   ReadPressureTick();
   EXPECT_EQ(State.TempReading, 120);

@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/os/errors.h"
+
 constexpr int DefaultSharePort = 48620;  // unassigned by IANA, outside the usual dev ports
 
 // What the server allows (each a bound against a client that misbehaves or a crowd).
@@ -38,9 +40,9 @@ constexpr const char* ShareStreamPath = "/stream";
 constexpr const char* ShareCsvPath = "/kiroku.csv";
 
 // Serves on address ("" or "0.0.0.0": every interface) and port (0: one the system picks).
-// Returns false with a one-line reason (the port taken, the address unknown). The screen's
+// Returns false with a one-line reason in LastFailure (the port taken, the address unknown). The screen's
 // present state is the first frame of every page.
-bool StartSharing(const std::string& address, int port, std::string& error);
+bool StartSharing(const std::string& address, int port);
 // Closes every connection and the listening socket; the thread has ended when it returns.
 void StopSharing();
 bool SharingRuns();

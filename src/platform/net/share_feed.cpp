@@ -53,7 +53,7 @@ ShareHub& Hub() {
   return hub;
 }
 
-bool StartSharing(const std::string& address, int port, std::string& error) {
+bool StartSharing(const std::string& address, int port) {
   if (Running) return true;
   {
     // The whole screen as it stands is every page's first frame.
@@ -65,7 +65,7 @@ bool StartSharing(const std::string& address, int port, std::string& error) {
     hub.ChangedCount = 0;
     hub.Posted = false;
   }
-  if (!StartShareServer(address, port, error)) return false;
+  if (!StartShareServer(address, port)) return false;
   SetDirtyTap(Tap);
   Running = true;
   return true;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/os/errors.h"
 #include "platform/screen/compose.h"
 #include "platform/screen/graphics.h"
 
@@ -26,7 +27,7 @@ struct ShareHub {
 ShareHub& Hub();
 
 // The server's side (share_server.cpp), called by the feed.
-bool StartShareServer(const std::string& address, int port, std::string& error);
+bool StartShareServer(const std::string& address, int port);
 void StopShareServer();
 void WakeShareServer();  // a take is due (Hub().Posted was set under the lock)
 int ShareServerPort();

@@ -386,7 +386,7 @@ void TakeFrame(Server& s) {
 }  // namespace
 
 // [SECTION] Start and stop
-bool StartShareServer(const std::string& address, int port, std::string& error) {
+bool StartShareServer(const std::string& address, int port) {
   auto s = std::make_unique<Server>();
   {
     ShareHub& hub = Hub();
@@ -398,8 +398,7 @@ bool StartShareServer(const std::string& address, int port, std::string& error) 
   beast::error_code ec;
   const asio::ip::address bind = asio::ip::make_address(address.empty() ? "0.0.0.0" : address, ec);
   if (ec) {
-    error = "'" + address + "' is no IP address";
-    return false;
+    return Failed("'" + address + "' is no IP address");
   }
   const tcp::endpoint at(bind, static_cast<unsigned short>(port));
   s->Acceptor.open(at.protocol(), ec);
@@ -411,8 +410,7 @@ bool StartShareServer(const std::string& address, int port, std::string& error) 
   if (!ec) s->Acceptor.bind(at, ec);
   if (!ec) s->Acceptor.listen(asio::socket_base::max_listen_connections, ec);
   if (ec) {
-    error = "cannot serve on " + bind.to_string() + ":" + std::to_string(port) + ": " + ec.message();
-    return false;
+    return Failed("cannot serve on " + bind.to_string() + ":" + std::to_string(port) + ": " + ec.message());
   }
   s->Address = bind.to_string();
   s->Port = s->Acceptor.local_endpoint(ec).port();

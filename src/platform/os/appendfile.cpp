@@ -45,11 +45,6 @@ int StepFault(FileStep step) {
   return row.Err;
 }
 
-bool FailWithErrno(int err, std::string& error) {
-  error = std::strerror(err);
-  return false;
-}
-
 const char* KindName(FileKind kind) {
   switch (kind) {
     case FileKind::Missing: return "nothing";
@@ -62,10 +57,10 @@ const char* KindName(FileKind kind) {
   return "";
 }
 
-bool WriteSmallFile(const std::string& path, std::string_view data, std::string& error) {
+bool WriteSmallFile(const std::string& path, std::string_view data) {
   AppendFile file;
-  if (!CreateLogFolderFile(file, path, error)) return false;
-  const bool ok = AppendBytes(file, data, error) && SyncFile(file, error);
+  if (!CreateLogFolderFile(file, path)) return false;
+  const bool ok = AppendBytes(file, data) && SyncFile(file);
   CloseFile(file);
   return ok;
 }

@@ -8,13 +8,19 @@ namespace {
 struct Failure {
   std::string Reason;
 };
-Failure Last;
+// Each thread's own: a picture written on its thread fails without touching the loop's reason.
+thread_local Failure Last;
 
 }  // namespace
 
 int Fail(int err, std::string reason) {
   Last.Reason = std::move(reason);
   return err;
+}
+
+bool Failed(std::string reason) {
+  Last.Reason = std::move(reason);
+  return false;
 }
 
 const std::string& LastFailure() { return Last.Reason; }

@@ -16,8 +16,11 @@ constexpr int ErrFileAccess = 75;         // the file exists but cannot be read 
 
 // One way to fail: a platform call returns the error number and leaves its reason, in words
 // a user understands ("kiatu.txt: Permission denied"), here, as `return Fail(err, why)`. The
-// reason stays until the next failure; the caller decides whether anyone sees it.
+// reason stays until the next failure of the same thread; the caller decides whether anyone
+// sees it.
 int Fail(int err, std::string reason);
+// The same for a call that answers true or false: `return Failed(why)` leaves why and is false.
+bool Failed(std::string reason);
 const std::string& LastFailure();  // "" before any failure
 void ClearFailure();  // before a call whose own reason is wanted: "" unless it fails with one
 

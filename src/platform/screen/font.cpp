@@ -202,10 +202,7 @@ uint32_t& Slot(char32_t ch) {
 }
 
 uint32_t EntryOf(char32_t ch) {
-  if (!TheFont.Tried) {
-    std::string ignored;
-    LoadFont(ignored);
-  }
+  if (!TheFont.Tried) LoadFont();
   if (!TheFont.Loaded || ch > 0x10FFFF) return 0;
   uint32_t& slot = Slot(ch);
   if (slot == NotLookedUp) {
@@ -244,17 +241,11 @@ bool BuiltinFontAvailable() {
 
 }  // namespace
 
-bool LoadFontFile(const std::string& path, std::string& error) {
+bool LoadFontFile(const std::string& path) {
   std::unique_ptr<std::FILE, FileCloser> f(OpenFileForReading(path));
-  if (!f) {
-    error = "cannot read the font " + path + ": install the Debian package unifont (apt-get install unifont)";
-    return false;
-  }
+  if (!f) return Failed("cannot read the font " + path + ": install the Debian package unifont (apt-get install unifont)");
   Font font;
-  if (IndexHexFile(f.get(), font.Spans) == 0) {
-    error = "the font " + path + " holds no glyphs: reinstall the Debian package unifont";
-    return false;
-  }
+  if (IndexHexFile(f.get(), font.Spans) == 0) return Failed("the font " + path + " holds no glyphs: reinstall the Debian package unifont");
   font.File = std::move(f);
   font.Tried = font.Loaded = true;
   TheFont = std::move(font);
@@ -262,12 +253,9 @@ bool LoadFontFile(const std::string& path, std::string& error) {
   return true;
 }
 
-bool LoadFont(std::string& error) {
+bool LoadFont() {
   if (TheFont.Loaded) return true;
-  if (TheFont.Tried) {
-    error = TheFont.Error;
-    return false;
-  }
+  if (TheFont.Tried) return Failed(TheFont.Error);
   TheFont.Tried = true;
   std::string places;
   for (const std::string& folder : {ExecutableFolder(), SystemFontFolder()}) {
@@ -275,19 +263,18 @@ bool LoadFont(std::string& error) {
     const std::string path = folder + FontName;
     if (std::FILE* f = OpenFileForReading(path)) {
       std::fclose(f);
-      if (LoadFontFile(path, error)) return true;
-      TheFont.Error = error;  // there, but no font
+      if (LoadFontFile(path)) return true;
+      TheFont.Error = LastFailure();  // there, but no font
       return false;
     }
     places += (places.empty() ? "" : " or ") + folder;
   }
   if (LoadBuiltinFont()) return true;
   // Windows has no system folder for it: the font comes in the program's package.
-  error = std::string("cannot find the font ") + FontName + " in " + places +
-          (SystemFontFolder().empty() ? ": unpack the whole package, the font belongs beside the program"
-                                      : ": install the Debian package unifont (apt-get install unifont)");
-  TheFont.Error = error;
-  return false;
+  TheFont.Error = std::string("cannot find the font ") + FontName + " in " + places +
+                  (SystemFontFolder().empty() ? ": unpack the whole package, the font belongs beside the program"
+                                              : ": install the Debian package unifont (apt-get install unifont)");
+  return Failed(TheFont.Error);
 }
 
 bool LoadBuiltinFont() {

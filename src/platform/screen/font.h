@@ -8,12 +8,14 @@
 #include <string>
 #include <string_view>
 
+#include "platform/os/errors.h"
+
 // Finds the font: unifont_jp.hex beside the executable, then in the system's Unifont
 // folder, then the table built into the program. Returns false with a message naming the
-// package when there is none. Safe to call more than once.
-bool LoadFont(std::string& error);
+// package (LastFailure) when there is none. Safe to call more than once.
+bool LoadFont();
 // As LoadFont, from another file (tests). A failure keeps the font already loaded.
-bool LoadFontFile(const std::string& path, std::string& error);
+bool LoadFontFile(const std::string& path);
 // Uses the table built into the program (tests); false where there is none (Linux).
 bool LoadBuiltinFont();
 // 16 rows of glyph bits (bit 15 = leftmost pixel); width 8 or 16; false when no glyph.

@@ -1,5 +1,5 @@
 // The glyphs a program carries inside it (the Windows build, which has no system font to
-// read): a table that tools/font_table.py makes from unifont_jp.hex at build time, holding
+// read): a table that tools/gen/font_table.py makes from unifont_jp.hex at build time, holding
 // ASCII, Latin-1, every character that code page 932 encodes (all that a Shift-JIS settings
 // file can hold), and the arrows, box drawing and shapes the toolkit draws.
 #pragma once

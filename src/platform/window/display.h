@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/os/errors.h"
 #include "platform/os/wait.h"
 
 // Input, as the display backend delivers it.
@@ -75,9 +76,9 @@ const std::string& WindowTitle();
 constexpr const char* BaseWindowTitle = "温度と気圧";
 
 // Opens the window at an integer scale of the 640 x 400 screen, resizable (the picture kept
-// crisp and centred), optionally full-screen; F11 toggles full-screen. Returns false with a
-// message when no window can be opened.
-bool UseWindowDisplay(int scale, bool fullscreen, std::string& error);
+// crisp and centred), optionally full-screen; F11 toggles full-screen. Returns false with the
+// message in LastFailure when no window can be opened.
+bool UseWindowDisplay(int scale, bool fullscreen);
 // Draws into memory only; input never comes; SIGINT and SIGTERM end the program.
 void UseHeadlessDisplay();
 void CloseDisplay();

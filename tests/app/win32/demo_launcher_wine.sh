@@ -13,7 +13,7 @@ for tool in Xvfb xdotool x86_64-w64-mingw32-objdump; do
   command -v "$tool" >/dev/null || { echo "skipped: no $tool"; exit 77; }
 done
 work=$(mktemp -d)
-source "$here/../../../tools/window_session.sh"
+source "$here/../../../tools/harness/window_session.sh"
 trap close_window_session EXIT
 failed=0
 fail() { echo "FAIL demo_launcher_wine: $*"; failed=1; }
@@ -29,7 +29,7 @@ start_xvfb 1400x900x24 || exit 1
 folder=$work/ユーザー/先生/デスクトップ/momiro-1.0
 mkdir -p "$folder"
 cp "$momiro" "$launcher" "$folder/"
-run_launcher() { (cd "$folder" && timeout 30 "$here/../../../tools/wine_run.sh" "$folder/momiro-demo.exe" "$@") </dev/null >"$work/out" 2>&1; }
+run_launcher() { (cd "$folder" && timeout 30 "$here/../../../tools/harness/wine_run.sh" "$folder/momiro-demo.exe" "$@") </dev/null >"$work/out" 2>&1; }
 
 # Started as Explorer starts it (in its own folder), with and without an argument of its own.
 for args in "" "--scale 1"; do
@@ -59,7 +59,7 @@ done
 
 # Alone: a message box says momiro.exe cannot be started.
 rm "$folder/momiro.exe"
-(cd "$folder" && exec "$here/../../../tools/wine_run.sh" "$folder/momiro-demo.exe") </dev/null >/dev/null 2>&1 &
+(cd "$folder" && exec "$here/../../../tools/harness/wine_run.sh" "$folder/momiro-demo.exe") </dev/null >/dev/null 2>&1 &
 app_pid=$!
 box=
 for _ in $(seq 200); do

@@ -127,22 +127,20 @@ TEST(ShareRoutes, RawRequestsAsTheServerReadsThem) {
 }
 
 TEST(Sharing, APortThatIsListenedOnIsRefusedWithItsReason) {
-  std::string error;
-  ASSERT_TRUE(StartSharing("127.0.0.1", 0, error)) << error;
+  ASSERT_TRUE(StartSharing("127.0.0.1", 0)) << LastFailure();
   const int port = SharedPort();
   // A second server on the same port (another momiro, or anything else listening there).
-  EXPECT_FALSE(StartShareServer("127.0.0.1", port, error));
-  EXPECT_NE(error.find("cannot serve on 127.0.0.1:" + std::to_string(port)), std::string::npos) << error;
+  EXPECT_FALSE(StartShareServer("127.0.0.1", port));
+  EXPECT_NE(LastFailure().find("cannot serve on 127.0.0.1:" + std::to_string(port)), std::string::npos) << LastFailure();
   EXPECT_EQ(SharedPort(), port);  // the first goes on
   StopSharing();
   // And once it stopped, the port can be served on again at once.
-  ASSERT_TRUE(StartSharing("127.0.0.1", port, error)) << error;
+  ASSERT_TRUE(StartSharing("127.0.0.1", port)) << LastFailure();
   StopSharing();
 }
 
 TEST(Sharing, StartsOnAPortOfItsOwnAndStops) {
-  std::string error;
-  ASSERT_TRUE(StartSharing("127.0.0.1", 0, error)) << error;
+  ASSERT_TRUE(StartSharing("127.0.0.1", 0)) << LastFailure();
   const int port = SharedPort();
   EXPECT_GT(port, 0);
   ASSERT_EQ(SharedUrls().size(), 1u);
@@ -150,8 +148,8 @@ TEST(Sharing, StartsOnAPortOfItsOwnAndStops) {
   StopSharing();
   EXPECT_FALSE(SharingRuns());
   EXPECT_EQ(SharedPort(), 0);
-  EXPECT_FALSE(StartSharing("no.such.address", 1234, error));
-  EXPECT_NE(error.find("no IP address"), std::string::npos) << error;
+  EXPECT_FALSE(StartSharing("no.such.address", 1234));
+  EXPECT_NE(LastFailure().find("no IP address"), std::string::npos) << LastFailure();
   EXPECT_FALSE(SharingRuns());
 }
 

@@ -40,24 +40,23 @@ class AppendFileTest : public ::testing::Test {
 
 TEST_F(AppendFileTest, ANewFileIsMadeOnlyWhereNothingStands) {
   AppendFile file;
-  std::string error;
-  ASSERT_TRUE(CreateLogFolderFile(file, Folder + "/a.png", error)) << error;
-  EXPECT_TRUE(AppendBytes(file, "picture", error));
-  EXPECT_TRUE(SyncFile(file, error));
+  ASSERT_TRUE(CreateLogFolderFile(file, Folder + "/a.png")) << LastFailure();
+  EXPECT_TRUE(AppendBytes(file, "picture"));
+  EXPECT_TRUE(SyncFile(file));
   CloseFile(file);
   EXPECT_EQ(KindAt(Folder + "/a.png"), FileKind::Regular);
   // A second make of the name fails, and leaves the file as it was.
-  EXPECT_FALSE(CreateLogFolderFile(file, Folder + "/a.png", error));
-  EXPECT_EQ(error, ExistsText);
+  EXPECT_FALSE(CreateLogFolderFile(file, Folder + "/a.png"));
+  EXPECT_EQ(LastFailure(), ExistsText);
   EXPECT_EQ(Read(Dir / "a.png"), "picture");
   std::filesystem::create_directory(Dir / "b.png");
-  EXPECT_FALSE(CreateLogFolderFile(file, Folder + "/b.png", error));
-  EXPECT_EQ(error, ExistsText);
+  EXPECT_FALSE(CreateLogFolderFile(file, Folder + "/b.png"));
+  EXPECT_EQ(LastFailure(), ExistsText);
   EXPECT_EQ(KindAt(Folder + "/b.png"), FileKind::Folder);
   EXPECT_EQ(KindAt(Folder + "/c.png"), FileKind::Missing);
   // A failing disk makes nothing.
   SetFileFault("full");
-  EXPECT_FALSE(CreateLogFolderFile(file, Folder + "/c.png", error));
+  EXPECT_FALSE(CreateLogFolderFile(file, Folder + "/c.png"));
   EXPECT_EQ(KindAt(Folder + "/c.png"), FileKind::Missing);
   SetFileFault("");
   EXPECT_TRUE(RemoveFile(Folder + "/a.png"));
@@ -65,12 +64,11 @@ TEST_F(AppendFileTest, ANewFileIsMadeOnlyWhereNothingStands) {
 }
 
 TEST_F(AppendFileTest, AReplacementIsWholeOrNothing) {
-  std::string error;
-  ASSERT_TRUE(ReplaceSmallFile(Folder + "/.m.open", "one\n", error)) << error;
-  ASSERT_TRUE(ReplaceSmallFile(Folder + "/.m.open", "two\n", error)) << error;
+  ASSERT_TRUE(ReplaceSmallFile(Folder + "/.m.open", "one\n")) << LastFailure();
+  ASSERT_TRUE(ReplaceSmallFile(Folder + "/.m.open", "two\n")) << LastFailure();
   EXPECT_EQ(Read(Dir / ".m.open"), "two\n");
   SetFileFault("full");
-  EXPECT_FALSE(ReplaceSmallFile(Folder + "/.m.open", "three\n", error));
+  EXPECT_FALSE(ReplaceSmallFile(Folder + "/.m.open", "three\n"));
   SetFileFault("");
   EXPECT_EQ(Read(Dir / ".m.open"), "two\n");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Dir), std::filesystem::directory_iterator()), 1);
@@ -79,11 +77,10 @@ TEST_F(AppendFileTest, AReplacementIsWholeOrNothing) {
 // A marker's rewrite goes on after a crash in the middle of one: the temporary file it left
 // beside the marker stops no later rewrite, and none is left behind.
 TEST_F(AppendFileTest, ATemporaryFileLeftByACrashBlocksNoLaterReplacement) {
-  std::string error;
-  ASSERT_TRUE(ReplaceSmallFile(Folder + "/.m.open", "one\n", error)) << error;
+  ASSERT_TRUE(ReplaceSmallFile(Folder + "/.m.open", "one\n")) << LastFailure();
   std::ofstream(Dir / ".m.open.tmp") << "half of a rewr";
-  ASSERT_TRUE(ReplaceSmallFile(Folder + "/.m.open", "two\n", error)) << error;
-  ASSERT_TRUE(ReplaceSmallFile(Folder + "/.m.open", "three\n", error)) << error;
+  ASSERT_TRUE(ReplaceSmallFile(Folder + "/.m.open", "two\n")) << LastFailure();
+  ASSERT_TRUE(ReplaceSmallFile(Folder + "/.m.open", "three\n")) << LastFailure();
   EXPECT_EQ(Read(Dir / ".m.open"), "three\n");
   std::vector<std::string> names = FolderEntries(Folder);
   names.erase(std::remove(names.begin(), names.end(), ".m.open.tmp"), names.end());
@@ -93,9 +90,9 @@ TEST_F(AppendFileTest, ATemporaryFileLeftByACrashBlocksNoLaterReplacement) {
 // Removing what is already gone is done, not a failure (a marker removed by another
 // program, or by the user, meanwhile).
 TEST_F(AppendFileTest, RemovingANameAlreadyGoneIsNoFailure) {
-  std::string error;
-  EXPECT_TRUE(RemoveFile(Folder + "/.gone.open", &error));
-  EXPECT_EQ(error, "");
+  ClearFailure();
+  EXPECT_TRUE(RemoveFile(Folder + "/.gone.open"));
+  EXPECT_EQ(LastFailure(), "");
 }
 
 // A new name in the folder outlives a power cut: the folder is synced when it is made (its
@@ -104,28 +101,27 @@ TEST_F(AppendFileTest, TheFolderIsSyncedAfterEveryNewName) {
 #ifdef _WIN32
   GTEST_SKIP() << "folders are synced by POSIX hosts only";
 #else
-  std::string error;
   struct Step {
     const char* What;
     std::function<bool()> Do;
   } steps[] = {
-      {"a folder made", [&] { return MakeFolder(Folder + "/kiroku", error); }},
+      {"a folder made", [&] { return MakeFolder(Folder + "/kiroku"); }},
       {"a log made", [&] {
          AppendFile file;
-         const bool made = CreateLogFolderFile(file, Folder + "/kiroku/a.csv", error);
+         const bool made = CreateLogFolderFile(file, Folder + "/kiroku/a.csv");
          CloseFile(file);
          return made;
        }},
-      {"a marker renamed", [&] { return ReplaceSmallFile(Folder + "/kiroku/.a.open", "x", error); }},
+      {"a marker renamed", [&] { return ReplaceSmallFile(Folder + "/kiroku/.a.open", "x"); }},
   };
   for (const Step& step : steps) {
     const int before = StepCalls(FileStep::FolderSync);
-    ASSERT_TRUE(step.Do()) << step.What << ": " << error;
+    ASSERT_TRUE(step.Do()) << step.What << ": " << LastFailure();
     EXPECT_EQ(StepCalls(FileStep::FolderSync), before + 1) << step.What;
   }
   // A folder that is there already is no new name.
   const int before = StepCalls(FileStep::FolderSync);
-  EXPECT_TRUE(MakeFolder(Folder + "/kiroku", error));
+  EXPECT_TRUE(MakeFolder(Folder + "/kiroku"));
   EXPECT_EQ(StepCalls(FileStep::FolderSync), before);
 #endif
 }
@@ -136,16 +132,15 @@ TEST_F(AppendFileTest, AFolderThatCannotBeSyncedStillTakesFiles) {
 #ifdef _WIN32
   GTEST_SKIP() << "folders are synced by POSIX hosts only";
 #else
-  std::string error;
   AppendFile file;
   SetStepFault(FileStep::FolderSync, EINVAL);
-  EXPECT_TRUE(MakeFolder(Folder + "/kiroku", error)) << error;
-  ASSERT_TRUE(CreateLogFolderFile(file, Folder + "/kiroku/a.csv", error)) << error;
+  EXPECT_TRUE(MakeFolder(Folder + "/kiroku")) << LastFailure();
+  ASSERT_TRUE(CreateLogFolderFile(file, Folder + "/kiroku/a.csv")) << LastFailure();
   CloseFile(file);
-  EXPECT_TRUE(ReplaceSmallFile(Folder + "/kiroku/.a.open", "x", error)) << error;
+  EXPECT_TRUE(ReplaceSmallFile(Folder + "/kiroku/.a.open", "x")) << LastFailure();
   SetStepFault(FileStep::FolderSync, EIO);
-  EXPECT_FALSE(CreateLogFolderFile(file, Folder + "/kiroku/b.csv", error));
-  EXPECT_EQ(error, std::strerror(EIO));
+  EXPECT_FALSE(CreateLogFolderFile(file, Folder + "/kiroku/b.csv"));
+  EXPECT_EQ(LastFailure(), std::strerror(EIO));
   EXPECT_FALSE(IsOpen(file));
 #endif
 }
@@ -160,18 +155,17 @@ TEST_F(AppendFileTest, ALinkAtTheNameIsNeverFollowed) {
   std::filesystem::create_symlink(Dir / "target", Dir / "link");
   std::filesystem::create_symlink(Dir / "nowhere", Dir / "dangling");
   AppendFile file;
-  std::string error;
-  EXPECT_FALSE(CreateLogFolderFile(file, Folder + "/dangling", error));
-  EXPECT_EQ(error, ExistsText);
+  EXPECT_FALSE(CreateLogFolderFile(file, Folder + "/dangling"));
+  EXPECT_EQ(LastFailure(), ExistsText);
   EXPECT_FALSE(std::filesystem::exists(Dir / "nowhere"));
-  EXPECT_FALSE(OpenAppend(file, Folder + "/link", -1, error));
-  EXPECT_EQ(error, LinkText);
-  EXPECT_FALSE(OpenToRead(file, Folder + "/link", false, error));
-  EXPECT_EQ(error, LinkText);
-  ASSERT_TRUE(OpenToRead(file, Folder + "/link", true, error));  // a file the user named
+  EXPECT_FALSE(OpenAppend(file, Folder + "/link", -1));
+  EXPECT_EQ(LastFailure(), LinkText);
+  EXPECT_FALSE(OpenToRead(file, Folder + "/link", false));
+  EXPECT_EQ(LastFailure(), LinkText);
+  ASSERT_TRUE(OpenToRead(file, Folder + "/link", true));  // a file the user named
   CloseFile(file);
   EXPECT_EQ(KindAt(Folder + "/link"), FileKind::Link);
-  ASSERT_TRUE(ReplaceSmallFile(Folder + "/link", "new", error)) << error;
+  ASSERT_TRUE(ReplaceSmallFile(Folder + "/link", "new")) << LastFailure();
   EXPECT_EQ(KindAt(Folder + "/link"), FileKind::Regular);
   EXPECT_EQ(Read(Dir / "target"), "keep");
 #endif
@@ -195,27 +189,25 @@ TEST_F(AppendFileTest, AFolderLinkSaysWhatItLeadsTo) {
       {"loop", "a symbolic link that leads back to itself (a loop)"},
   };
   for (const auto& c : cases) {
-    std::string error;
-    EXPECT_FALSE(MakeFolder(Folder + "/" + c.Name, error)) << c.Name;
-    EXPECT_EQ(error, c.Error) << c.Name;
+    EXPECT_FALSE(MakeFolder(Folder + "/" + c.Name)) << c.Name;
+    EXPECT_EQ(LastFailure(), c.Error) << c.Name;
   }
 #endif
 }
 
 // Removing is by the name itself: a link, a folder and a file of two names stay.
 TEST_F(AppendFileTest, OnlyAFileOfOneNameIsRemoved) {
-  std::string error;
   std::ofstream(Dir / "target") << "keep";
   std::filesystem::create_directory(Dir / "folder");
   std::filesystem::create_hard_link(Dir / "target", Dir / "second");
-  EXPECT_FALSE(RemoveFile(Folder + "/second", &error));
-  EXPECT_EQ(error, LinkedText);
-  EXPECT_FALSE(RemoveFile(Folder + "/folder", &error));
+  EXPECT_FALSE(RemoveFile(Folder + "/second"));
+  EXPECT_EQ(LastFailure(), LinkedText);
+  EXPECT_FALSE(RemoveFile(Folder + "/folder"));
   EXPECT_TRUE(std::filesystem::is_directory(Dir / "folder"));
 #ifndef _WIN32
   std::filesystem::create_symlink(Dir / "target", Dir / "link");
-  EXPECT_FALSE(RemoveFile(Folder + "/link", &error));
-  EXPECT_EQ(error, LinkText);
+  EXPECT_FALSE(RemoveFile(Folder + "/link"));
+  EXPECT_EQ(LastFailure(), LinkText);
   EXPECT_TRUE(std::filesystem::is_symlink(Dir / "link"));
 #endif
   EXPECT_EQ(Read(Dir / "target"), "keep");

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "platform/os/errors.h"
 #include "platform/os/textfile.h"
@@ -15,6 +16,27 @@ TEST(Fail, ReturnsTheNumberAndKeepsTheReasonUntilTheNext) {
   EXPECT_EQ(LastFailure(), "first");
   EXPECT_EQ(Fail(ErrPastEnd, "second"), ErrPastEnd);
   EXPECT_EQ(LastFailure(), "second");
+}
+
+TEST(Fail, FailedIsFalseWithItsReason) {
+  EXPECT_FALSE(Failed("a symbolic link there, not followed"));
+  EXPECT_EQ(LastFailure(), "a symbolic link there, not followed");
+  ClearFailure();
+  EXPECT_EQ(LastFailure(), "");
+}
+
+// A picture is written on a thread of its own: its failure is its own, and the loop's reason,
+// read meanwhile, stays the loop's.
+TEST(Fail, EachThreadKeepsItsOwnReason) {
+  Failed("the loop's");
+  std::string seen;
+  std::thread picture([&seen] {
+    seen = LastFailure();
+    Failed("the picture's");
+  });
+  picture.join();
+  EXPECT_EQ(seen, "");
+  EXPECT_EQ(LastFailure(), "the loop's");
 }
 
 // Each way a whole-file read fails leaves a reason that names the file and what is wrong.

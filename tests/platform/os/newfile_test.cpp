@@ -33,15 +33,13 @@ class NewFileTest : public testing::Test {
 
 TEST_F(NewFileTest, WritesAllOfANewFile) {
   const std::string data(300000, 'p');  // more than one write of a pipe's or a chunk's size
-  std::string error;
-  EXPECT_EQ(WriteNewFile((dir / "a.png").string(), data, error), NewFile::Written) << error;
+  EXPECT_EQ(WriteNewFile((dir / "a.png").string(), data), NewFile::Written) << LastFailure();
   EXPECT_EQ(Contents(dir / "a.png"), data);
 }
 
 TEST_F(NewFileTest, AFileThatIsThereIsTakenAndLeftAsItIs) {
   std::ofstream(dir / "a.png", std::ios::binary) << "finished log";
-  std::string error;
-  EXPECT_EQ(WriteNewFile((dir / "a.png").string(), "picture", error), NewFile::Taken);
+  EXPECT_EQ(WriteNewFile((dir / "a.png").string(), "picture"), NewFile::Taken);
   EXPECT_EQ(Contents(dir / "a.png"), "finished log");
 }
 
@@ -53,15 +51,14 @@ TEST_F(NewFileTest, AFailureSaysWhyAndLeavesNoFile) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Fault);
     SetFileFault(c.Fault);
-    std::string error;
-    EXPECT_EQ(WriteNewFile((dir / "a.png").string(), "picture", error), NewFile::Failed);
-    EXPECT_EQ(error, c.Words);
+    EXPECT_EQ(WriteNewFile((dir / "a.png").string(), "picture"), NewFile::Failed);
+    EXPECT_EQ(LastFailure(), c.Words);
     EXPECT_FALSE(fs::exists(dir / "a.png"));
   }
   SetFileFault("");
-  std::string error;
-  EXPECT_EQ(WriteNewFile((dir / "missing-folder" / "a.png").string(), "picture", error), NewFile::Failed);
-  EXPECT_FALSE(error.empty());
+  ClearFailure();
+  EXPECT_EQ(WriteNewFile((dir / "missing-folder" / "a.png").string(), "picture"), NewFile::Failed);
+  EXPECT_FALSE(LastFailure().empty());
 }
 
 }  // namespace

@@ -50,16 +50,14 @@ void ExpectGlyph(char32_t ch, const Expected& e) {
 class FontTest : public testing::Test {
  protected:
   void TearDown() override {
-    std::string error;
-    ASSERT_TRUE(LoadFontFile(DebianFont, error)) << error;
+    ASSERT_TRUE(LoadFontFile(DebianFont)) << LastFailure();
   }
 };
 
 TEST_F(FontTest, EveryGlyphOfTheDebianFontIsTheOneItsFileHolds) {
   const auto glyphs = ReadWholeHexFile(DebianFont);
   ASSERT_GT(glyphs.size(), 50000u);
-  std::string error;
-  ASSERT_TRUE(LoadFontFile(DebianFont, error)) << error;
+  ASSERT_TRUE(LoadFontFile(DebianFont)) << LastFailure();
   for (const auto& [ch, e] : glyphs) ExpectGlyph(ch, e);
   EXPECT_EQ(KeptGlyphCount(), glyphs.size());
   // Code points between and beyond the file's have none.
@@ -70,8 +68,7 @@ TEST_F(FontTest, EveryGlyphOfTheDebianFontIsTheOneItsFileHolds) {
 }
 
 TEST_F(FontTest, KeepsOnlyTheGlyphsAskedFor) {
-  std::string error;
-  ASSERT_TRUE(LoadFontFile(DebianFont, error)) << error;
+  ASSERT_TRUE(LoadFontFile(DebianFont)) << LastFailure();
   EXPECT_EQ(KeptGlyphCount(), 0u);
   const uint16_t* a = nullptr;
   int width = 0;
@@ -111,8 +108,7 @@ TEST_F(FontTest, FilesOfOddShapesReadAsInOrder) {
   ASSERT_TRUE(f);
   std::fwrite(text.data(), 1, text.size(), f);
   std::fclose(f);
-  std::string error;
-  ASSERT_TRUE(LoadFontFile(path, error)) << error;
+  ASSERT_TRUE(LoadFontFile(path)) << LastFailure();
   const auto rows = [](char fill, int width) {
     Expected e;
     e.Width = width;

@@ -14,8 +14,7 @@ namespace {
 class TextLayout : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string error;
-    ASSERT_TRUE(LoadFont(error)) << error;
+    ASSERT_TRUE(LoadFont()) << LastFailure();
   }
 };
 

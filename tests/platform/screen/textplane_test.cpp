@@ -13,8 +13,7 @@ namespace {
 class TextScreen : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string error;
-    ASSERT_TRUE(LoadFont(error)) << error;
+    ASSERT_TRUE(LoadFont()) << LastFailure();
     ResetTextPlane();
   }
   void TearDown() override { ResetTextPlane(); }

@@ -2,9 +2,8 @@
 // so and the program goes on, as when a port is taken on the desktop.
 #include "platform/net/share_hub.h"
 
-bool StartShareServer(const std::string&, int, std::string& error) {
-  error = "a page in a browser cannot serve other devices; use the installed program to share";
-  return false;
+bool StartShareServer(const std::string&, int) {
+  return Failed("a page in a browser cannot serve other devices; use the installed program to share");
 }
 void StopShareServer() {}
 void WakeShareServer() {}

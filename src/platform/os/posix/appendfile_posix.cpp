@@ -46,45 +46,42 @@ const char* NotAFileText(mode_t mode) {
 // A descriptor opened at the name (never through a link there) is checked to be a regular
 // file: O_NONBLOCK keeps a FIFO from holding the open.
 // ownOnly: the file is to be written or removed, so it must have no other name either.
-bool CheckRegular(int fd, std::string& error, bool ownOnly = false) {
+bool CheckRegular(int fd, bool ownOnly = false) {
   struct stat st{};
-  if (fstat(fd, &st) != 0) return FailWithErrno(errno, error);
-  if (!S_ISREG(st.st_mode)) error = NotAFileText(st.st_mode);
-  else if (ownOnly && st.st_nlink > 1) error = LinkedText;
-  else return true;
-  return false;
+  if (fstat(fd, &st) != 0) return Failed(std::strerror(errno));
+  if (!S_ISREG(st.st_mode)) return Failed(NotAFileText(st.st_mode));
+  if (ownOnly && st.st_nlink > 1) return Failed(LinkedText);
+  return true;
 }
 
-bool FailOpen(int err, std::string& error) {
+bool FailOpen(int err) {
   if (err == ELOOP) {
-    error = LinkText;
-    return false;
+    return Failed(LinkText);
   }
-  return FailWithErrno(err, error);
+  return Failed(std::strerror(err));
 }
 
-bool Lock(int fd, std::string& error) {
+bool Lock(int fd) {
   if (flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
-  error = InUseText;
-  return false;
+  return Failed(InUseText);
 }
 
-bool SyncFolder(int folderFd, std::string& error) {
+bool SyncFolder(int folderFd) {
   const int fault = StepFault(FileStep::FolderSync);
   if (fault != 0) errno = fault;
   // Some file systems cannot sync a folder and say EINVAL: the file's own sync is all there is.
-  if ((fault != 0 || fsync(folderFd) != 0) && errno != EINVAL) return FailWithErrno(errno, error);
+  if ((fault != 0 || fsync(folderFd) != 0) && errno != EINVAL) return Failed(std::strerror(errno));
   return true;
 }
 
 }  // namespace
 
-bool MakeFolder(const std::string& path, std::string& error) {
-  if (FileFault() == EACCES) return FailWithErrno(FileFault(), error);
+bool MakeFolder(const std::string& path) {
+  if (FileFault() == EACCES) return Failed(std::strerror(FileFault()));
   if (mkdir(path.c_str(), 0755) == 0) {
     const PathParts parts = Split(path);
     const Folder parent(parts.Folder);
-    if (parent.Fd >= 0) SyncFolder(parent.Fd, error);
+    if (parent.Fd >= 0) SyncFolder(parent.Fd);
     return true;
   }
   const int err = errno;
@@ -93,30 +90,28 @@ bool MakeFolder(const std::string& path, std::string& error) {
   if (err == EEXIST && lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
     // What the link leads to, as the teacher has to mend it.
     struct stat target{};
-    if (stat(path.c_str(), &target) == 0) error = "a symbolic link to a file, not a folder";
-    else if (errno == ELOOP) error = "a symbolic link that leads back to itself (a loop)";
-    else if (errno == ENOENT) error = "a symbolic link to a folder that does not exist";
-    else return FailWithErrno(errno, error);
-    return false;
+    if (stat(path.c_str(), &target) == 0) return Failed("a symbolic link to a file, not a folder");
+    if (errno == ELOOP) return Failed("a symbolic link that leads back to itself (a loop)");
+    if (errno == ENOENT) return Failed("a symbolic link to a folder that does not exist");
+    return Failed(std::strerror(errno));
   }
-  return FailWithErrno(err == EEXIST ? ENOTDIR : err, error);
+  return Failed(std::strerror(err == EEXIST ? ENOTDIR : err));
 }
 
-bool CreateLogFolderFile(AppendFile& file, const std::string& path, std::string& error) {
+bool CreateLogFolderFile(AppendFile& file, const std::string& path) {
   CloseFile(file);
-  if (FileFault() != 0) return FailWithErrno(FileFault(), error);
+  if (FileFault() != 0) return Failed(std::strerror(FileFault()));
   const PathParts parts = Split(path);
   const Folder folder(parts.Folder);
-  if (folder.Fd < 0) return FailWithErrno(errno, error);
+  if (folder.Fd < 0) return Failed(std::strerror(errno));
   const int fd = openat(folder.Fd, parts.Name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_APPEND | O_CLOEXEC, 0644);
   if (fd < 0) {
     if (errno == EEXIST) {
-      error = ExistsText;
-      return false;
+      return Failed(ExistsText);
     }
-    return FailOpen(errno, error);
+    return FailOpen(errno);
   }
-  if (!Lock(fd, error) || !SyncFolder(folder.Fd, error)) {
+  if (!Lock(fd) || !SyncFolder(folder.Fd)) {
     close(fd);
     return false;
   }
@@ -124,58 +119,57 @@ bool CreateLogFolderFile(AppendFile& file, const std::string& path, std::string&
   return true;
 }
 
-bool OpenAppend(AppendFile& file, const std::string& path, int64_t keepBytes, std::string& error) {
+bool OpenAppend(AppendFile& file, const std::string& path, int64_t keepBytes) {
   CloseFile(file);
-  if (FileFault() != 0) return FailWithErrno(FileFault(), error);
+  if (FileFault() != 0) return Failed(std::strerror(FileFault()));
   const PathParts parts = Split(path);
   const Folder folder(parts.Folder);
-  if (folder.Fd < 0) return FailWithErrno(errno, error);
+  if (folder.Fd < 0) return Failed(std::strerror(errno));
   const int fd = openat(folder.Fd, parts.Name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_APPEND | O_CLOEXEC);
   if (fd < 0 && errno == ENXIO) {
-    error = "no regular file";  // a FIFO nobody reads, a device without its hardware
-    return false;
+    return Failed("no regular file");  // a FIFO nobody reads, a device without its hardware
   }
-  if (fd < 0) return FailOpen(errno, error);
-  if (!CheckRegular(fd, error, true) || !Lock(fd, error)) {
+  if (fd < 0) return FailOpen(errno);
+  if (!CheckRegular(fd, true) || !Lock(fd)) {
     close(fd);
     return false;
   }
   file.Handle = fd;
-  if (keepBytes >= 0 && !CutFile(file, keepBytes, error)) {
+  if (keepBytes >= 0 && !CutFile(file, keepBytes)) {
     CloseFile(file);
     return false;
   }
   return true;
 }
 
-bool CutFile(AppendFile& file, int64_t keepBytes, std::string& error) {
+bool CutFile(AppendFile& file, int64_t keepBytes) {
   struct stat st{};
-  if (fstat(Fd(file), &st) != 0) return FailWithErrno(errno, error);
-  if (st.st_size > keepBytes && ftruncate(Fd(file), static_cast<off_t>(keepBytes)) != 0) return FailWithErrno(errno, error);
+  if (fstat(Fd(file), &st) != 0) return Failed(std::strerror(errno));
+  if (st.st_size > keepBytes && ftruncate(Fd(file), static_cast<off_t>(keepBytes)) != 0) return Failed(std::strerror(errno));
   return true;
 }
 
-bool AppendBytes(AppendFile& file, std::string_view bytes, std::string& error) {
-  if (file.Handle < 0) return FailWithErrno(EBADF, error);
-  if (FileFault() != 0) return FailWithErrno(FileFault(), error);
-  if (const int fault = StepFault(FileStep::Write)) return FailWithErrno(fault, error);
+bool AppendBytes(AppendFile& file, std::string_view bytes) {
+  if (file.Handle < 0) return Failed(std::strerror(EBADF));
+  if (FileFault() != 0) return Failed(std::strerror(FileFault()));
+  if (const int fault = StepFault(FileStep::Write)) return Failed(std::strerror(fault));
   while (!bytes.empty()) {
     const ssize_t n = write(Fd(file), bytes.data(), bytes.size());
     if (n < 0) {
       if (errno == EINTR) continue;
-      return FailWithErrno(errno, error);
+      return Failed(std::strerror(errno));
     }
-    if (n == 0) return FailWithErrno(ENOSPC, error);
+    if (n == 0) return Failed(std::strerror(ENOSPC));
     bytes.remove_prefix(static_cast<size_t>(n));
   }
   return true;
 }
 
-bool SyncFile(AppendFile& file, std::string& error) {
-  if (file.Handle < 0) return FailWithErrno(EBADF, error);
-  if (FileFault() != 0) return FailWithErrno(FileFault(), error);
-  if (const int fault = StepFault(FileStep::Sync)) return FailWithErrno(fault, error);
-  if (fdatasync(Fd(file)) != 0) return FailWithErrno(errno, error);
+bool SyncFile(AppendFile& file) {
+  if (file.Handle < 0) return Failed(std::strerror(EBADF));
+  if (FileFault() != 0) return Failed(std::strerror(FileFault()));
+  if (const int fault = StepFault(FileStep::Sync)) return Failed(std::strerror(fault));
+  if (fdatasync(Fd(file)) != 0) return Failed(std::strerror(errno));
   return true;
 }
 
@@ -222,27 +216,23 @@ bool FileExists(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-bool RemoveFile(const std::string& path, std::string* error) {
-  std::string ignored;
-  std::string& why = error ? *error : ignored;
-  if (FileFault() == EACCES) return FailWithErrno(EACCES, why);
+bool RemoveFile(const std::string& path) {
+  if (FileFault() == EACCES) return Failed(std::strerror(EACCES));
   const PathParts parts = Split(path);
   const Folder folder(parts.Folder);
-  if (folder.Fd < 0) return errno == ENOENT || FailWithErrno(errno, why);
+  if (folder.Fd < 0) return errno == ENOENT || Failed(std::strerror(errno));
   // Looked at by the name itself (a link is seen as the link), then that name removed:
   // unlinkat never follows a link.
   struct stat st{};
-  if (fstatat(folder.Fd, parts.Name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT || FailWithErrno(errno, why);
+  if (fstatat(folder.Fd, parts.Name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT || Failed(std::strerror(errno));
   if (!S_ISREG(st.st_mode)) {
-    why = NotAFileText(st.st_mode);
-    return false;
+    return Failed(NotAFileText(st.st_mode));
   }
   if (st.st_nlink > 1) {
-    why = LinkedText;
-    return false;
+    return Failed(LinkedText);
   }
   if (unlinkat(folder.Fd, parts.Name.c_str(), 0) == 0 || errno == ENOENT) return true;
-  return FailWithErrno(errno, why);
+  return Failed(std::strerror(errno));
 }
 
 namespace {
@@ -250,8 +240,7 @@ namespace {
 // A temporary file made new beside the name: the first of its temporary names where nothing
 // stands, or where a regular file of one name stands (a crash's leftover of the writer, which
 // holds the log's lock); a folder, a link or another's file there is passed by.
-int MakeTemporary(int folderFd, const std::string& folderPath, const std::string& name, std::string& temporary,
-                  std::string& error) {
+int MakeTemporary(int folderFd, const std::string& folderPath, const std::string& name, std::string& temporary) {
   int err = EEXIST;
   for (int n = 1; n <= TemporaryNames; ++n) {
     temporary = TemporaryName(name, n);
@@ -262,46 +251,46 @@ int MakeTemporary(int folderFd, const std::string& folderPath, const std::string
     err = errno;
     if (err != EEXIST) break;
   }
-  if (err == EEXIST) error = ExistsText;
-  else FailOpen(err, error);
+  if (err == EEXIST) Failed(ExistsText);
+  else FailOpen(err);
   return -1;
 }
 
 }  // namespace
 
-bool ReplaceSmallFile(const std::string& path, std::string_view data, std::string& error, std::string* failed) {
+bool ReplaceSmallFile(const std::string& path, std::string_view data, std::string* failed) {
   if (failed) *failed = path;
-  if (FileFault() != 0) return FailWithErrno(FileFault(), error);
+  if (FileFault() != 0) return Failed(std::strerror(FileFault()));
   const PathParts parts = Split(path);
   const Folder folder(parts.Folder);
-  if (folder.Fd < 0) return FailWithErrno(errno, error);
+  if (folder.Fd < 0) return Failed(std::strerror(errno));
   std::string temporary;
-  const int fd = MakeTemporary(folder.Fd, parts.Folder, parts.Name, temporary, error);
+  const int fd = MakeTemporary(folder.Fd, parts.Folder, parts.Name, temporary);
   if (failed) *failed = parts.Folder + "/" + temporary;
   if (fd < 0) return false;
   AppendFile file{fd};
-  bool ok = AppendBytes(file, data, error) && SyncFile(file, error);
+  bool ok = AppendBytes(file, data) && SyncFile(file);
   CloseFile(file);
   if (ok && renameat(folder.Fd, temporary.c_str(), folder.Fd, parts.Name.c_str()) != 0) {
-    ok = FailWithErrno(errno, error);
+    ok = Failed(std::strerror(errno));
     if (failed) *failed = path;
   }
   if (!ok) {
     unlinkat(folder.Fd, temporary.c_str(), 0);
     return false;
   }
-  return SyncFolder(folder.Fd, error);
+  return SyncFolder(folder.Fd);
 }
 
-NewFile WriteNewFile(const std::string& path, std::string_view data, std::string& error) {
+NewFile WriteNewFile(const std::string& path, std::string_view data) {
   if (FileFault() != 0) {
-    FailWithErrno(FileFault(), error);
+    Failed(std::strerror(FileFault()));
     return NewFile::Failed;
   }
   const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (fd < 0) {
     if (errno == EEXIST) return NewFile::Taken;
-    FailWithErrno(errno, error);
+    Failed(std::strerror(errno));
     return NewFile::Failed;
   }
   int err = 0;
@@ -314,7 +303,7 @@ NewFile WriteNewFile(const std::string& path, std::string_view data, std::string
   if (close(fd) != 0 && err == 0) err = errno;
   if (err == 0) return NewFile::Written;
   unlink(path.c_str());
-  FailWithErrno(err, error);
+  Failed(std::strerror(err));
   return NewFile::Failed;
 }
 
@@ -331,19 +320,18 @@ std::vector<std::string> FolderEntries(const std::string& path) {
   return names;
 }
 
-bool OpenToRead(AppendFile& file, const std::string& path, bool followLink, std::string& error) {
+bool OpenToRead(AppendFile& file, const std::string& path, bool followLink) {
   CloseFile(file);
   const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW));
   if (fd < 0) {
     const int err = errno;
     struct stat st{};
-    if (err == ENOENT && lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) error = "a symbolic link to nothing";
-    else if (err == ENOENT) error = "no such file";
-    else if (err == ENXIO || err == ENODEV) error = "a device, not a file";
-    else return FailOpen(err, error);
-    return false;
+    if (err == ENOENT && lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) return Failed("a symbolic link to nothing");
+    if (err == ENOENT) return Failed("no such file");
+    if (err == ENXIO || err == ENODEV) return Failed("a device, not a file");
+    return FailOpen(err);
   }
-  if (!CheckRegular(fd, error)) {
+  if (!CheckRegular(fd)) {
     close(fd);
     return false;
   }
@@ -351,12 +339,12 @@ bool OpenToRead(AppendFile& file, const std::string& path, bool followLink, std:
   return true;
 }
 
-int64_t ReadSome(AppendFile& file, char* buffer, size_t size, std::string& error) {
+int64_t ReadSome(AppendFile& file, char* buffer, size_t size) {
   for (;;) {
     const ssize_t n = read(Fd(file), buffer, size);
     if (n >= 0) return n;
     if (errno == EINTR) continue;
-    FailWithErrno(errno, error);
+    Failed(std::strerror(errno));
     return -1;
   }
 }

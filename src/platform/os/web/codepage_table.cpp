@@ -1,4 +1,4 @@
-// Code page 932 by tables made at build time from glibc's iconv (tools/cp932_table.py), since
+// Code page 932 by tables made at build time from glibc's iconv (tools/gen/cp932_table.py), since
 // the browser's C library has no CP932: the page reads and writes a teacher's KIATU.TXT exactly
 // as the Linux program does. A byte that starts no character becomes U+FFFD and the next byte
 // starts afresh; a character without a form becomes one "?" per byte of its UTF-8 form.

@@ -29,7 +29,7 @@ int ErrnoOf(DWORD e) {
   }
 }
 
-bool FailWin32(std::string& error) { return FailWithErrno(ErrnoOf(GetLastError()), error); }
+bool FailWin32() { return Failed(std::strerror(ErrnoOf(GetLastError()))); }
 
 HANDLE H(const AppendFile& file) { return reinterpret_cast<HANDLE>(file.Handle); }
 
@@ -41,17 +41,15 @@ bool IsFolder(const std::string& path) {
 }
 
 // An opened handle is a plain file: no link (reparse point), no folder, no device.
-bool CheckRegular(HANDLE h, std::string& error) {
+bool CheckRegular(HANDLE h) {
   if (GetFileType(h) != FILE_TYPE_DISK) {
-    error = "a device, not a file";
-    return false;
+    return Failed("a device, not a file");
   }
   BY_HANDLE_FILE_INFORMATION info{};
-  if (!GetFileInformationByHandle(h, &info)) return FailWin32(error);
-  if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) error = LinkText;
-  else if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) error = "a folder, not a file";
-  else return true;
-  return false;
+  if (!GetFileInformationByHandle(h, &info)) return FailWin32();
+  if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) return Failed(LinkText);
+  if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return Failed("a folder, not a file");
+  return true;
 }
 
 HANDLE OpenAt(const std::string& path, DWORD access, DWORD share, DWORD disposition) {
@@ -102,90 +100,87 @@ bool IsTheNameItself(HANDLE h, const std::string& path) {
 
 // A handle opened at a file of the folder that is to be written or removed: a plain file of
 // one name, the name's own.
-bool CheckOwn(HANDLE h, const std::string& path, std::string& error) {
-  if (!CheckRegular(h, error)) return false;
+bool CheckOwn(HANDLE h, const std::string& path) {
+  if (!CheckRegular(h)) return false;
   BY_HANDLE_FILE_INFORMATION info{};
-  if (!GetFileInformationByHandle(h, &info)) return FailWin32(error);
-  if (info.nNumberOfLinks > 1) error = LinkedText;
-  else if (!IsTheNameItself(h, path)) error = LinkText;
-  else return true;
-  return false;
+  if (!GetFileInformationByHandle(h, &info)) return FailWin32();
+  if (info.nNumberOfLinks > 1) return Failed(LinkedText);
+  if (!IsTheNameItself(h, path)) return Failed(LinkText);
+  return true;
 }
 
 }  // namespace
 
-bool MakeFolder(const std::string& path, std::string& error) {
-  if (FileFault() == EACCES) return FailWithErrno(FileFault(), error);
+bool MakeFolder(const std::string& path) {
+  if (FileFault() == EACCES) return Failed(std::strerror(FileFault()));
   if (CreateDirectoryW(Utf8ToUtf16(path).c_str(), nullptr)) return true;
-  if (GetLastError() != ERROR_ALREADY_EXISTS) return FailWin32(error);
-  return IsFolder(path) || FailWithErrno(ENOTDIR, error);
+  if (GetLastError() != ERROR_ALREADY_EXISTS) return FailWin32();
+  return IsFolder(path) || Failed(std::strerror(ENOTDIR));
 }
 
-bool CreateLogFolderFile(AppendFile& file, const std::string& path, std::string& error) {
+bool CreateLogFolderFile(AppendFile& file, const std::string& path) {
   CloseFile(file);
-  if (FileFault() != 0) return FailWithErrno(FileFault(), error);
+  if (FileFault() != 0) return Failed(std::strerror(FileFault()));
   const HANDLE h = OpenAt(path, GENERIC_WRITE, WriterShare, CREATE_NEW);
   if (h == INVALID_HANDLE_VALUE) {
-    if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) return FailWin32(error);
-    error = ExistsText;
-    return false;
+    if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) return FailWin32();
+    return Failed(ExistsText);
   }
   file.Handle = reinterpret_cast<intptr_t>(h);
   return true;
 }
 
-bool OpenAppend(AppendFile& file, const std::string& path, int64_t keepBytes, std::string& error) {
+bool OpenAppend(AppendFile& file, const std::string& path, int64_t keepBytes) {
   CloseFile(file);
-  if (FileFault() != 0) return FailWithErrno(FileFault(), error);
+  if (FileFault() != 0) return Failed(std::strerror(FileFault()));
   const HANDLE h = OpenAt(path, GENERIC_WRITE, WriterShare, OPEN_EXISTING);
   if (h == INVALID_HANDLE_VALUE) {
-    if (GetLastError() != ERROR_SHARING_VIOLATION) return FailWin32(error);
-    error = InUseText;
-    return false;
+    if (GetLastError() != ERROR_SHARING_VIOLATION) return FailWin32();
+    return Failed(InUseText);
   }
-  if (!CheckOwn(h, path, error)) {
+  if (!CheckOwn(h, path)) {
     CloseHandle(h);
     return false;
   }
   file.Handle = reinterpret_cast<intptr_t>(h);
-  if (keepBytes >= 0 && !CutFile(file, keepBytes, error)) {
+  if (keepBytes >= 0 && !CutFile(file, keepBytes)) {
     CloseFile(file);
     return false;
   }
   return true;
 }
 
-bool CutFile(AppendFile& file, int64_t keepBytes, std::string& error) {
+bool CutFile(AppendFile& file, int64_t keepBytes) {
   LARGE_INTEGER size{};
-  if (!GetFileSizeEx(H(file), &size)) return FailWin32(error);
+  if (!GetFileSizeEx(H(file), &size)) return FailWin32();
   if (size.QuadPart <= keepBytes) return true;
   LARGE_INTEGER keep{};
   keep.QuadPart = keepBytes;
-  if (!SetFilePointerEx(H(file), keep, nullptr, FILE_BEGIN) || !SetEndOfFile(H(file))) return FailWin32(error);
+  if (!SetFilePointerEx(H(file), keep, nullptr, FILE_BEGIN) || !SetEndOfFile(H(file))) return FailWin32();
   return true;
 }
 
-bool AppendBytes(AppendFile& file, std::string_view bytes, std::string& error) {
-  if (!IsOpen(file)) return FailWithErrno(EBADF, error);
-  if (FileFault() != 0) return FailWithErrno(FileFault(), error);
-  if (const int fault = StepFault(FileStep::Write)) return FailWithErrno(fault, error);
+bool AppendBytes(AppendFile& file, std::string_view bytes) {
+  if (!IsOpen(file)) return Failed(std::strerror(EBADF));
+  if (FileFault() != 0) return Failed(std::strerror(FileFault()));
+  if (const int fault = StepFault(FileStep::Write)) return Failed(std::strerror(fault));
   LARGE_INTEGER zero{};
-  if (!SetFilePointerEx(H(file), zero, nullptr, FILE_END)) return FailWin32(error);
+  if (!SetFilePointerEx(H(file), zero, nullptr, FILE_END)) return FailWin32();
   while (!bytes.empty()) {
     DWORD written = 0;
     const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size(), 1u << 20));
-    if (!WriteFile(H(file), bytes.data(), chunk, &written, nullptr)) return FailWin32(error);
-    if (written == 0) return FailWithErrno(ENOSPC, error);
+    if (!WriteFile(H(file), bytes.data(), chunk, &written, nullptr)) return FailWin32();
+    if (written == 0) return Failed(std::strerror(ENOSPC));
     bytes.remove_prefix(written);
   }
   return true;
 }
 
-bool SyncFile(AppendFile& file, std::string& error) {
-  if (!IsOpen(file)) return FailWithErrno(EBADF, error);
-  if (FileFault() != 0) return FailWithErrno(FileFault(), error);
-  if (const int fault = StepFault(FileStep::Sync)) return FailWithErrno(fault, error);
-  if (!FlushFileBuffers(H(file))) return FailWin32(error);
+bool SyncFile(AppendFile& file) {
+  if (!IsOpen(file)) return Failed(std::strerror(EBADF));
+  if (FileFault() != 0) return Failed(std::strerror(FileFault()));
+  if (const int fault = StepFault(FileStep::Sync)) return Failed(std::strerror(fault));
+  if (!FlushFileBuffers(H(file))) return FailWin32();
   return true;
 }
 
@@ -243,26 +238,24 @@ bool FileExists(const std::string& path) {
 
 // Removed through a handle of the name itself, checked on that handle: deleting by the name
 // (DeleteFileW) under wine removed a link's target.
-bool RemoveFile(const std::string& path, std::string* error) {
-  std::string ignored;
-  std::string& why = error ? *error : ignored;
-  if (FileFault() == EACCES) return FailWithErrno(EACCES, why);
+bool RemoveFile(const std::string& path) {
+  if (FileFault() == EACCES) return Failed(std::strerror(EACCES));
   const HANDLE h = OpenAt(path, DELETE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING);
   if (h == INVALID_HANDLE_VALUE) {
     const DWORD e = GetLastError();
-    return e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND || FailWin32(why);
+    return e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND || FailWin32();
   }
   FILE_DISPOSITION_INFO dispose{};
   dispose.DeleteFile = TRUE;
-  bool ok = CheckOwn(h, path, why);
-  if (ok && !SetFileInformationByHandle(h, FileDispositionInfo, &dispose, sizeof dispose)) ok = FailWin32(why);
+  bool ok = CheckOwn(h, path);
+  if (ok && !SetFileInformationByHandle(h, FileDispositionInfo, &dispose, sizeof dispose)) ok = FailWin32();
   CloseHandle(h);
   return ok;
 }
 
-bool ReplaceSmallFile(const std::string& path, std::string_view data, std::string& error, std::string* failed) {
+bool ReplaceSmallFile(const std::string& path, std::string_view data, std::string* failed) {
   if (failed) *failed = path;
-  if (FileFault() != 0) return FailWithErrno(FileFault(), error);
+  if (FileFault() != 0) return Failed(std::strerror(FileFault()));
   // A new temporary name: one left by a crash (the writer's own: it holds the log) is
   // removed; what else stands at a name is passed by.
   AppendFile file;
@@ -270,25 +263,33 @@ bool ReplaceSmallFile(const std::string& path, std::string_view data, std::strin
   for (int n = 1; n <= TemporaryNames && !IsOpen(file); ++n) {
     temporary = TemporaryName(path, n);
     if (failed) *failed = temporary;
-    if (CreateLogFolderFile(file, temporary, error)) break;
-    if (error != ExistsText) return false;
-    if (RemoveFile(temporary) && CreateLogFolderFile(file, temporary, error)) break;
+    if (CreateLogFolderFile(file, temporary)) break;
+    if (LastFailure() != ExistsText) return false;
+    if (!RemoveFile(temporary)) {
+      Failed(ExistsText);  // the leftover stays: its own reason is not this call's
+      continue;
+    }
+    if (CreateLogFolderFile(file, temporary)) break;
   }
   if (!IsOpen(file)) return false;
-  bool ok = AppendBytes(file, data, error) && SyncFile(file, error);
+  bool ok = AppendBytes(file, data) && SyncFile(file);
   CloseFile(file);
   if (ok && !MoveFileExW(Utf8ToUtf16(temporary).c_str(), Utf8ToUtf16(path).c_str(),
                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    ok = FailWin32(error);
+    ok = FailWin32();
     if (failed) *failed = path;
   }
-  if (!ok) RemoveFile(temporary);
-  return ok;
+  if (!ok) {
+    const std::string why = LastFailure();
+    RemoveFile(temporary);
+    return Failed(why);
+  }
+  return true;
 }
 
-NewFile WriteNewFile(const std::string& path, std::string_view data, std::string& error) {
+NewFile WriteNewFile(const std::string& path, std::string_view data) {
   if (FileFault() != 0) {
-    FailWithErrno(FileFault(), error);
+    Failed(std::strerror(FileFault()));
     return NewFile::Failed;
   }
   const std::wstring name = Utf8ToUtf16(path);
@@ -296,7 +297,7 @@ NewFile WriteNewFile(const std::string& path, std::string_view data, std::string
   if (h == INVALID_HANDLE_VALUE) {
     const DWORD e = GetLastError();
     if (e == ERROR_FILE_EXISTS || e == ERROR_ALREADY_EXISTS) return NewFile::Taken;
-    FailWithErrno(ErrnoOf(e), error);
+    Failed(std::strerror(ErrnoOf(e)));
     return NewFile::Failed;
   }
   int err = 0;
@@ -310,7 +311,7 @@ NewFile WriteNewFile(const std::string& path, std::string_view data, std::string
   if (!CloseHandle(h) && err == 0) err = ErrnoOf(GetLastError());
   if (err == 0) return NewFile::Written;
   DeleteFileW(name.c_str());
-  FailWithErrno(err, error);
+  Failed(std::strerror(err));
   return NewFile::Failed;
 }
 
@@ -328,20 +329,19 @@ std::vector<std::string> FolderEntries(const std::string& path) {
   return names;
 }
 
-bool OpenToRead(AppendFile& file, const std::string& path, bool followLink, std::string& error) {
+bool OpenToRead(AppendFile& file, const std::string& path, bool followLink) {
   CloseFile(file);
   const DWORD flags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_BACKUP_SEMANTICS | (followLink ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
   const HANDLE h = CreateFileW(Utf8ToUtf16(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                nullptr, OPEN_EXISTING, flags, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     const DWORD e = GetLastError();
-    if (e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND) error = "no such file";
-    else return FailWin32(error);
-    return false;
+    if (e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND) return Failed("no such file");
+    return FailWin32();
   }
-  bool ok = CheckRegular(h, error);
+  bool ok = CheckRegular(h);
   if (ok && !followLink && !IsTheNameItself(h, path)) {
-    error = LinkText;  // a file of the folder is read only as the name's own, never a link's target
+    Failed(LinkText);  // a file of the folder is read only as the name's own, never a link's target
     ok = false;
   }
   if (!ok) {
@@ -352,11 +352,11 @@ bool OpenToRead(AppendFile& file, const std::string& path, bool followLink, std:
   return true;
 }
 
-int64_t ReadSome(AppendFile& file, char* buffer, size_t size, std::string& error) {
+int64_t ReadSome(AppendFile& file, char* buffer, size_t size) {
   DWORD got = 0;
   const DWORD want = static_cast<DWORD>(std::min<size_t>(size, 1u << 30));
   if (!ReadFile(H(file), buffer, want, &got, nullptr)) {
-    FailWin32(error);
+    FailWin32();
     return -1;
   }
   return got;

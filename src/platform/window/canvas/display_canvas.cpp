@@ -163,7 +163,7 @@ bool CanvasWait(InputEvent& event, int64_t timeoutMs, WaitOn* sources, int count
 
 }  // namespace
 
-bool UseWindowDisplay(int, bool fullscreen, std::string&) {
+bool UseWindowDisplay(int, bool fullscreen) {
   momiro_canvas_open(fullscreen);
   Canvas.Open = true;
   Layout();

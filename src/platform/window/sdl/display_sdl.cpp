@@ -378,7 +378,7 @@ bool WindowWait(InputEvent& event, int64_t timeoutMs) {
 
 }  // namespace
 
-bool UseWindowDisplay(int scale, bool fullscreen, std::string& error) {
+bool UseWindowDisplay(int scale, bool fullscreen) {
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   // The window surface of the video driver itself: no GPU texture behind it, so no OpenGL
   // library (tens of MiB) is loaded just to show a 640 x 400 picture.
@@ -396,14 +396,14 @@ bool UseWindowDisplay(int scale, bool fullscreen, std::string& error) {
   const char* x11 = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   if (!asked && !(x11 && *x11) && !(wayland && *wayland)) {
-    error = "cannot open a window: DISPLAY is not set (start momiro on the desktop, or set DISPLAY to the display to use)";
+    Failed("cannot open a window: DISPLAY is not set (start momiro on the desktop, or set DISPLAY to the display to use)");
     return false;
   }
   // Only X11 where no Wayland display is named, so that SDL neither tries Wayland (whose
   // library complains on standard error) nor falls back on a driver that shows nothing.
   if (!asked && !(wayland && *wayland)) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    error = "cannot open a window on " + DisplayName() + ": " + SDL_GetError();
+    Failed("cannot open a window on " + DisplayName() + ": " + SDL_GetError());
     SDL_Quit();  // what the attempt set up (its D-Bus connection) goes again
     return false;
   }
@@ -412,9 +412,9 @@ bool UseWindowDisplay(int scale, bool fullscreen, std::string& error) {
   const char* driver = SDL_GetCurrentVideoDriver();
   if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
     if (asked && SDL_strcasecmp(asked, driver) == 0)
-      error = std::string("cannot open a window: the video driver ") + driver + " (SDL_VIDEODRIVER) shows none (unset SDL_VIDEODRIVER)";
+      Failed(std::string("cannot open a window: the video driver ") + driver + " (SDL_VIDEODRIVER) shows none (unset SDL_VIDEODRIVER)");
     else
-      error = "cannot open a window on " + DisplayName() + ": no display answers there";
+      Failed("cannot open a window on " + DisplayName() + ": no display answers there");
     SDL_Quit();
     return false;
   }
@@ -429,7 +429,7 @@ bool UseWindowDisplay(int scale, bool fullscreen, std::string& error) {
   if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   Sdl.Window = SDL_CreateWindow(WindowTitle().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
   if (!Sdl.Window) {
-    error = "cannot open a window on " + DisplayName() + ": " + SDL_GetError();
+    Failed("cannot open a window on " + DisplayName() + ": " + SDL_GetError());
     SDL_Quit();
     return false;
   }

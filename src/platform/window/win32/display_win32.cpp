@@ -362,7 +362,7 @@ void BeDpiAware() {
 
 }  // namespace
 
-bool UseWindowDisplay(int scale, bool fullscreen, std::string& error) {
+bool UseWindowDisplay(int scale, bool fullscreen) {
   BeDpiAware();
   const HINSTANCE instance = GetModuleHandleW(nullptr);
   WNDCLASSEXW wc{};
@@ -373,7 +373,7 @@ bool UseWindowDisplay(int scale, bool fullscreen, std::string& error) {
   wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
   wc.lpszClassName = ClassName;
   if (!RegisterClassExW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
-    error = "cannot open a window: RegisterClassEx failed with error " + std::to_string(GetLastError());
+    Failed("cannot open a window: RegisterClassEx failed with error " + std::to_string(GetLastError()));
     return false;
   }
   const DWORD style = WS_OVERLAPPEDWINDOW;
@@ -392,7 +392,7 @@ bool UseWindowDisplay(int scale, bool fullscreen, std::string& error) {
   Win32.Handle = CreateWindowExW(0, ClassName, Utf8ToUtf16(WindowTitle()).c_str(), style, CW_USEDEFAULT, CW_USEDEFAULT, r.right - r.left,
                            r.bottom - r.top, nullptr, nullptr, instance, nullptr);
   if (!Win32.Handle) {
-    error = "cannot open a window: CreateWindowEx failed with error " + std::to_string(GetLastError());
+    Failed("cannot open a window: CreateWindowEx failed with error " + std::to_string(GetLastError()));
     return false;
   }
   SetConsoleCtrlHandler(ConsoleControl, TRUE);

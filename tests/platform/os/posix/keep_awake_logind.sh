@@ -17,7 +17,7 @@ done
 "$python" -c "import dbus, gi" 2>/dev/null || { echo "skipped: no python3-dbus or python3-gi"; exit 77; }
 
 work=$(mktemp -d)
-source "$here/../../../../tools/window_session.sh"
+source "$here/../../../../tools/harness/window_session.sh"
 bus_pid=; logind_pid=
 finish() {
   [ -n "$logind_pid" ] && kill "$logind_pid" 2>/dev/null
@@ -77,7 +77,7 @@ await() {
 }
 lines_of() { grep -cxF -- "$2" "$1" 2>/dev/null; }
 
-# The buttons, as tools/measure_live.sh finds Start; the quit box answers Y. The pointer
+# The buttons, as tools/measure/measure_live.sh finds Start; the quit box answers Y. The pointer
 # leaves first: a --sync move to where it already is waits for a motion that never comes.
 click_button() {  # row of the button's middle in text cells
   xdotool mousemove 0 0 mousemove --sync $(( X + ox + (71 * 8 + 4) * scale )) $(( Y + oy + ($1 * 16 + 8) * scale )) click 1
@@ -152,8 +152,7 @@ stop_logind
 DBUS_SYSTEM_BUS_ADDRESS=unix:path=$work/no_bus expect_one_line "no system bus" "no system bus (No such file or directory)" 10000
 
 # A bus that never answers at all: the recording's first log line within half a second of
-# Start, and the window's close (its question answered) or SIGTERM ends the program within
-# 300 ms.
+# Start, and the window's close (after a stop) or SIGTERM ends the program within 300 ms.
 first_log_line_ms() {  # ms from $1 (date +%s%N) to a log with a line, or empty after 3 s
   for _ in $(seq 600); do
     if [ -n "$(find "$work/app" -name '*.csv' -size +0c 2>/dev/null | head -1)" ]; then
@@ -195,18 +194,16 @@ bus_that_holds() {  # label
     else echo "$label: the first log line ${ms} ms after Start"; fi
     begin=$(date +%s%N)
     if [ "$end" = close ]; then
-      # While a recording runs the close button asks the quit question: Y answers it, pressed
-      # until the program ends, since the box may come up late on a loaded machine.
+      # Stopped first (the bus still holds its thread's question): the close of a program
+      # that records asks the quit question, and this is the close that ends at once.
+      click_start
+      sleep 0.5
+      begin=$(date +%s%N)
       close_request
-      for _ in $(seq 200); do
-        kill -0 "$app_pid" 2>/dev/null || break
-        xdotool key y 2>/dev/null || true
-        sleep 0.05
-      done
     else
       kill -TERM "$app_pid"
     fi
-    ended_within "$label, $end" "$([ "$end" = close ] && echo 10000 || echo 300)" "$begin"
+    ended_within "$label, $end" 300 "$begin"
   done
 }
 if ! "$python" -c "import Xlib" 2>/dev/null; then

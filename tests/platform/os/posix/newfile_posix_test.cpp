@@ -25,9 +25,8 @@ TEST(NewFilePosix, AWriteCutShortLeavesNoFile) {
     std::signal(SIGXFSZ, SIG_IGN);  // the write fails with EFBIG instead
     const rlimit limit{10000, 10000};
     setrlimit(RLIMIT_FSIZE, &limit);
-    std::string error;
-    const NewFile made = WriteNewFile(path.string(), std::string(100000, 'p'), error);
-    _exit(made == NewFile::Failed && error == "File too large" ? 0 : 1);
+    const NewFile made = WriteNewFile(path.string(), std::string(100000, 'p'));
+    _exit(made == NewFile::Failed && LastFailure() == "File too large" ? 0 : 1);
   }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);

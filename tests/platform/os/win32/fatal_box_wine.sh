@@ -9,7 +9,7 @@ set -u
 momiro=$(realpath "$1")
 command -v xdotool >/dev/null || { echo "skipped: no xdotool"; exit 77; }
 work=$(mktemp -d)
-source "$(dirname "$0")/../../../../tools/window_session.sh"
+source "$(dirname "$0")/../../../../tools/harness/window_session.sh"
 trap close_window_session EXIT
 # A display and a wine of the test's own, whatever else runs.
 command -v Xvfb >/dev/null || { echo "skipped: no Xvfb"; exit 77; }

@@ -8,7 +8,7 @@
 set -u
 momiro=$(realpath "$1")
 box_text=$(realpath "$2")
-wine_run=$(realpath "$(dirname "$0")/../../../../tools/wine_run.sh")
+wine_run=$(realpath "$(dirname "$0")/../../../../tools/harness/wine_run.sh")
 command -v xdotool >/dev/null || { echo "skipped: no xdotool"; exit 77; }
 work=$(mktemp -d)
 xvfb_pid=; app_pid=

@@ -19,8 +19,7 @@ using Clock = std::chrono::steady_clock;
 class Win32Window : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string error;
-    if (!UseWindowDisplay(1, false, error)) GTEST_SKIP() << error;
+    if (!UseWindowDisplay(1, false)) GTEST_SKIP() << LastFailure();
     Event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     ASSERT_NE(Event, nullptr);
   }

@@ -93,7 +93,7 @@ def main():
         if got:
             encode[c] = got
     with open(sys.argv[1], "w") as f:
-        f.write("// Made by tools/cp932_table.py from glibc's iconv \"CP932\": do not edit.\n")
+        f.write("// Made by tools/gen/cp932_table.py from glibc's iconv \"CP932\": do not edit.\n")
         f.write("#include <cstdint>\n\nnamespace cp932 {\n\n")
         f.write(f"extern const uint8_t Leads[] = {{{', '.join(str(x) for x in leads)}}};\n")
         f.write(f"extern const int LeadCount = {len(leads)};\n")

@@ -1,4 +1,4 @@
-/* The least a program can do for momiro's job on the same line, for tools/measure_live.sh
+/* The least a program can do for momiro's job on the same line, for tools/measure/measure_live.sh
  * to measure momiro against:
  *   line-floor --idle MS             wakes every MS ms and does nothing (the floor of a loop
  *                                    with timers);

@@ -4,9 +4,9 @@
 # the program's own `screenshot` script command, so they show exactly what a teacher sees.
 # The icon is the lower part of the thermometer and of the barometer, side by side on the
 # graph's background. Needs ImageMagick's convert. Run it again after the screen changes.
-# Usage: tools/make_images.sh [MOMIRO]   (default build/momiro)
+# Usage: tools/gen/make_images.sh [MOMIRO]   (default build/momiro)
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
 repo=$PWD
 momiro=$(realpath "${1:-build/momiro}")
 convert=/usr/bin/convert   # ImageMagick's, not a look-alike earlier in PATH

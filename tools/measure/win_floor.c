@@ -1,4 +1,4 @@
-/* The least a Windows program can do for momiro's job, for tools/measure_live.sh to measure
+/* The least a Windows program can do for momiro's job, for tools/measure/measure_live.sh to measure
  * momiro.exe against under wine (wine's own cost is then in both):
  *   win-floor --idle MS             an empty window, woken every MS ms by a pair of timers
  *                                   as momiro's two reading timers wake it (the floor of a

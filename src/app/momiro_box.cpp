@@ -98,14 +98,12 @@ void ParseOptions(int argc, char** argv) {
       LateMs = std::strtol(value.c_str(), &end, 10);
       if (value.empty() || *end != '\0' || LateMs < 0 || LateMs > 60000) BadOption("--late takes 0 to 60000 ms");
     } else if (arg == "--silent") {
-      std::string error;
-      SimBoxCommand("silent on", error);
+      SimBoxCommand("silent on");
     } else if (arg == "--flood") {
       Flood = true;
     } else if (arg == "--id" || arg.rfind("--id=", 0) == 0) {
       value = arg == "--id" ? (hasValue ? argv[++i] : "") : arg.substr(5);
-      std::string error;
-      if (value.empty() || !SimBoxCommand("id " + value, error)) BadOption("--id takes good, bad or none");
+      if (value.empty() || !SimBoxCommand("id " + value)) BadOption("--id takes good, bad or none");
     } else {
       BadOption("unknown option '" + arg + "'");
     }

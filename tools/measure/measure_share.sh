@@ -1,16 +1,16 @@
 #!/usr/bin/env bash
 # What sharing the screen costs, side by side in one Xvfb session (1400 x 900 x 24): two
 # programs recording --demo in the tenth-second mode with their logs, one without sharing,
-# one sharing on 127.0.0.1 to CLIENTS pages (tools/share_load.py: plain WebSocket clients that
+# one sharing on 127.0.0.1 to CLIENTS pages (tools/measure/share_load.py: plain WebSocket clients that
 # read everything, each from an address of its own). CPU is the scheduler's own sum
 # (/proc/PID/task/*/schedstat) over WINDOW_S seconds after WARMUP_S: the program's main thread
 # and the whole program, each as a share of one core, and their ratios; the bytes per client
 # per second; the sharing program's log, whose stamps must stay a tenth apart. With MINUTE_S
 # > 0 a third program shares the per-minute mode to the same number of pages for that long
 # (its bytes per client per second: a sample a minute, the readings between).
-# Usage: tools/measure_share.sh [MOMIRO] [CLIENTS] [WARMUP_S] [WINDOW_S] [MINUTE_S]
+# Usage: tools/measure/measure_share.sh [MOMIRO] [CLIENTS] [WARMUP_S] [WINDOW_S] [MINUTE_S]
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
 momiro=$(realpath "${1:-build/momiro}")
 clients=${2:-40}
 warmup=${3:-10}
@@ -18,7 +18,7 @@ window=${4:-30}
 minute=${5:-0}
 
 work=$(mktemp -d)
-source tools/window_session.sh
+source tools/harness/window_session.sh
 pids=()
 trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done; close_window_session' EXIT
 start_xvfb 1400x900x24
@@ -55,7 +55,7 @@ plain=$pid
 start_recording shared 0 --share=127.0.0.1:0
 shared=$pid
 shared_port=$port
-/usr/bin/python3 tools/share_load.py "$shared_port" "$clients" "$warmup" "$window" >"$work/load.txt" &
+/usr/bin/python3 tools/measure/share_load.py "$shared_port" "$clients" "$warmup" "$window" >"$work/load.txt" &
 load=$!
 sleep "$warmup"
 a0=$(main_ns "$plain"); A0=$(all_ns "$plain"); b0=$(main_ns "$shared"); B0=$(all_ns "$shared")
@@ -86,5 +86,5 @@ awk -F, 'NR > 1 {
 
 if [ "$minute" -gt 0 ]; then
   start_recording minute 60 --share=127.0.0.1:0
-  /usr/bin/python3 tools/share_load.py "$port" "$clients" 5 "$minute" | sed 's/^/per-minute mode: /'
+  /usr/bin/python3 tools/measure/share_load.py "$port" "$clients" 5 "$minute" | sed 's/^/per-minute mode: /'
 fi

@@ -5,12 +5,12 @@
 # entries, reads the installed manual pages with man, opens the installed guide in a headless
 # chromium, and removes the package again.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
 repo=$PWD
 packages=(lintian man-db chromium)
 source tools/packages.sh
 install_packages "${packages[@]}" >/dev/null
-tools/package_deb.sh >/dev/null 2>&1
+tools/package/package_deb.sh >/dev/null 2>&1
 deb=$(ls -t dist/momiro_*_amd64.deb | head -1)
 
 # lintian as a distribution runs it on a package; its overrides (packaging/lintian-overrides,
@@ -41,5 +41,5 @@ desktop-file-validate /usr/share/applications/momiro.desktop /usr/share/applicat
 for page in momiro momiro-box; do
   man -P cat "$page" 2>/dev/null | grep -q "^NAME" || { echo "man $page shows no manual page"; exit 1; }
 done
-"$repo/tools/check_guide_html.sh" /usr/share/doc/momiro/guide-ja.html /usr/share/doc/momiro/guide-ja.md
+"$repo/tools/check/check_guide_html.sh" /usr/share/doc/momiro/guide-ja.html /usr/share/doc/momiro/guide-ja.md
 echo "deb: $(basename "$deb") installs, runs from $work and validates"

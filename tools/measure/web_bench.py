@@ -4,14 +4,14 @@ simulated box records ten samples a second, against a floor page that wakes ever
 puts the same changed rectangles on a canvas; the size of the wasm and the script, gzipped;
 the first frame after the page began to load.
 
-Usage: tools/web_bench.py [SITE [SECONDS]]   (SITE: build-web/site, as tools/web.sh makes it)
+Usage: tools/measure/web_bench.py [SITE [SECONDS]]   (SITE: build-web/site, as tools/web.sh makes it)
 """
 import gzip
 import os
 import sys
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "web"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "web"))
 import cdp  # noqa: E402
 
 site_dir = sys.argv[1] if len(sys.argv) > 1 else "build-web/site"

@@ -4,7 +4,7 @@
 # listed here, each with why it may wait. A new wait elsewhere fails this check.
 # Usage: check_waits.sh [SRC]
 set -euo pipefail
-src="${1:-$(dirname "$0")/../src}"
+src="${1:-$(dirname "$0")/../../src}"
 # path:what it is. The loop's waits: the host's wait that the loop calls, and the windows'
 # own waits (the loop hands them its sources).
 allowed=(
@@ -12,6 +12,7 @@ allowed=(
   "platform/os/win32/wait_win32.cpp:the loop's wait where no window waits (WaitForMultipleObjects)"
   "platform/window/sdl/display_sdl.cpp:the window's wait for the X connection and the loop's sources (poll)"
   "platform/window/win32/display_win32.cpp:the window's wait for its messages and the loop's sources (MsgWaitForMultipleObjectsEx)"
+  "app/momiro_box.cpp:momiro-box, a program of its own: its loop serving the pseudo-terminal"
   "app/script.cpp:the script backend's wait: a script's sleep takes real time as well"
   "platform/os/web/wait_web.cpp:the loop's wait on the page where no canvas waits (the page's timer)"
   "platform/os/web/libc_web.cpp:the page's sleep itself, which awaits the page's timer instead of spinning"
@@ -28,7 +29,7 @@ while IFS= read -r hit; do
   ok=
   for entry in "${allowed[@]}"; do [ "${entry%%:*}" = "$file" ] && ok=1; done
   if [ -z "$ok" ]; then
-    [ $status -eq 0 ] && echo "a wait outside the loop's (see tools/check_waits.sh):"
+    [ $status -eq 0 ] && echo "a wait outside the loop's (see tools/check/check_waits.sh):"
     echo "  ${hit#"$src"/}"
     status=1
   fi

@@ -7,7 +7,7 @@ applies it, builds incrementally (the test program and the program), runs the un
 it was, always: also after a failed build, a hang, Ctrl+C or a kill by SIGTERM. A mutant is
 caught when the build fails or any test fails; it survived when everything passed.
 
-    tools/mutate.py [--build DIR] [--only WORDS] [--list]
+    tools/harness/mutate.py [--build DIR] [--only WORDS] [--list]
 
 --build DIR   the build folder (default build-mutate, configured here when missing)
 --only WORDS  only the mutants whose file or name contains one of the comma-separated words
@@ -26,7 +26,7 @@ import sys
 import tempfile
 import time
 
-ROOT = os.path.realpath(os.path.join(os.path.dirname(__file__), ".."))
+ROOT = os.path.realpath(os.path.join(os.path.dirname(__file__), "..", ".."))
 
 # (key, file, text, replacement, the fault as a teacher would meet it). A key starting with
 # K marks one of the thirteen. Where the code was rewritten since, text and replacement are

@@ -5,9 +5,9 @@
 # that ends once the recording is shown (or the question asked), five times in turn; the
 # median wall time of each is printed, beside the build before's when BENCH_BEFORE names its
 # commit (it is cloned and built optimised in build-bench/before).
-# Usage: tools/bench_long_log.sh MOMIRO [BENCH_BEFORE=REV]
+# Usage: tools/measure/bench_long_log.sh MOMIRO [BENCH_BEFORE=REV]
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
 momiro=$(realpath "$1")
 out=build-bench/long
 mkdir -p "$out"

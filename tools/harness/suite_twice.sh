@@ -5,9 +5,9 @@
 # (TMPDIR), which must be empty after each run. Prints each round and fails when a round of
 # this tree's suite failed or left anything behind; the second copy's failures are listed
 # too (it runs the same tests, so they count as much).
-# Usage: tools/suite_twice.sh [N]   (default 10; BUILD_DIR, default build, is this tree's build)
+# Usage: tools/harness/suite_twice.sh [N]   (default 10; BUILD_DIR, default build, is this tree's build)
 set -u
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
 rounds=${1:-10}
 build=$(realpath "${BUILD_DIR:-build}")
 jobs=$(nproc)

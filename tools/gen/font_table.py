@@ -47,7 +47,7 @@ def main():
         sys.exit(f"{source} has no Japanese glyphs")
     codes = sorted(glyphs)
     assert codes[-1] <= 0xFFFF
-    out = ["// Made by tools/font_table.py from " + source.rsplit("/", 1)[-1] + "; do not edit.",
+    out = ["// Made by tools/gen/font_table.py from " + source.rsplit("/", 1)[-1] + "; do not edit.",
            '#include "platform/screen/font_builtin.h"', "", "namespace {", "",
            "const uint16_t Codes[] = {"]
     for i in range(0, len(codes), 12):

@@ -1,5 +1,5 @@
 # Shell functions to run the program in a window of a private Xvfb, sourced by
-# tools/measure_live.sh and tests/window_xvfb.sh. Each script makes its scratch directory
+# tools/measure/measure_live.sh and tests/window_xvfb.sh. Each script makes its scratch directory
 # $work first and calls close_window_session when it ends.
 
 xvfb_pid=; app_pid=; win=; private_wine=

@@ -8,7 +8,7 @@ bytes for WINDOW_S seconds and prints the bytes per client per second; the first
 whole screen) is reported apart.
 Usage: share_load.py PORT N WARMUP_S WINDOW_S"""
 import os, sys, threading, time
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "ui"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "ui"))
 import share_clients as c
 
 port, n, warmup, window = int(sys.argv[1]), int(sys.argv[2]), float(sys.argv[3]), float(sys.argv[4])

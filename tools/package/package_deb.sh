@@ -5,7 +5,7 @@
 # $BUILD_DIR), validates the desktop entries and runs `cpack -G DEB` there.
 #   sudo apt install ./dist/momiro_VERSION_amd64.deb    (as root: apt install ./dist/...)
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
 
 packages=(desktop-file-utils dpkg-dev fakeroot file pandoc)
 source tools/packages.sh
@@ -15,7 +15,7 @@ build="${BUILD_DIR:-build-deb}"
 BUILD_DIR="$build" tools/setup.sh -DCMAKE_BUILD_TYPE=Release -DMOMIRO_TESTS=OFF -DMOMIRO_BENCH=OFF \
   -DMOMIRO_FUZZ=OFF -DMOMIRO_SANITIZE=OFF -DMOMIRO_WERROR=ON
 
-tools/check_desktop.sh packaging
+tools/check/check_desktop.sh packaging
 
 rm -f "$build"/momiro_*.deb
 (cd "$build" && cpack -G DEB)

@@ -2,9 +2,9 @@
 # What a box that floods the line costs: momiro-box --flood on a pseudo-terminal, momiro
 # headless on it in the tenth-second mode; after a warm-up, the program's CPU share of one
 # core over a window of time.
-# Usage: tools/measure_flood.sh [MOMIRO] [MOMIRO-BOX] [WARMUP_S] [WINDOW_S]
+# Usage: tools/measure/measure_flood.sh [MOMIRO] [MOMIRO-BOX] [WARMUP_S] [WINDOW_S]
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
 momiro=$(realpath "${1:-build/momiro}")
 box=$(realpath "${2:-build/momiro-box}")
 warmup=${3:-3}

@@ -4,7 +4,7 @@
 # categories Education and Science are meant, so the entry may stand in both menus).
 # Usage: check_desktop.sh [DIR]   (exits 77, skipped, without desktop-file-validate)
 set -euo pipefail
-dir=${1:-"$(dirname "$0")/../packaging"}
+dir=${1:-"$(dirname "$0")/../../packaging"}
 command -v desktop-file-validate >/dev/null || { echo "skipped: no desktop-file-validate (apt-get install desktop-file-utils)"; exit 77; }
 entries=("$dir"/*.desktop)
 [ -e "${entries[0]}" ] || { echo "no desktop entries in $dir"; exit 1; }

@@ -13,7 +13,7 @@
 # row there: a row names its file's path under src/ without .cpp, in quotes ("core/link_watch").
 # The libraries must hold machine code: a build linked with link-time optimisation keeps only
 # the compiler's intermediate form in them, in which objdump sees no variable.
-# Usage: tools/count_globals.sh [--max-outside N] [--table FILE] [BUILD_DIR]   (default build/)
+# Usage: tools/check/count_globals.sh [--max-outside N] [--table FILE] [BUILD_DIR]   (default build/)
 set -euo pipefail
 max_outside=
 table=

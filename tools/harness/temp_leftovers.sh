@@ -2,7 +2,7 @@
 # Runs the whole suite of a build with the system's temp folder swapped for an empty folder
 # of its own (TMPDIR, which every test's scratch folder is made in) and lists what the suite
 # left there: nothing, when every test cleans up after itself. Fails when anything is left.
-# Usage: tools/temp_leftovers.sh [BUILD_DIR] [CTEST_ARGS...]   (default build, -j6)
+# Usage: tools/harness/temp_leftovers.sh [BUILD_DIR] [CTEST_ARGS...]   (default build, -j6)
 set -u
 build=$(realpath "${1:-build}")
 shift || true

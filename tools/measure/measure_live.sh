@@ -2,7 +2,7 @@
 # Live cost beside its floor, all side by side in one Xvfb session (1400 x 900 x 24), each
 # program recording with its log:
 #   --demo, tenth-second mode          against an idle loop that wakes every 64 ms;
-#   --com 1=PTY on momiro-box, tenth   against the line floor (tools/line_floor.c on a
+#   --com 1=PTY on momiro-box, tenth   against the line floor (tools/measure/line_floor.c on a
 #                                      momiro-box of its own: identify once, then every
 #                                      64 ms the temperature and the pressure command, each
 #                                      one-byte reply waited for with poll());
@@ -13,12 +13,12 @@
 # ratio to its floor, and the program's peak memory.
 # --screen WxH takes another screen size, --fullscreen starts each program full-screen on it
 # (under openbox, where it is installed, as a desktop does).
-# Usage: tools/measure_live.sh [--screen WxH] [--fullscreen] [MOMIRO] [WARMUP_S] [WINDOW_S] [WINDOWS]
+# Usage: tools/measure/measure_live.sh [--screen WxH] [--fullscreen] [MOMIRO] [WARMUP_S] [WINDOW_S] [WINDOWS]
 #   (momiro-box and line-floor are taken from MOMIRO's build folder, or from $TOOLS_DIR: the
 #   Linux build's for the Windows program, build-win/momiro-wine; $FLOOR is another floor,
 #   build-win/win-floor-wine for it: TOOLS_DIR=build-win/host FLOOR=build-win/win-floor-wine)
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
 screen=1400x900; extra=()
 while [ $# -gt 0 ]; do
   case $1 in
@@ -45,7 +45,7 @@ if [ ${#need[@]} -gt 0 ]; then
 fi
 
 work=$(mktemp -d)
-source tools/window_session.sh
+source tools/harness/window_session.sh
 others=()
 trap 'for p in "${others[@]}"; do kill "$p" 2>/dev/null; done; close_window_session' EXIT
 

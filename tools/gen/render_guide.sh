@@ -6,7 +6,7 @@
 # pictures stay beside it: OUT.html's folder needs the guide's images/ folder.
 set -euo pipefail
 src="$1" out="$2"
-template="$(dirname "$0")/../docs/guide-template.html"
+template="$(dirname "$0")/../../docs/guide-template.html"
 command -v pandoc >/dev/null || { echo "render_guide.sh: pandoc is not installed (apt-get install pandoc)" >&2; exit 1; }
 title=$(sed -n 's/^# //p' "$src" | head -1)
 # The template gives the page's language itself; lang is set only to spare pandoc's notice.

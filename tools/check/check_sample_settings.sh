@@ -5,7 +5,7 @@
 # Usage: check_sample_settings.sh MOMIRO [REPO]
 set -euo pipefail
 momiro=$(realpath "$1")
-repo=$(realpath "${2:-"$(dirname "$0")/.."}")
+repo=$(realpath "${2:-"$(dirname "$0")/../.."}")
 sample=$repo/packaging/KIATU.TXT
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -3,7 +3,7 @@
 # what the CMake libraries link (CMakeLists.txt, momiro_layer): this is its readable form.
 # The rules, as "layer: the layers it may include" (a layer always includes itself):
 set -euo pipefail
-src="${1:-$(dirname "$0")/../src}"
+src="${1:-$(dirname "$0")/../../src}"
 declare -A allowed=(
   [platform/os]=""
   [platform/screen]="platform/os"
