@@ -56,7 +56,9 @@ protocols = d.intern_atom("WM_PROTOCOLS")
 delete = d.intern_atom("WM_DELETE_WINDOW")
 w.send_event(protocol.event.ClientMessage(window=w, client_type=protocols,
                                           data=(32, [delete, X.CurrentTime, 0, 0, 0])))
-d.flush()
+# A round trip, not a flush: a client that leaves at once may have its last requests
+# dropped by a busy X server that sees the connection closed before it reads them.
+d.sync()
 print(time.time_ns())
 PY
 }

@@ -179,7 +179,9 @@ d = display.Display()
 w = d.create_resource_object("window", int(sys.argv[1]))
 w.send_event(protocol.event.ClientMessage(window=w, client_type=d.intern_atom("WM_PROTOCOLS"),
                                           data=(32, [d.intern_atom("WM_DELETE_WINDOW"), X.CurrentTime, 0, 0, 0])))
-d.flush()
+# A round trip, not a flush: a client that leaves at once may have its last requests
+# dropped by a busy X server that sees the connection closed before it reads them.
+d.sync()
 PY
 }
 bus_that_holds() {  # label
