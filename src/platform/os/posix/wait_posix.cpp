@@ -21,7 +21,7 @@ bool WaitForSources(WaitOn* sources, int count, int64_t timeoutMs) {
   int n = 0;
   for (int i = 0; i < count && n < Most; ++i) {
     sources[i].Readable = false;
-    if (sources[i].Fd >= 0) p[n++] = pollfd{sources[i].Fd, POLLIN, 0};
+    if (sources[i].Fd >= 0) p[n++] = pollfd{sources[i].Fd, static_cast<short>(sources[i].ForRoom ? POLLOUT : POLLIN), 0};
   }
   const int wait = timeoutMs < 0 ? -1 : static_cast<int>(std::min<int64_t>(timeoutMs, 1 << 30));
   // A signal ends the wait (it is never restarted): the loop then sees its close request.

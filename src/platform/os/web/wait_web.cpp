@@ -5,9 +5,12 @@
 #include "platform/os/wait.h"
 #include "platform/os/web/wait_web.h"
 
-#include <ctime>
+#include <emscripten.h>
 
 namespace {
+
+// The page's timer (canvas.js), awaited through Asyncify: the page goes on meanwhile.
+EM_ASYNC_JS(void, momiro_sleep, (double ms), { await Module.momiroTimer.sleep(ms); });
 
 constexpr int WakeFd = 0x5e42;  // no descriptor: the flag below
 struct Wake {
@@ -23,11 +26,8 @@ bool WaitForSources(WaitOn* sources, int count, int64_t timeoutMs) {
     for (int i = 0; i < count; ++i) sources[i].Readable = sources[i].Fd == WakeFd;
     return true;
   }
-  // A sleep awaits the page's timer (libc_web.cpp); without limit there is nothing to wait for.
-  if (timeoutMs > 0) {
-    const timespec t{static_cast<time_t>(timeoutMs / 1000), static_cast<long>(timeoutMs % 1000) * 1000000L};
-    nanosleep(&t, nullptr);
-  }
+  // Without limit there is nothing to wait for.
+  if (timeoutMs > 0) momiro_sleep(static_cast<double>(timeoutMs));
   return false;
 }
 
