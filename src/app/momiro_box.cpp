@@ -29,11 +29,7 @@ namespace {
 
 volatile std::sig_atomic_t Ending = 0;
 
-// The wake-up ends the box's wait also when the signal comes just before it waits.
-void OnSignal(int) {
-  Ending = 1;
-  WakeLoop();
-}
+void OnSignal(int) { Ending = 1; }
 
 std::string Usage() {
   return std::string(
@@ -146,7 +142,6 @@ int main(int argc, char** argv) {
     tcsetattr(slave, TCSANOW, &tio);
   }
 
-  const WaitOn wake = LoopWakeSource();  // made before a signal may wake it
   struct sigaction action{};
   action.sa_handler = OnSignal;  // no SA_RESTART: the wait returns at once
   sigemptyset(&action.sa_mask);
@@ -165,21 +160,18 @@ int main(int argc, char** argv) {
   uint8_t buffer[256];
   int64_t restUntil = 0;  // the line is left alone until then (see EIO below)
   while (!Ending) {
-    // The box's one wait, the program's own (wait.h): for a command, a signal's wake-up, the
-    // next late reply's time and, while it floods, room on the line. A flood fills the line
-    // as fast as it takes bytes: the box waits only until it can write again, or a command
-    // comes.
+    // The box's one wait, the program's own (wait.h): for a command, the next late reply's
+    // time and, while it floods, room on the line. A flood fills the line as fast as it
+    // takes bytes: the box waits only until it can write again, or a command comes.
     const int64_t now = BoxMs(start);
     int64_t timeout = 1000;
     if (!later.empty()) timeout = std::max<int64_t>(0, later.front().DueMs - now);
     const bool resting = now < restUntil;
     if (resting) timeout = std::min(timeout, restUntil - now);
-    WaitOn on[3] = {wake, WaitOn{master, nullptr, false}, WaitOn{master, nullptr, false, true}};
-    const int count = resting ? 1 : (flooding ? 3 : 2);
-    WaitForSources(on, count, timeout);
-    if (on[0].Readable) TakeLoopWake();
-    const bool command = count > 1 && on[1].Readable;
-    const bool room = count > 2 && on[2].Readable;
+    WaitOn line{master, nullptr, false, flooding};
+    WaitForSources(&line, resting ? 0 : 1, timeout);
+    const bool command = !resting && line.Readable;
+    const bool room = !resting && line.Room;
     while (!later.empty() && later.front().DueMs <= BoxMs(start)) {
       if (!WriteAll(master, later.front().Bytes)) Ending = 1;
       later.erase(later.begin());
