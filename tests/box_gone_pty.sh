@@ -115,6 +115,7 @@ gaps=$(printf '%s\n' "${kept[@]}" | uniq | grep -c '^,$')
 echo "tenth: $empty of ${#kept[@]} lines empty while the box was gone"
 
 mode=minute
+kill_box  # the tenth's second box, which the next start would leave behind
 start_box 3
 run_momiro 60
 # Gone before the recording starts (the script starts it six seconds in), once the box has

@@ -8,7 +8,6 @@
 // The first line of standard output is the device to give momiro. The box answers until it
 // gets SIGTERM or SIGINT; clients may come and go meanwhile.
 #include <fcntl.h>
-#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -23,6 +22,7 @@
 #include <vector>
 
 #include "platform/os/errors.h"
+#include "platform/os/wait.h"
 #include "sim/simbox.h"
 
 namespace {
@@ -143,7 +143,7 @@ int main(int argc, char** argv) {
   }
 
   struct sigaction action{};
-  action.sa_handler = OnSignal;  // no SA_RESTART: poll returns at once with EINTR
+  action.sa_handler = OnSignal;  // no SA_RESTART: the wait returns at once
   sigemptyset(&action.sa_mask);
   sigaction(SIGTERM, &action, nullptr);
   sigaction(SIGINT, &action, nullptr);
@@ -158,26 +158,33 @@ int main(int argc, char** argv) {
   const std::vector<uint8_t> flood(256, FloodByte);
   bool flooding = false;
   uint8_t buffer[256];
+  int64_t restUntil = 0;  // the line is left alone until then (see EIO below)
   while (!Ending) {
-    // A flood fills the line as fast as it takes bytes: the box waits only until it can
-    // write again, or a command comes.
-    int timeout = 1000;
-    if (!later.empty()) timeout = static_cast<int>(std::max<int64_t>(0, later.front().DueMs - BoxMs(start)));
-    pollfd p{master, static_cast<short>(POLLIN | (flooding ? POLLOUT : 0)), 0};
-    const int ready = poll(&p, 1, timeout);
-    if (ready < 0 && errno != EINTR) break;
+    // The box's one wait, the program's own (wait.h): for a command, the next late reply's
+    // time and, while it floods, room on the line. A flood fills the line as fast as it
+    // takes bytes: the box waits only until it can write again, or a command comes.
+    const int64_t now = BoxMs(start);
+    int64_t timeout = 1000;
+    if (!later.empty()) timeout = std::max<int64_t>(0, later.front().DueMs - now);
+    const bool resting = now < restUntil;
+    if (resting) timeout = std::min(timeout, restUntil - now);
+    WaitOn line{master, nullptr, false, flooding};
+    WaitForSources(&line, resting ? 0 : 1, timeout);
+    const bool command = !resting && line.Readable;
+    const bool room = !resting && line.Room;
     while (!later.empty() && later.front().DueMs <= BoxMs(start)) {
       if (!WriteAll(master, later.front().Bytes)) Ending = 1;
       later.erase(later.begin());
     }
-    if (flooding && (p.revents & POLLOUT)) {
+    if (flooding && room) {
       if (write(master, flood.data(), flood.size()) < 0 && errno != EAGAIN && errno != EINTR) break;
     }
-    if (ready <= 0 || !(p.revents & POLLIN)) continue;
+    if (!command) continue;
     const ssize_t n = read(master, buffer, sizeof buffer);
     if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EIO)) {
-      // EIO: no slave open at this moment (cannot happen while we hold one, but harmless).
-      if (errno == EIO) usleep(10000);
+      // EIO: no slave open at this moment (cannot happen while we hold one, but harmless):
+      // the line is looked at again 10 ms later rather than at once.
+      if (errno == EIO) restUntil = BoxMs(start) + 10;
       continue;
     }
     if (n <= 0) break;

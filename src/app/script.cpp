@@ -11,12 +11,10 @@
 #include "app/script.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <iostream>
 #include <sstream>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "app/recovery.h"
@@ -37,6 +35,7 @@
 #include "platform/screen/graphics.h"
 #include "platform/os/serial.h"
 #include "platform/os/textfile.h"
+#include "platform/os/wait.h"
 #include "sim/simbox.h"
 
 namespace {
@@ -494,11 +493,18 @@ bool NextInput(InputEvent& ev) {
   return false;
 }
 
+// Real time passing with the virtual clock, in the host's one wait (no source, only its
+// time), to its end: a signal that cuts the wait short does not shorten it.
+void TakeRealTime(int64_t ms) {
+  const int64_t until = MonotonicMs() + ms;
+  for (int64_t left = ms; left > 0; left = until - MonotonicMs()) WaitForSources(nullptr, 0, left);
+}
+
 bool ScriptWaitEvent(InputEvent& ev, int64_t timeoutMs) {
   for (;;) {
     if (const int64_t left = Script.WaitUntil - NowMs(); left > 0) {
       const int64_t step = timeoutMs < 0 ? left : std::min<int64_t>(left, timeoutMs);
-      if (Script.Kept.RealLine || Script.RealTime) std::this_thread::sleep_for(std::chrono::milliseconds(step));
+      if (Script.Kept.RealLine || Script.RealTime) TakeRealTime(step);
       AdvanceVirtualClock(step);
       return false;
     }

@@ -1,27 +1,21 @@
 #!/usr/bin/env bash
 # The event loop is the one place that waits: no poll, select, Sleep, sleep_for, usleep,
-# nanosleep, WaitFor...Object... or MsgWait... in the program's sources outside the places
-# listed here, each with why it may wait. A new wait elsewhere fails this check.
+# nanosleep, emscripten_sleep, WaitFor...Object... or MsgWait... in the program's sources
+# outside the places listed here, each with why it may wait. A new wait elsewhere fails this check.
 # Usage: check_waits.sh [SRC]
 set -euo pipefail
 src="${1:-$(dirname "$0")/../../src}"
-# path:what it is. The loop's waits: the host's wait that the loop calls, and the windows'
-# own waits (the loop hands them its sources).
+# path:what it is. Only the loop's waits: the host's wait that the loop calls (and whatever
+# else waits, such as a script's real time, a driver's receive given a wait by its tests or
+# momiro-box's loop, calls it too), and the windows' own waits (the loop hands them its
+# sources).
 allowed=(
   "platform/os/posix/wait_posix.cpp:the loop's wait where no window waits (poll)"
-  "platform/os/win32/wait_win32.cpp:the loop's wait where no window waits (WaitForMultipleObjects)"
+  "platform/os/win32/wait_win32.cpp:the loop's wait where no window waits (WaitForMultipleObjects, Sleep)"
   "platform/window/sdl/display_sdl.cpp:the window's wait for the X connection and the loop's sources (poll)"
   "platform/window/win32/display_win32.cpp:the window's wait for its messages and the loop's sources (MsgWaitForMultipleObjectsEx)"
-  "app/momiro_box.cpp:momiro-box, a program of its own: its loop serving the pseudo-terminal"
-  "app/script.cpp:the script backend's wait: a script's sleep takes real time as well"
-  "platform/os/web/wait_web.cpp:the loop's wait on the page where no canvas waits (the page's timer)"
-  "platform/os/web/libc_web.cpp:the page's sleep itself, which awaits the page's timer instead of spinning"
-  # A receive given a wait of its own still waits in the termios driver: only the driver's
-  # tests ask for one (the program's readings, identifications and discards never do; the
-  # Windows driver's like wait goes through its table of system calls).
-  "platform/os/posix/serial_termios.cpp:a receive's own wait, which only the driver's tests ask for"
 )
-pattern='(\bpoll|\bppoll|\bselect|\bpselect|\bSleep|\bSleepEx|sleep_for|sleep_until|\busleep|\bnanosleep|\bclock_nanosleep|WaitFor[A-Za-z]*Object[A-Za-z]*|MsgWait[A-Za-z]*)[[:space:]]*\('
+pattern='(\bpoll|\bppoll|\bselect|\bpselect|\bSleep|\bSleepEx|sleep_for|sleep_until|\busleep|\bnanosleep|\bclock_nanosleep|\bemscripten_sleep|WaitFor[A-Za-z]*Object[A-Za-z]*|MsgWait[A-Za-z]*)[[:space:]]*\('
 status=0
 while IFS= read -r hit; do
   file=${hit%%:*}

@@ -6,11 +6,15 @@
 #include <cstdint>
 
 // Something the loop waits on: a descriptor (POSIX) or an event (Windows). Readable is set
-// by the wait that saw it readable (or hung up, or set).
+// by the wait that saw it readable (or hung up, or set). A descriptor may be waited on for
+// room to write as well (ForRoom, POSIX only: momiro-box's flood, which writes as fast as
+// the line takes bytes); Room is set by the wait that saw room.
 struct WaitOn {
   int Fd = -1;
   void* Event = nullptr;
   bool Readable = false;
+  bool ForRoom = false;
+  bool Room = false;
 };
 inline bool Waitable(const WaitOn& on) { return on.Fd >= 0 || on.Event != nullptr; }
 

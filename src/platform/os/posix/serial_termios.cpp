@@ -2,7 +2,6 @@
 // No termios type leaves this file.
 #include <dirent.h>
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -15,6 +14,7 @@
 #include <cstring>
 
 #include "platform/os/serial.h"
+#include "platform/os/wait.h"
 
 namespace {
 
@@ -119,7 +119,7 @@ int ConfigureRaw(int fd) {
   tio.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
   tio.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | CSTOPB | CRTSCTS);
   tio.c_cflag |= CS8 | CLOCAL | CREAD;
-  tio.c_cc[VMIN] = 0;  // reads return at once; waits are bounded with poll
+  tio.c_cc[VMIN] = 0;  // reads return at once; the loop's wait waits
   tio.c_cc[VTIME] = 0;
   cfsetispeed(&tio, B9600);
   cfsetospeed(&tio, B9600);
@@ -149,7 +149,7 @@ int Failed(const std::string& path, const std::string& reason, int err) { return
 int TermiosOpen(int port) {
   const std::string path = SerialDevicePath(port);
   if (path.empty()) return Failed("COM" + std::to_string(port), "no serial device found for it in /dev", ErrBadFileName);
-  // Non-blocking so the open does not wait for a carrier; every wait is a poll.
+  // Non-blocking so the open does not wait for a carrier; every wait is the loop's.
   const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return Failed(path, ReasonFromErrno(errno), ErrorFromErrno(errno));
   // Another program (or another momiro) holding the port makes it busy.
@@ -192,8 +192,10 @@ int TermiosSend(uint8_t byte) {
 }
 
 // One read for whatever has come. The program never has the driver wait (waitMs 0: the
-// loop waits on the port's descriptor); a wait of its own is for the driver's tests. With VMIN 0 a read of a quiet line returns 0, as does one of a
-// line that hung up: a terminal that hung up refuses the question how much has come.
+// loop waits on the port's descriptor); a wait given (the driver's tests) is the host's one
+// wait on that descriptor, as the loop's. With VMIN 0 a read of a quiet line returns 0, as
+// does one of a line that hung up: a terminal that hung up refuses the question how much
+// has come.
 int TermiosReceiveSome(uint8_t* bytes, int cap, int& got, int waitMs) {
   got = 0;
   const int64_t deadline = RealMs() + waitMs;
@@ -209,8 +211,8 @@ int TermiosReceiveSome(uint8_t* bytes, int cap, int& got, int waitMs) {
     if (ioctl(Port.Fd, FIONREAD, &waiting) != 0 && errno == EIO) return ErrBadFileName;
     const int64_t left = deadline - RealMs();
     if (left <= 0) return ErrDeviceTimeout;
-    pollfd p{Port.Fd, POLLIN, 0};
-    if (poll(&p, 1, static_cast<int>(left)) == 0) return ErrDeviceTimeout;
+    WaitOn port{Port.Fd, nullptr, false};
+    WaitForSources(&port, 1, left);  // the time that is up is found above, after one more read
   }
 }
 

@@ -20,8 +20,8 @@ bool WaitForSources(WaitOn* sources, int count, int64_t timeoutMs) {
   pollfd p[Most];
   int n = 0;
   for (int i = 0; i < count && n < Most; ++i) {
-    sources[i].Readable = false;
-    if (sources[i].Fd >= 0) p[n++] = pollfd{sources[i].Fd, POLLIN, 0};
+    sources[i].Readable = sources[i].Room = false;
+    if (sources[i].Fd >= 0) p[n++] = pollfd{sources[i].Fd, static_cast<short>(POLLIN | (sources[i].ForRoom ? POLLOUT : 0)), 0};
   }
   const int wait = timeoutMs < 0 ? -1 : static_cast<int>(std::min<int64_t>(timeoutMs, 1 << 30));
   // A signal ends the wait (it is never restarted): the loop then sees its close request.
@@ -29,7 +29,9 @@ bool WaitForSources(WaitOn* sources, int count, int64_t timeoutMs) {
   if (ready <= 0) return false;
   for (int i = 0, k = 0; i < count && k < n; ++i) {
     if (sources[i].Fd < 0) continue;
-    sources[i].Readable = p[k++].revents != 0;
+    const short seen = p[k++].revents;
+    sources[i].Readable = (seen & ~POLLOUT) != 0;
+    sources[i].Room = (seen & POLLOUT) != 0;
   }
   return true;
 }

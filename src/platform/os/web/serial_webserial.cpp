@@ -1,21 +1,20 @@
 // The Web Serial backend: COMn is the nth port the user granted this page (in the order the
 // browser lists them), opened at 9600 8N1 with no flow control. The port itself lives in the
 // page's script (web_serial.js): a read under way there keeps the bytes that come, and this
-// file takes them. Every wait awaits a promise (Asyncify), so the page goes on while the
-// program waits for a reply.
+// file takes them. The loop waits for them (a wait given to a receive by a caller is the
+// page's one wait too, os/web/wait_web.cpp), so the page goes on while the program waits.
 #include <emscripten.h>
 
 #include <string>
 
 #include "platform/os/serial.h"
+#include "platform/os/wait.h"
+#include "platform/os/web/wait_web.h"
 
 namespace {
 
 constexpr int AskClearToSendEveryMs = 1000;
 
-// The event loop waits on this along with its input (window/canvas): the port's bytes wake
-// the page's one wait.
-constexpr int WebSerialFd = 0x5e41;
 
 // The port's modem lines, asked before a send at most once a second (as the termios driver);
 // a port or adapter that cannot tell counts as always clear.
@@ -28,7 +27,6 @@ WebPort Port;
 EM_ASYNC_JS(int, momiro_serial_open, (int port), { return await Module.momiroSerial.open(port); });
 EM_JS(int, momiro_serial_send, (int byte), { return Module.momiroSerial.send(byte); });
 EM_JS(int, momiro_serial_take, (uint8_t* bytes, int cap), { return Module.momiroSerial.take(bytes, cap); });
-EM_ASYNC_JS(int, momiro_serial_wait, (int ms), { return await Module.momiroSerial.wait(ms); });
 EM_ASYNC_JS(int, momiro_serial_clear_to_send, (), { return await Module.momiroSerial.clearToSend(); });
 EM_JS(void, momiro_serial_close, (), { Module.momiroSerial.close(); });
 EM_JS(void, momiro_serial_reason, (char* buffer, int size), {
@@ -84,7 +82,8 @@ int WebReceiveSome(uint8_t* bytes, int cap, int& got, int waitMs) {
     }
     const double left = deadline - emscripten_get_now();
     if (left <= 0) return ErrDeviceTimeout;
-    if (momiro_serial_wait(static_cast<int>(left + 0.999)) == 0) return ErrDeviceTimeout;
+    WaitOn port{WebSerialFd, nullptr, false};
+    WaitForSources(&port, 1, static_cast<int64_t>(left + 0.999));  // the time that is up is found above
   }
 }
 

@@ -11,11 +11,23 @@
 #include <cstring>
 
 #include "platform/os/serial.h"
+#include "platform/os/wait.h"
 #include "platform/os/win32/utf16_win32.h"
+
+namespace {
+
+// A receive given a wait of its own (the driver's tests) waits on its read's event in the
+// host's one wait, as the loop does; the program's receives never wait.
+DWORD WINAPI WaitOnTheRead(HANDLE event, DWORD ms) {
+  WaitOn read{-1, event, false};
+  return WaitForSources(&read, 1, ms) && read.Readable ? WAIT_OBJECT_0 : WAIT_TIMEOUT;
+}
+
+}  // namespace
 
 // Defined before the table in use is copied from it (one file, in order).
 const CommCalls SystemCommCalls = {CreateFileW, GetCommState, SetCommState, SetCommTimeouts, GetCommModemStatus,
-                                   PurgeComm,   ReadFile,     WriteFile,    CloseHandle,     WaitForSingleObject,
+                                   PurgeComm,   ReadFile,     WriteFile,    CloseHandle,     WaitOnTheRead,
                                    GetOverlappedResult, CancelIo,     ClearCommError};
 
 namespace {

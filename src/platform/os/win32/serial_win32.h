@@ -19,7 +19,7 @@ struct CommCalls {
   BOOL(WINAPI* Write)(HANDLE, LPCVOID, DWORD, LPDWORD, LPOVERLAPPED);
   BOOL(WINAPI* Close)(HANDLE);
   // The port is opened for overlapped calls: a read stays under way while it is open.
-  DWORD(WINAPI* Wait)(HANDLE, DWORD);                          // WaitForSingleObject
+  DWORD(WINAPI* Wait)(HANDLE, DWORD);                          // on the read's event: the host's wait
   BOOL(WINAPI* Result)(HANDLE, LPOVERLAPPED, LPDWORD, BOOL);  // GetOverlappedResult
   BOOL(WINAPI* Cancel)(HANDLE);                               // CancelIo
   BOOL(WINAPI* Status)(HANDLE, LPDWORD, LPCOMSTAT);            // ClearCommError: the bytes waiting

@@ -58,7 +58,6 @@ EM_JS(int, momiro_canvas_take, (int* fields, char* text, int size), {
 
 // Kinds of canvas.js's events.
 enum : int { JsKey = 1, JsText = 2, JsMouse = 3 };
-constexpr int WebSerialFd = 0x5e41;  // os/web's port (serial_webserial.cpp)
 
 void Layout() {
   int size[2];
