@@ -89,7 +89,7 @@ constexpr RecordRow Records[] = {
     {"platform/screen/textplane", nullptr, nullptr,
      "reset by ResetForms (the row above): the toolkit draws on it and registers its drawer again"},
     {"platform/screen/graphics", SetGraphicsMode, nullptr, nullptr},
-    {"core/link", ResetLinkTiming, nullptr, "the port prompt and who takes the stray bytes: set by start-up"},
+    {"core/link", ResetLinkTiming, nullptr, "the port prompt: set by start-up"},
     {"core/link_watch", ResetLinkWatch, nullptr, "its generation counts on, so a pending check of the old line is dropped"},
     {"ui/ondokei", ResetMainWindow, nullptr, nullptr},
     {"ui/fsettei", ResetSettingsWindow, nullptr, nullptr},

@@ -33,7 +33,6 @@ struct Channel {
 // What start-up sets once: kept by a reset.
 struct LinkSetup {
   PortPrompt AskForPort = nullptr;
-  bool LoopTakesStrayBytes = false;  // the port's own, not the exchange's
 };
 struct LinkTiming {
   LinkSetup Setup;
@@ -42,6 +41,8 @@ struct LinkTiming {
   int64_t SentMs = 0;
   int64_t DeadlineMs = 0;
   int64_t QuietUntilMs = 0;   // no command before then
+  // The loop's last wait watched the port between the exchanges: it took what came before.
+  bool LoopTakesStrayBytes = false;
   bool AwaitingClear = false;  // the command (or the opening) waits for clear-to-send
   bool Opening = false;        // OpenSensorLink's opening waits for clear-to-send
   bool Prompting = false;      // its port prompt is being answered
@@ -326,7 +327,17 @@ void ResetLinkTiming() {
   Link.Setup = setup;
 }
 
-void SetStrayBytesTakenByLoop(bool taken) { Link.Setup.LoopTakesStrayBytes = taken; }
+// A line that keeps sending would wake a loop that watches it for every read. Once the line
+// must stay quiet after noise, nothing it sends can let a command out sooner, so the loop
+// stops watching: StartReading takes what came, at each reading's tick and before any
+// command, and whatever it finds keeps the line quiet longer. A byte is then counted from
+// the tick that found it rather than from when it came, which only lengthens the quiet.
+// While replies are owed the loop watches: a late reply's lateness counts from its arrival.
+bool LoopWatchesForStrayBytes() {
+  const int64_t now = NowMs();
+  Link.LoopTakesStrayBytes = now >= Link.QuietUntilMs || OldestMissed(now) >= 0;
+  return Link.LoopTakesStrayBytes;
+}
 
 void TakeStrayBytes() {
   if (Link.Busy) return;
@@ -371,7 +382,7 @@ int SendReadCommand() {
 int StartReading(int channel) {
   if (Link.Busy || Link.Id.Busy || Link.Opening || channel < 1 || channel > 2) return -1;
   Channel& ch = Link.Channels[channel];
-  if (!Link.Setup.LoopTakesStrayBytes)
+  if (!Link.LoopTakesStrayBytes)
     if (const int dropped = SerialDiscardInput(); dropped > 0) SawStrayBytes(dropped);
   const int64_t now = NowMs();
   if (now < Link.QuietUntilMs || now < ch.NextCommandMs) return -1;

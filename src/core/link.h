@@ -61,9 +61,12 @@ int LookForReading();
 // The port had bytes while no exchange was under way: a late reply, or noise. They are
 // dropped, and the line must stay quiet before the next command.
 void TakeStrayBytes();
-// The event loop waits on the port between the exchanges and calls TakeStrayBytes when
-// bytes come: the link then need not look at the line before each command itself.
-void SetStrayBytesTakenByLoop(bool taken);
+// An event loop that waits on the port between the exchanges asks before each wait whether
+// to wait on it this time, and calls TakeStrayBytes when bytes come: after a wait that
+// watched it the link need not look at the line before a command itself. Not while the line
+// must stay quiet after noise: the link then takes what comes at each reading's start, so a
+// line that keeps sending costs a look per reading tick, not a wake-up per read.
+bool LoopWatchesForStrayBytes();
 // Forgets the quiet times and the resting channels (a fresh start of the program).
 void ResetLinkTiming();
 // Texts of the port-number dialog (UTF-8).

@@ -125,11 +125,10 @@ void ClearNeverShown(ControlId display, bool shown) {
 }  // namespace
 
 void WatchTheLine() {
-  SetStrayBytesTakenByLoop(false);
   AddLoopSource({[] {
                    // Asked only by a loop that waits on the port: it sees what comes between
-                   // the exchanges.
-                   SetStrayBytesTakenByLoop(true);
+                   // the exchanges, except while the line must stay quiet after noise.
+                   if (!LoopWatchesForStrayBytes()) return WaitOn{};
                    const SerialWaitable port = SerialWaitSource();
                    return WaitOn{port.Fd, port.Event, false};
                  },

@@ -439,6 +439,117 @@ TEST_F(SensorLink, AReplyWithMoreBytesIsNoReading) {
   EXPECT_EQ(ReadChannel(1), 40);
 }
 
+// --- The loop's watch on the line between the exchanges ----------------------------------
+// The event loop on a real clock waits on the port between the exchanges while the link asks
+// it to, and takes stray bytes the moment they come. Here the simulated box says when its
+// next byte comes; the two reading timers ask every 64 ms.
+
+// The loop's wait until `until`; how often it woke for the port (at most 100: a loop woken
+// without end).
+int LoopWaitsUntil(int64_t until) {
+  int woken = 0;
+  while (NowMs() < until && woken < 100) {
+    int64_t next = until;
+    bool forThePort = false;
+    if (LoopWatchesForStrayBytes()) {
+      if (const int64_t due = SerialNextByteMs(); due >= 0 && due < until) {
+        next = std::max(due, NowMs());
+        forThePort = true;
+      }
+    }
+    AdvanceVirtualClock(next - NowMs());
+    if (forThePort) {
+      TakeStrayBytes();
+      ++woken;
+    }
+  }
+  return woken;
+}
+
+struct Watched {
+  std::vector<int> Temp, Press;
+  int Sent = 0, Wakes = 0;
+};
+
+Watched TicksWithTheLoop(int64_t ms) {
+  Watched w;
+  TakeWireLog();
+  for (const int64_t end = NowMs() + ms; NowMs() < end;) {
+    const int64_t tick = NowMs();
+    w.Temp.push_back(ReadChannel(1));
+    w.Press.push_back(ReadChannel(2));
+    w.Wakes += LoopWaitsUntil(tick + 64);
+    if (w.Wakes >= 100) break;
+  }
+  const std::string wire = TakeWireLog();
+  for (size_t at = wire.find(">F"); at != std::string::npos; at = wire.find(">F", at + 1)) ++w.Sent;
+  return w;
+}
+
+class LoopWatch : public SensorLink {
+ protected:
+  void SetUp() override {
+    SensorLink::SetUp();
+    OpenSensorLink();
+    Box("temp 40");
+    Box("press 200");
+  }
+};
+
+// A line that starts sending without end wakes the loop once: from then on the line must stay
+// quiet, the link looks at it at its ticks, and not one command goes out until it stops.
+TEST_F(LoopWatch, ALineThatKeepsSendingWakesTheLoopOnceAndGetsNoCommand) {
+  const Watched before = TicksWithTheLoop(200);
+  ASSERT_EQ(before.Temp.back(), 40);
+  ASSERT_EQ(before.Wakes, 0);
+  Box("flood on");  // while the loop waits for the next tick
+  EXPECT_EQ(LoopWaitsUntil(NowMs() + 64), 1);
+  const Watched flooded = TicksWithTheLoop(10000);
+  EXPECT_EQ(flooded.Wakes, 0);
+  EXPECT_EQ(flooded.Sent, 0);
+  EXPECT_EQ(Count(flooded.Temp, -1) + Count(flooded.Press, -1), 2 * static_cast<int>(flooded.Temp.size()));
+  Box("flood off");
+  // The quiet after the last byte a tick found, and the readings are back.
+  const Watched after = TicksWithTheLoop(400);
+  EXPECT_EQ(after.Temp.back(), 40);
+  EXPECT_EQ(after.Press.back(), 200);
+  EXPECT_EQ(after.Wakes, 0);
+}
+
+// Bytes that come while the loop does not watch the port are taken before the next command:
+// a byte there when the quiet ends is never read as that command's reply.
+TEST_F(LoopWatch, AByteThatCameWhileTheLoopLookedAwayIsTakenBeforeTheNextCommand) {
+  Box("flood on");
+  EXPECT_EQ(LoopWaitsUntil(NowMs() + 1), 1);
+  Box("flood off");
+  const int64_t noise = NowMs();
+  // A byte nobody asked for, on its way: the temperature's, 200 ms from now.
+  Box("slow 200");
+  ASSERT_EQ(SerialSend(ReadCommand(1)), 0);
+  // The pressure's reply comes 100 ms after its command: a read just after the command would
+  // find the stray byte alone.
+  Box("slow 100");
+  EXPECT_EQ(LoopWaitsUntil(noise + ReplyWaitMs + 10), 0) << "the port was watched during the quiet";
+  EXPECT_EQ(ReadChannel(2), -1) << "the byte that came breaks the quiet";
+  AdvanceVirtualClock(ReplyWaitMs);
+  EXPECT_EQ(ReadChannel(2), 200);
+  EXPECT_EQ(TakeWireLog().find("<28"), std::string::npos) << "the stray byte was read";
+}
+
+// While a reply is owed the loop watches: a late reply is taken when it comes, and the quiet
+// after it is counted from then, not from the next tick.
+TEST_F(LoopWatch, ALateReplyIsTakenWhenItComes) {
+  Box("slow 400");
+  const int64_t sent = NowMs();
+  EXPECT_EQ(ReadChannel(1), -1);
+  Box("slow 0");
+  EXPECT_EQ(LoopWaitsUntil(sent + 1399), 1);
+  EXPECT_EQ(ReadChannel(2), -1) << "a second after the late byte has not passed";
+  AdvanceVirtualClock(1);
+  EXPECT_EQ(ReadChannel(2), 200);
+  EXPECT_EQ(TakeWireLog().find("<28"), std::string::npos) << "the late byte was read";
+}
+
 // A reading is an exchange the caller completes: the command goes out, the link never
 // waits on its own, and a reading asked for while it is under way is refused unsent.
 TEST_F(SensorLink, AnExchangeUnderWayRefusesAnotherReadingAndEndsAtItsDeadline) {

@@ -67,9 +67,10 @@ bool SerialDeviceGone();
 
 // Drops the bytes that have already arrived (a late reply to an earlier command, noise), at
 // most DiscardLimit of them, and returns how many it dropped: a line that keeps sending
-// costs one bounded call, and the caller learns that it is not quiet. Dropped bytes are not
-// logged.
-constexpr int DiscardLimit = 64;
+// costs one bounded call, and the caller learns that it is not quiet. The limit is what a
+// terminal's input buffer holds, so one call takes all a real line has gathered in seconds.
+// Dropped bytes are not logged.
+constexpr int DiscardLimit = 4096;
 int SerialDiscardInput();
 
 // A failed SerialOpen or SerialSend leaves why in LastFailure, in words for the user

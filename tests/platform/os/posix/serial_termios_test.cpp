@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -134,6 +135,26 @@ TEST_F(TermiosPort, DiscardDropsWhatHasArrivedWithoutLoggingIt) {
   uint8_t got = 0;
   EXPECT_EQ(SerialReceive(got), ErrDeviceTimeout);
   EXPECT_EQ(TakeWireLog(), "");  // the log shows what the program read
+}
+
+// A line that kept sending has filled the terminal's input buffer: one look takes all of it,
+// so once such a line stops the next command is not held back for long.
+TEST_F(TermiosPort, OneDiscardTakesWhatALineThatKeptSendingLeft) {
+  ASSERT_EQ(SerialOpen(1), 0);
+  const std::vector<uint8_t> flood(3000, 0x55);
+  WriteFromBox(flood);
+  const int fd = SerialWaitSource().Fd;
+  ASSERT_GE(fd, 0);
+  int waiting = 0;
+  for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+       waiting < 3000 && std::chrono::steady_clock::now() < end;) {
+    pollfd p{fd, POLLIN, 0};
+    poll(&p, 1, 10);
+    ASSERT_EQ(ioctl(fd, FIONREAD, &waiting), 0);
+  }
+  ASSERT_EQ(waiting, 3000);
+  EXPECT_EQ(SerialDiscardInput(), 3000);
+  EXPECT_EQ(SerialDiscardInput(), 0);
 }
 
 TEST_F(TermiosPort, WireLogShowsBothDirectionsInOrder) {
