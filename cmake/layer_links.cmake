@@ -25,13 +25,12 @@ if(MOMIRO_TESTS)
   set_tests_properties(layer_links_probe PROPERTIES PASS_REGULAR_EXPRESSION "undefined reference to [`'\"]?RefreshWindowTitle")
   # Both build in the build folder: one at a time, and not beside another build of it.
   set_tests_properties(layer_links layer_links_probe PROPERTIES RESOURCE_LOCK build_folder)
-  # Each module keeps its state in one record; objdump reads the variables only from
-  # libraries of machine code, so builds linked whole (and the Windows build's objects) skip it.
-  # Eight stand outside a record today (the signal's flag, the wake-up pipe's ends, which a
-  # signal handler and other threads touch, and five still to be moved into their module's
-  # record): the bound keeps the count from growing.
+  # Each module keeps its state in one record, and no variable stands outside one: what a
+  # signal handler or another thread touches is an atomic, or kept under a lock, in its
+  # module's record. objdump reads the variables only from libraries of machine code, so
+  # builds linked whole (and the Windows build's objects) skip it.
   if(NOT CMAKE_INTERPROCEDURAL_OPTIMIZATION AND NOT WIN32)
-    add_test(NAME globals COMMAND ${CMAKE_SOURCE_DIR}/tools/check/count_globals.sh --max-outside 8
+    add_test(NAME globals COMMAND ${CMAKE_SOURCE_DIR}/tools/check/count_globals.sh --max-outside 0
              --table ${CMAKE_SOURCE_DIR}/src/app/startup.cpp ${CMAKE_BINARY_DIR})
   endif()
 endif()

@@ -18,6 +18,7 @@
 
 #include "core/ondo.h"
 #include "core/recording_log.h"
+#include "platform/os/errors.h"
 #include "platform/os/clock.h"
 #include "targets.h"
 
@@ -52,14 +53,17 @@ std::vector<std::string_view> Pieces(std::string_view bytes) {
 }
 
 void CheckOne(std::string_view bytes, LoadedLog& whole) {
-  const std::string error = ParseRecordingLog(bytes, whole);
+  const bool read = ParseRecordingLog(bytes, whole);
+  const std::string error = read ? "" : LastFailure();
   LoadedLog cut;
-  Check(ParseRecordingLogPieces(Pieces(bytes), cut) == error);
+  const bool readCut = ParseRecordingLogPieces(Pieces(bytes), cut);
+  Check(readCut == read && (read || LastFailure() == error));
   Check(SameLog(whole, cut));
   Check(whole.Times.size() <= static_cast<size_t>(SampleSlots));
   Check(whole.Temp.size() == whole.Times.size() && whole.Press.size() == whole.Times.size());
-  Check(error.empty() == !whole.Times.empty());
-  if (!error.empty()) return;
+  Check(read == !whole.Times.empty());
+  Check(read || !error.empty());
+  if (!read) return;
   Check(whole.GoodBytes > 0 && whole.GoodBytes <= static_cast<int64_t>(bytes.size()));
   Check(bytes[static_cast<size_t>(whole.GoodBytes) - 1] == '\n');
   Check(whole.Lines >= static_cast<int64_t>(whole.Times.size()) && whole.Skipped >= 0);
@@ -105,7 +109,7 @@ int FuzzLogReader(const uint8_t* data, size_t size) {
     if (line.size() > 4096 || line.find_first_not_of(" \t\r") == std::string_view::npos) continue;
     ++kept;
     LoadedLog one;
-    if (ParseRecordingLog(LogHeader() + std::string(line) + "\n", one).empty()) {
+    if (ParseRecordingLog(LogHeader() + std::string(line) + "\n", one)) {
       expected = one.Times[0];
       ofTheRecording = false;
       break;

@@ -14,6 +14,7 @@
 #include "core/recording_log.h"
 #include "platform/os/arguments.h"
 #include "platform/os/clock.h"
+#include "platform/os/errors.h"
 #include "platform/os/fatal.h"
 #include "platform/os/paths.h"
 #include "platform/os/textfile.h"
@@ -188,8 +189,8 @@ int main(int argc, char** argv) {
   ConfigureSharing(options.ShareAddress, options.SharePort);
   SetPictureScale(options.Scale);
   if (!options.Open.empty()) {
-    if (const std::string why = ReadRecordingToOpen(options.Open); !why.empty()) {
-      Fatal(NativePath(options.Open) + ": " + why);
+    if (!ReadRecordingToOpen(options.Open)) {
+      Fatal(NativePath(options.Open) + ": " + LastFailure());
       return 2;
     }
   }

@@ -74,11 +74,10 @@ std::string RecoveryQuestion(const std::string& path, int samples) {
          " 件)\r読み込みますか？";
 }
 
-std::string ReadRecordingToOpen(const std::string& path) {
-  const std::string error = CheckRecordingLog(path);
-  if (!error.empty()) return error;
+bool ReadRecordingToOpen(const std::string& path) {
+  if (!CheckRecordingLog(path)) return false;
   ToOpen = path;
-  return {};
+  return true;
 }
 
 bool RecordingToOpenWaits() { return ToOpen.has_value(); }
@@ -89,8 +88,8 @@ void OpenOrOfferRecording() {
     ToOpen.reset();
     ShowTheScreenNow();
     LoadedLog log;
-    if (const std::string error = ReadRecordingLog(path, log); !error.empty()) {
-      const std::string text = NativePath(path) + ": " + error;
+    if (!ReadRecordingLog(path, log)) {
+      const std::string text = NativePath(path) + ": " + LastFailure();
       ReportFatal(text, FatalInJapanese(text));
       throw ProgramExit{2};
     }
@@ -132,8 +131,9 @@ void OpenOrOfferRecording() {
       continue;
     }
     LoadedLog log;
-    if (const std::string error = ReadRecordingLog(path, log, true); !error.empty()) {
-      CloseUnended(path, error, &held.File);
+    if (!ReadRecordingLog(path, log, true)) {
+      const std::string unreadable = LastFailure();  // closing it may fail with a reason of its own
+      CloseUnended(path, unreadable, &held.File);
       continue;
     }
     offered = true;

@@ -5,10 +5,10 @@
 
 #include <string>
 
-// Looks at the file for --open before anything starts: "" when it may hold a recording, else
-// the one-line reason (the program then ends with status 2). It is read by
-// OpenOrOfferRecording, once the start-up screen shows.
-std::string ReadRecordingToOpen(const std::string& path);
+// Looks at the file for --open before anything starts: true when it may hold a recording,
+// else false with the one-line reason in LastFailure() (the program then ends with status
+// 2). It is read by OpenOrOfferRecording, once the start-up screen shows.
+bool ReadRecordingToOpen(const std::string& path);
 // Whether a file read for --open waits to be shown by OpenOrOfferRecording.
 bool RecordingToOpenWaits();
 // Shows the recording of ReadRecordingToOpen (once; a file that holds no samples after all

@@ -17,6 +17,7 @@
 #include "platform/os/errors.h"
 #include "platform/os/inhibit.h"
 #include "platform/os/serial.h"
+#include "platform/screen/compose.h"
 #include "platform/screen/font.h"
 #include "platform/screen/graphics.h"
 #include "platform/screen/text.h"
@@ -88,7 +89,10 @@ constexpr RecordRow Records[] = {
     {"forms/forms", ResetForms, nullptr, nullptr},
     {"platform/screen/textplane", nullptr, nullptr,
      "reset by ResetForms (the row above): the toolkit draws on it and registers its drawer again"},
-    {"platform/screen/graphics", SetGraphicsMode, nullptr, nullptr},
+    {"platform/screen/graphics", SetGraphicsMode, nullptr, "the shared screen's tap, which runs with the sharing"},
+    {"platform/screen/compose", ClearScreenOverlay, nullptr,
+     "the palettes' colours, made again whenever the palette differs; the overlay goes with the toolkit's input "
+     "filter that takes it away"},
     {"core/link", ResetLinkTiming, nullptr, "the port prompt: set by start-up"},
     {"core/link_watch", ResetLinkWatch, nullptr, "its generation counts on, so a pending check of the old line is dropped"},
     {"ui/ondokei", ResetMainWindow, nullptr, nullptr},
@@ -98,8 +102,8 @@ constexpr RecordRow Records[] = {
     {"ui/notes", ResetScreenNotes, nullptr, nullptr},
     {"platform/os/errors", ClearFailure, nullptr, nullptr},
     {"platform/window/display", ShowBaseTitle, nullptr,
-     "the title only: the backend is the window's, which outlives the run; the close request apart from the "
-     "record is a signal handler's, taken by the event loop"},
+     "the title only: the backend is the window's, which outlives the run; a close a signal handler asked for "
+     "is the event loop's to take"},
     // What stands outside the program: a fresh start finds it as the last run left it.
     {"core/log_writer", nullptr, AbandonRecordingLog,
      "the log file: ended on purpose by CloseRecordingLog; a dying program's file is closed by the system, and "
@@ -118,7 +122,8 @@ constexpr RecordRow Records[] = {
     {"platform/os/appendfile", nullptr, nullptr, "the disk faults a script sets: the disk stays as full as it was"},
     {"platform/os/fatal", nullptr, nullptr, "whether the ending error may show a box: the command line's"},
     {"platform/os/web/libc_web", nullptr, nullptr, "the page's threads: the process's"},
-    {"platform/os/posix/wait_posix", nullptr, nullptr, "the loop's wake-up pipe, made once a process"},
+    {"platform/os/posix/wait_posix", nullptr, nullptr,
+     "the loop's wake-up pipe, made once a process: a signal handler and other threads write to it at any moment"},
     {"platform/os/win32/wait_win32", nullptr, nullptr, "the loop's wake-up event, made once a process"},
     {"platform/os/web/wait_web", nullptr, nullptr, "the page's wake-up, made once a process"},
     {"ui/share", nullptr, nullptr,
@@ -134,7 +139,6 @@ constexpr RecordRow Records[] = {
     {"platform/window/win32/display_win32", nullptr, nullptr, "the window: the same window shows the next run"},
     {"platform/window/canvas/display_canvas", nullptr, nullptr, "the page's canvas: it shows the next run"},
     {"platform/screen/font", nullptr, nullptr, "read by main before start-up; a glyph read stays"},
-    {"platform/screen/compose", nullptr, nullptr, "the palette's colours, made again whenever the palette differs"},
     {"forms/forms_loop", nullptr, nullptr, "the due time of the timer being fired, restored as its handler returns or unwinds"},
     {"app/recovery", nullptr, nullptr, "the recording --open names: read before start-up, taken by the first"},
     {"app/script", nullptr, nullptr, "the script's runner, which starts the program again after a crash"},

@@ -163,7 +163,6 @@ struct LineParser {
   int64_t Pos = 0;    // bytes of the file taken so far
   std::string Partial;    // the line so far, when a piece ended inside it
   bool Overlong = false;  // the line so far was too long to be one of a recording
-  std::string Error;
   // Beyond the last slot: the newest lines, not parsed yet (a ring), and how many were counted.
   std::array<std::string, TailLinesKept> Tail;
   int TailFirst = 0, TailCount = 0;
@@ -195,7 +194,7 @@ struct LineParser {
     }
   }
 
-  // One whole line without its LF; false when the file is no recording.
+  // One whole line without its LF; false, with the reason, when the file is no recording.
   bool Take(std::string_view line) {
     if (!HeaderSeen) return TakeHeader(line);
     Out.GoodBytes = Pos;
@@ -227,9 +226,8 @@ struct LineParser {
     const Fields<4> names = SplitFields<4>(header);
     bool isLog = names.Count == 4;
     for (size_t i = 0; isLog && i < 4; ++i) isLog = names.Field[i] == LogHeaderFields[i];
-    if (!isLog) Error = "not a recording (its first line is not 日時,経過(秒),温度(℃),気圧(hPa))";
     Out.GoodBytes = Pos;
-    return isLog;
+    return isLog || Failed("not a recording (its first line is not 日時,経過(秒),温度(℃),気圧(hPa))");
   }
 
   bool Feed(std::string_view bytes) {
@@ -288,23 +286,22 @@ struct LineParser {
     }
   }
 
-  std::string Finish() {
-    if (!Error.empty()) return Error;
+  // After every piece was fed and taken: true when a sample was read, else false with why.
+  bool Finish() {
     if (!HeaderSeen) {
-      if (Pos == 0 || (!Overlong && (Partial.empty() || Partial == LogBom))) return "the file is empty";
-      if (!TakeHeader(Overlong ? "" : Partial)) return Error;
-      return "no samples";
+      if (Pos == 0 || (!Overlong && (Partial.empty() || Partial == LogBom))) return Failed("the file is empty");
+      if (!TakeHeader(Overlong ? "" : Partial)) return false;
+      return Failed("no samples");
     }
     TakeTail();
     // A last line without its line end was cut by a crash: even if it reads as numbers,
     // they may be cut short ("101" of "1013").
     if (Overlong || !TrimField(Partial).empty()) ++Out.Skipped;
-    if (Out.Times.empty()) return "no samples";
-    return {};
+    return !Out.Times.empty() || Failed("no samples");
   }
 };
 
-std::string ReadMarkerBeside(const std::string& path, LoadedLog& out) {
+void ReadMarkerBeside(const std::string& path, LoadedLog& out) {
   AppendFile marker;
   if (OpenToRead(marker, MarkerOf(path), false)) {
     char text[2048];
@@ -312,72 +309,72 @@ std::string ReadMarkerBeside(const std::string& path, LoadedLog& out) {
     if (n > 0) ParseRecordedSettings(std::string_view(text, static_cast<size_t>(n)), out.Settings);
     CloseFile(marker);
   }
-  return {};
 }
 
-// Reads the file through the parser: up to its end, or only until its first sample.
-std::string ReadThrough(const std::string& path, LineParser& parser, bool ofTheFolder, bool toFirstSample, bool& whole) {
+// Reads the file through the parser: up to its end, or only until its first sample. False,
+// with the reason, when it cannot be read or is no recording.
+bool ReadThrough(const std::string& path, LineParser& parser, bool ofTheFolder, bool toFirstSample, bool& whole) {
   whole = false;
   AppendFile file;
-  if (!OpenToRead(file, path, !ofTheFolder)) return LastFailure();
+  if (!OpenToRead(file, path, !ofTheFolder)) return false;
   const int64_t size = OpenFileSize(file);
   std::string buffer(1 << 16, '\0');
   for (;;) {
     const int64_t n = ReadSome(file, buffer.data(), buffer.size());
     if (n < 0) {
       CloseFile(file);
-      return "cannot read it (" + LastFailure() + ")";
+      return Failed("cannot read it (" + LastFailure() + ")");
     }
     if (n == 0) break;
     if (!parser.Feed(std::string_view(buffer.data(), static_cast<size_t>(n)))) {
       CloseFile(file);
-      return parser.Error;
+      return false;
     }
     // A CSV of a spreadsheet is never that large: said at once, from the file's size.
     if (parser.HeaderSeen && !parser.Ours && std::max(parser.Pos, size) > ForeignLogLimit) {
       CloseFile(file);
-      return "larger than 64 MiB, more than a CSV not written by momiro may be";
+      return Failed("larger than 64 MiB, more than a CSV not written by momiro may be");
     }
     if (toFirstSample && !parser.Out.Times.empty()) {
       CloseFile(file);
-      return {};
+      return true;
     }
   }
   CloseFile(file);
   whole = true;
-  return {};
+  return true;
 }
 
 }  // namespace
 
-std::string ParseRecordingLog(std::string_view bytes, LoadedLog& out) {
+bool ParseRecordingLog(std::string_view bytes, LoadedLog& out) {
   return ParseRecordingLogPieces({bytes}, out);
 }
 
-std::string ParseRecordingLogPieces(const std::vector<std::string_view>& pieces, LoadedLog& out) {
+bool ParseRecordingLogPieces(const std::vector<std::string_view>& pieces, LoadedLog& out) {
   out = LoadedLog{};
   LineParser parser(out);
   for (const std::string_view piece : pieces)
-    if (!parser.Feed(piece)) return parser.Error;
+    if (!parser.Feed(piece)) return false;
   return parser.Finish();
 }
 
-std::string ReadRecordingLog(const std::string& path, LoadedLog& out, bool ofTheFolder) {
+bool ReadRecordingLog(const std::string& path, LoadedLog& out, bool ofTheFolder) {
   out = LoadedLog{};
   LineParser parser(out);
   bool whole = false;
-  if (std::string e = ReadThrough(path, parser, ofTheFolder, false, whole); !e.empty()) return e;
-  if (const std::string e = parser.Finish(); !e.empty()) return e;
+  if (!ReadThrough(path, parser, ofTheFolder, false, whole) || !parser.Finish()) return false;
   // The settings the recording ran with, when its marker is beside it.
-  return ReadMarkerBeside(path, out);
+  ReadMarkerBeside(path, out);
+  return true;
 }
 
-std::string CheckRecordingLog(const std::string& path) {
+bool CheckRecordingLog(const std::string& path) {
   LoadedLog log;
   LineParser parser(log);
   bool whole = false;
-  if (std::string e = ReadThrough(path, parser, false, true, whole); !e.empty()) return e;
-  return whole ? parser.Finish() : std::string();  // a file read to its end says all of it
+  if (!ReadThrough(path, parser, false, true, whole)) return false;
+  return !whole || parser.Finish();  // a file read to its end says all of it
 }
 
 std::string MarkerOf(const std::string& path) {

@@ -428,7 +428,7 @@ void AbandonRecordingLog() {
 }
 
 std::string RecordingLogPath() { return Writer.Path; }
-std::string RecordingLogError() { return Writer.Error; }
+bool RecordingLogWrites() { return Writer.Error.empty() || Failed(Writer.Error); }
 int RecordingLogGeneration() { return Writer.Generation; }
 
 void AdoptLoadedLog(const LoadedLog& log, const std::string& path, AppendFile* held) {

@@ -40,7 +40,7 @@ const std::string& RecordingLogFolder();
 // display that shows no reading: an empty field). The line is written, with the lines
 // before it not yet written, in one write just before the sync, which comes at least once a
 // second and after every per-minute sample; the recording's file is made at its first
-// sample. A failure is said once (standard error and the window's title, RecordingLogError)
+// sample. A failure is said once (standard error and the window's title, RecordingLogWrites)
 // and the write is tried again at the next sample.
 // dateTime: the sample's date-time (the moment its tick was due); without it, now.
 // A sample in another interval than the file's lines (the interval changed between a stop
@@ -62,7 +62,9 @@ void CloseRecordingLog();
 void AbandonRecordingLog();
 
 std::string RecordingLogPath();   // the recording's file, "" before its first sample
-std::string RecordingLogError();  // "" while writes work, else what went wrong
+// True while the log's writes work; false while they fail, with what went wrong in
+// LastFailure().
+bool RecordingLogWrites();
 // Changes whenever the path or the error changes, so the title is rebuilt only then.
 int RecordingLogGeneration();
 
@@ -101,21 +103,22 @@ struct LoadedLog {
   int64_t Lines = 0;           // sample lines read (beyond the slots too)
   RecordedSettings Settings;   // from the marker beside the file, when there is one
 };
-// "" when at least one sample was read, else the one-line reason.
-std::string ParseRecordingLog(std::string_view bytes, LoadedLog& out);
+// True when at least one sample was read; false, with the one-line reason in LastFailure().
+bool ParseRecordingLog(std::string_view bytes, LoadedLog& out);
 // The same bytes as they come in pieces (a file read in parts): the same result wherever the
 // pieces are cut.
-std::string ParseRecordingLogPieces(const std::vector<std::string_view>& pieces, LoadedLog& out);
+bool ParseRecordingLogPieces(const std::vector<std::string_view>& pieces, LoadedLog& out);
 // The file read in pieces, in bounded memory: a log of this program (its byte-order mark
 // and header) of any length, another CSV up to ForeignLogLimit bytes. ofTheFolder: a log of
 // the log folder, never read through a link; a file named by the user may be one. The
-// settings come from the file's marker, when it has one.
-std::string ReadRecordingLog(const std::string& path, LoadedLog& out, bool ofTheFolder = false);
+// settings come from the file's marker, when it has one. As ParseRecordingLog, true or
+// false with the reason.
+bool ReadRecordingLog(const std::string& path, LoadedLog& out, bool ofTheFolder = false);
 constexpr int64_t ForeignLogLimit = 64ll << 20;
-// What ReadRecordingLog would refuse, read only up to the file's first sample: "" when it
-// holds one, else the one-line reason ReadRecordingLog gives. So a file to open is refused
-// before any window appears, and read whole only once the window shows.
-std::string CheckRecordingLog(const std::string& path);
+// What ReadRecordingLog would refuse, read only up to the file's first sample: true when it
+// holds one; else false, with the one-line reason ReadRecordingLog gives. So a file to open
+// is refused before any window appears, and read whole only once the window shows.
+bool CheckRecordingLog(const std::string& path);
 
 // Takes over a loaded recording: its samples are those of slots 0..n-1. With a path the next
 // samples go on into that file (after its last whole line); without one they begin a new

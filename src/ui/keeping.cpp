@@ -104,9 +104,8 @@ void RefreshWindowTitle() {
   // Parts joined by an ASCII dash: Xlib turns the title into the window's text properties
   // through the locale, and a dash outside JIS (U+2014) left the UTF-8 name unchanged.
   std::string title = BaseWindowTitle;
-  const std::string error = RecordingLogError();
-  if (!error.empty()) {
-    title += std::string(" - ") + LogUnwritableText + " (" + FailureInJapanese(error) + ")";
+  if (!RecordingLogWrites()) {
+    title += std::string(" - ") + LogUnwritableText + " (" + FailureInJapanese(LastFailure()) + ")";
     if (now.LogGeneration != shownLog) ShowScreenNote(LogUnwritableText);
   }
   else if (State.Measuring && !RecordingLogPath().empty()) title += " - " + NativePath(RecordingLogPath());

@@ -90,13 +90,13 @@ void ShowMaySleep(const std::string& why) {
 
 // A host that asks the system on a thread of its own says why later, through the loop's wake-up.
 void ShowLateMaySleep() {
-  if (const std::string why = TakeLateKeepAwakeFailure(); !why.empty()) ShowMaySleep(why);
+  if (!LateKeepAwakeAnswer()) ShowMaySleep(LastFailure());
 }
 
 void SetMeasuring(bool on) {
   State.Measuring = on;
   OnLoopWake(ShowLateMaySleep);
-  if (const std::string why = KeepAwake(on); !why.empty()) ShowMaySleep(why);
+  if (!KeepAwake(on)) ShowMaySleep(LastFailure());
 }
 
 void SetTimer(ControlId timer, int ms) {

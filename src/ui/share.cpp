@@ -119,7 +119,7 @@ void ShareRecordingSoFar() {
   if (RecordingLogPath().empty()) return;
   SyncRecordingLog();
   LoadedLog log;
-  if (!ReadRecordingLog(RecordingLogPath(), log, true).empty()) return;
+  if (!ReadRecordingLog(RecordingLogPath(), log, true)) return;
   for (size_t i = 0; i < log.Times.size(); ++i)
     ShareRecordingLine(static_cast<int>(i), LogLine(log.Times[i], static_cast<int>(i), State.Zikan, log.Temp[i], log.Press[i]));
 }

@@ -10,6 +10,7 @@
 #include "core/ondo.h"
 #include "core/recording_log.h"
 #include "platform/os/appendfile.h"
+#include "platform/os/errors.h"
 #include "platform/os/paths.h"
 #include "platform/window/display.h"
 #include "ui/fixture.h"
@@ -51,14 +52,16 @@ TEST_F(Recovery, TheQuestionNamesTheFileAndItsSamples) {
 
 TEST_F(Recovery, AFileToOpenThatIsNoRecordingIsSaidAndNothingWaits) {
   std::ofstream(dir_ / "notes.csv") << "a,b\r\n1,2\r\n";
-  EXPECT_NE(ReadRecordingToOpen((dir_ / "notes.csv").generic_string()), "");
-  EXPECT_NE(ReadRecordingToOpen((dir_ / "missing.csv").generic_string()), "");
+  EXPECT_FALSE(ReadRecordingToOpen((dir_ / "notes.csv").generic_string()));
+  EXPECT_NE(LastFailure(), "");
+  EXPECT_FALSE(ReadRecordingToOpen((dir_ / "missing.csv").generic_string()));
+  EXPECT_NE(LastFailure(), "");
   EXPECT_FALSE(RecordingToOpenWaits());
 }
 
 TEST_F(Recovery, AFileToOpenIsShownOnceWithoutAQuestion) {
   const fs::path log = WriteLog("20260505-090000", 0, 5, true);
-  ASSERT_EQ(ReadRecordingToOpen(log.generic_string()), "");
+  ASSERT_TRUE(ReadRecordingToOpen(log.generic_string())) << LastFailure();
   EXPECT_TRUE(RecordingToOpenWaits());
   BootWithLogs();
   OpenOrOfferRecording();  // no answer queued: a question would fail the test

@@ -2,7 +2,9 @@
 // program (the clock) left as it is.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "app/startup.h"
 #include "core/error_guard.h"
@@ -14,6 +16,7 @@
 #include "platform/os/errors.h"
 #include "platform/os/inhibit.h"
 #include "platform/window/display.h"
+#include "platform/screen/compose.h"
 #include "platform/screen/graphics.h"
 
 namespace {
@@ -34,6 +37,7 @@ TEST(ResetProgram, LeavesNothingOfTheRunBefore) {
   DrawLine(0, 0, 100, 100, 12);
   Fail(5, "the run's last failure");
   SetWindowTitle("もみろ - a note of the run");
+  ShowScreenOverlay(10, 10, 2, 2, std::vector<uint32_t>(4, 0xFFFFFF));  // the shared screen's addresses
 
   ResetProgram();
 
@@ -50,6 +54,7 @@ TEST(ResetProgram, LeavesNothingOfTheRunBefore) {
   EXPECT_EQ(PenY(), 0);
   EXPECT_EQ(LastFailure(), "");
   EXPECT_EQ(WindowTitle(), BaseWindowTitle);
+  EXPECT_FALSE(ScreenOverlayShown());  // gone with the toolkit's filter that would take it away
   // The machine's clock runs on.
   EXPECT_EQ(NowMs(), 5000);
   UseRealClock();
@@ -57,6 +62,8 @@ TEST(ResetProgram, LeavesNothingOfTheRunBefore) {
 
 bool KeptAwake = false;
 void RecordKeepAwake(bool on) { KeptAwake = on; }
+int Tapped = 0;
+void RecordTap(const DirtyRect*, int count) { Tapped += count; }
 
 // The scripts' crash: the system closes the log and lets the PC sleep; what the command line
 // chose stays for the next run.
@@ -65,10 +72,17 @@ TEST(ResetProgram, AfterTheSystemEndedTheProcessKeepsTheCommandLinesChoices) {
   ConfigureRecordingLog(true, "records-of-the-class");
   KeepAwake(true);
   ASSERT_TRUE(KeptAwake);
+  SetDirtyTap(RecordTap);  // the screen shared with the pupils' pages
 
   EndProcessAsTheSystemWould();
   ResetProgram();
 
+  // The sharing runs on through the crash: the next frame's rectangles still reach it.
+  DirtyRect rects[MaxDirtyRects];
+  Tapped = 0;
+  EXPECT_GT(TakeDirtyRects(rects, MaxDirtyRects), 0);
+  EXPECT_GT(Tapped, 0);
+  SetDirtyTap(nullptr);
   EXPECT_FALSE(KeptAwake);
   EXPECT_TRUE(RecordingLogEnabled());
   EXPECT_EQ(RecordingLogFolder(), "records-of-the-class");

@@ -12,6 +12,7 @@
 #include "core/dir_fixture.h"
 #include "core/ondo.h"
 #include "core/recording_log.h"
+#include "platform/os/errors.h"
 #include "platform/os/appendfile.h"
 #include "platform/os/clock.h"
 #include "platform/os/paths.h"
@@ -70,7 +71,7 @@ TEST_F(LogTrust, ALogWrittenIntoMeanwhileIsNeverCutBack) {
   Unended("20261221-090000", 3);
   Write("kiroku/20261221-090000.csv", Read("kiroku/20261221-090000.csv") + "2026-12-21 09:03:00,18");  // torn
   LoadedLog log;
-  ASSERT_EQ(ReadRecordingLog("kiroku/20261221-090000.csv", log, true), "");
+  ASSERT_TRUE(ReadRecordingLog("kiroku/20261221-090000.csv", log, true)) << LastFailure();
   SetFileFault("readonly");
   AdoptLoadedLog(log, "kiroku/20261221-090000.csv");
   SetFileFault("");
@@ -88,7 +89,7 @@ TEST_F(LogTrust, ALogOfTheLengthReadIsTakenBackLater) {
   Unended("20261221-090000", 3);
   Write("kiroku/20261221-090000.csv", Read("kiroku/20261221-090000.csv") + "2026-12-21 09:03:00,18");
   LoadedLog log;
-  ASSERT_EQ(ReadRecordingLog("kiroku/20261221-090000.csv", log, true), "");
+  ASSERT_TRUE(ReadRecordingLog("kiroku/20261221-090000.csv", log, true)) << LastFailure();
   SetFileFault("readonly");
   AdoptLoadedLog(log, "kiroku/20261221-090000.csv");
   SetFileFault("");
@@ -104,12 +105,12 @@ TEST_F(LogTrust, AFailedWriteKeepsTheFileItsOwn) {
   Minutes(0, 2);
   SetFileFault("full");
   Minutes(2, 3);
-  EXPECT_NE(RecordingLogError(), "");
+  EXPECT_FALSE(RecordingLogWrites());
   EXPECT_TRUE(FileInUse(RecordingLogPath()));
   EXPECT_TRUE(UnendedLogs().empty());
   SetFileFault("");
   Minutes(3, 4);
-  EXPECT_EQ(RecordingLogError(), "");
+  EXPECT_TRUE(RecordingLogWrites()) << LastFailure();
   EXPECT_EQ(Read(RecordingLogPath()), Header + Lines(0, 4));
 }
 
@@ -125,7 +126,7 @@ TEST_F(LogTrust, AfterAFailureTheNameIsTakenAgainWhenItLeadsElsewhere) {
   Write(log, bytes);
   SetFileFault("");
   Minutes(3, 4);
-  EXPECT_EQ(RecordingLogError(), "");
+  EXPECT_TRUE(RecordingLogWrites()) << LastFailure();
   EXPECT_EQ(RecordingLogPath(), log);
   EXPECT_EQ(Read(log), Header + Lines(0, 4));
 }
@@ -186,7 +187,7 @@ TEST_F(LogTrust, ALinkAtAMarkerIsNeverRemovedNorItsTarget) {
 TEST_F(LogTrust, ATemporaryNameTakenBySomethingElseIsPassedBy) {
   fs::create_directories("kiroku/.20261221-090000.open.tmp");
   Minutes(0, 2);
-  EXPECT_EQ(RecordingLogError(), "");
+  EXPECT_TRUE(RecordingLogWrites()) << LastFailure();
   EXPECT_EQ(Read("kiroku/20261221-090000.csv"), Header + Lines(0, 2));
   RecordedSettings read;
   EXPECT_TRUE(ParseRecordedSettings(Read("kiroku/.20261221-090000.open"), read));
@@ -194,7 +195,8 @@ TEST_F(LogTrust, ATemporaryNameTakenBySomethingElseIsPassedBy) {
   CloseRecordingLog();
   for (int n = 1; n <= TemporaryNames; ++n) fs::create_directories(TemporaryName("kiroku/.20261221-090200.open", n));
   Minutes(0, 1);
-  EXPECT_EQ(RecordingLogError(), NativePath(TemporaryName("kiroku/.20261221-090200.open", TemporaryNames)) + ": " + ExistsText);
+  EXPECT_FALSE(RecordingLogWrites());
+  EXPECT_EQ(LastFailure(), NativePath(TemporaryName("kiroku/.20261221-090200.open", TemporaryNames)) + ": " + ExistsText);
 }
 
 // A temporary file a crash left beside a marker goes with the marker.
@@ -292,7 +294,7 @@ TEST_F(LogTrust, AChangedIntervalBeginsANewFileCountedFromItsFirstLine) {
 // holds only the new interval's samples.
 TEST_F(LogTrust, AnOpenedRecordingOfAnotherIntervalIsNotCopiedIntoTheNewFile) {
   LoadedLog log;
-  ASSERT_EQ(ParseRecordingLog(Header + Lines(0, 2), log), "");
+  ASSERT_TRUE(ParseRecordingLog(Header + Lines(0, 2), log)) << LastFailure();
   AdoptLoadedLog(log, "");
   State.Zikan = 0;
   LogSample(2, 22.0f, 1002.0f);

@@ -17,6 +17,7 @@
 #include "core/ondo.h"
 #include "core/recording.h"
 #include "core/recording_log.h"
+#include "platform/os/errors.h"
 #include "core/sjis.h"
 #include "core/dir_fixture.h"
 #include "platform/os/appendfile.h"
@@ -87,7 +88,7 @@ TEST(ParseLogTest, ReadsBackWhatWasWritten) {
     std::string file = Header;
     for (int i = 0; i < 5; ++i) file += LogLine(t + i * step, i, zikan, 20.0f + i * 0.25f, 1000.0f + i);
     LoadedLog log;
-    ASSERT_EQ(ParseRecordingLog(file, log), "");
+    ASSERT_TRUE(ParseRecordingLog(file, log)) << LastFailure();
     EXPECT_EQ(log.Zikan, zikan);
     ASSERT_EQ(log.Times.size(), 5u);
     EXPECT_NEAR(log.Times[0], t, 1e-9);
@@ -104,9 +105,9 @@ TEST(ParseLogTest, TakesTheModeOfTheLastLine) {
   const double t = MakeDateTime(2026, 12, 21, 9, 5, 0);
   const std::string file = Header + LogLine(t, 0, 1, 20.0f, 1000.0f) + LogLine(t + 0.1 / 86400, 1, 0, 20.0f, 1000.0f);
   LoadedLog log;
-  ASSERT_EQ(ParseRecordingLog(file, log), "");
+  ASSERT_TRUE(ParseRecordingLog(file, log)) << LastFailure();
   EXPECT_EQ(log.Zikan, 0);
-  EXPECT_EQ(ParseRecordingLog(Header + LogLine(t, 0, 0, 20.0f, 1000.0f) + LogLine(t, 1, 1, 20.0f, 1000.0f), log), "");
+  EXPECT_TRUE(ParseRecordingLog(Header + LogLine(t, 0, 0, 20.0f, 1000.0f) + LogLine(t, 1, 1, 20.0f, 1000.0f), log)) << LastFailure();
   EXPECT_EQ(log.Zikan, 1);
 }
 
@@ -132,7 +133,7 @@ TEST(ParseLogTest, SkipsBadAndTornLines) {
     SCOPED_TRACE(c.Name);
     const std::string file = Header + c.Body;
     LoadedLog log;
-    ASSERT_EQ(ParseRecordingLog(file, log), "");
+    ASSERT_TRUE(ParseRecordingLog(file, log)) << LastFailure();
     EXPECT_EQ(log.Times.size(), c.Samples);
     EXPECT_EQ(log.Skipped, c.Skipped);
     EXPECT_EQ(log.GoodBytes, static_cast<int64_t>(file.size()) - c.CutFromEnd);
@@ -156,12 +157,12 @@ TEST(ParseLogTest, TakesEveryDayOfTheCalendarAndNoOther) {
   for (const auto& row : rows) {
     LoadedLog log;
     const std::string file = Header + "2026-12-21 09:05:00,0,22.5,1013\r\n" + row.DateTime + ",60,23,1012\r\n";
-    ASSERT_EQ(ParseRecordingLog(file, log), "") << row.DateTime;
+    ASSERT_TRUE(ParseRecordingLog(file, log)) << LastFailure() << row.DateTime;
     EXPECT_EQ(log.Times.size(), row.Sample ? 2u : 1u) << row.DateTime;
     EXPECT_EQ(log.Skipped, row.Sample ? 0 : 1) << row.DateTime;
   }
   LoadedLog log;
-  ASSERT_EQ(ParseRecordingLog(Header + "2026-12-31 23:59:00,0,22.5,1013\r\n", log), "");
+  ASSERT_TRUE(ParseRecordingLog(Header + "2026-12-31 23:59:00,0,22.5,1013\r\n", log)) << LastFailure();
   EXPECT_NEAR(log.Times[0], MakeDateTime(2026, 12, 31, 23, 59, 0), 1e-9);
 }
 
@@ -184,7 +185,7 @@ TEST(ParseLogTest, FourFieldsEachEmptyOrANumber) {
   };
   for (const auto& row : rows) {
     LoadedLog log;
-    ASSERT_EQ(ParseRecordingLog(Header + "2026-12-21 09:05:00,0,22.5,1013\r\n" + row.Line + "\r\n", log), "") << row.Line;
+    ASSERT_TRUE(ParseRecordingLog(Header + "2026-12-21 09:05:00,0,22.5,1013\r\n" + row.Line + "\r\n", log)) << LastFailure() << row.Line;
     ASSERT_EQ(log.Times.size(), row.Sample ? 2u : 1u) << row.Line;
     if (!row.Sample) continue;
     EXPECT_EQ(!std::isnan(log.Temp[1]), row.TempShown) << row.Line;
@@ -199,11 +200,11 @@ TEST(ParseLogTest, ATenthSecondLogSavedAgainBySpreadsheetsKeepsItsMode) {
                            "2026/12/21 9:05:00,0.0,22.5,1013\n2026/12/21 9:05:00,0.1,22.5,1013\n"
                            "2026/12/21 9:05:00,0.2,22.5,1013\n";
   LoadedLog log;
-  ASSERT_EQ(ParseRecordingLog(file, log), "");
+  ASSERT_TRUE(ParseRecordingLog(file, log)) << LastFailure();
   EXPECT_EQ(log.Times.size(), 3u);
   EXPECT_EQ(log.Zikan, 0);
   // Whole elapsed seconds and whole date-times: per minute.
-  ASSERT_EQ(ParseRecordingLog(Utf8ToSjis("日時,経過(秒),温度(℃),気圧(hPa)") + "\n2026/12/21 9:05,0,22.5,1013\n", log), "");
+  ASSERT_TRUE(ParseRecordingLog(Utf8ToSjis("日時,経過(秒),温度(℃),気圧(hPa)") + "\n2026/12/21 9:05,0,22.5,1013\n", log)) << LastFailure();
   EXPECT_EQ(log.Zikan, 1);
 }
 
@@ -212,7 +213,7 @@ TEST(ParseLogTest, TakesFilesSavedAgainBySpreadsheets) {
   const std::string file = Utf8ToSjis("日時,経過(秒),温度(℃),気圧(hPa)") + "\n" +
                            "\"2026/12/21 9:05\",0,22.5,1013\n2026/12/21 09:06,60,\"23\",1012\n";
   LoadedLog log;
-  ASSERT_EQ(ParseRecordingLog(file, log), "");
+  ASSERT_TRUE(ParseRecordingLog(file, log)) << LastFailure();
   ASSERT_EQ(log.Times.size(), 2u);
   EXPECT_EQ(log.Zikan, 1);
   EXPECT_NEAR(log.Times[1], MakeDateTime(2026, 12, 21, 9, 6, 0), 1e-9);
@@ -233,7 +234,8 @@ TEST(ParseLogTest, RefusesWhatIsNoRecording) {
   };
   for (const Case& c : cases) {
     LoadedLog log;
-    EXPECT_EQ(ParseRecordingLog(c.File, log), c.Error) << c.File;
+    EXPECT_FALSE(ParseRecordingLog(c.File, log)) << c.File;
+    EXPECT_EQ(LastFailure(), c.Error) << c.File;
   }
 }
 
@@ -243,7 +245,7 @@ TEST(ParseLogTest, LinesBeyondTheLastSlotReplaceIt) {
   for (int i = 0; i <= SampleLimit; ++i) file += LogLine(t + i / 1440.0, i, 1, 20.0f, 1000.0f);
   file += LogLine(t + 12001 / 1440.0, SampleLimit, 1, 30.0f, 1001.0f);
   LoadedLog log;
-  ASSERT_EQ(ParseRecordingLog(file, log), "");
+  ASSERT_TRUE(ParseRecordingLog(file, log)) << LastFailure();
   ASSERT_EQ(log.Times.size(), static_cast<size_t>(SampleSlots));
   EXPECT_EQ(log.Temp.back(), 30.0f);
   EXPECT_EQ(log.Temp[SampleLimit - 1], 20.0f);
@@ -307,12 +309,13 @@ TEST_F(LogWriterTest, AFailedWriteIsSaidOnceAndItsLinesFollowLater) {
   // Shown with the host's separator (kiroku\\... on Windows).
   const std::string shown = NativePath("kiroku/20261221-090000.csv");
   EXPECT_EQ(said, "momiro: cannot write the recording log " + shown + ": No space left on device\n");
-  EXPECT_EQ(RecordingLogError(), shown + ": No space left on device");
+  EXPECT_FALSE(RecordingLogWrites());
+  EXPECT_EQ(LastFailure(), shown + ": No space left on device");
   SetFileFault("");
   testing::internal::CaptureStderr();
   Minutes(5, 6);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "momiro: the recording log " + shown + " is written again\n");
-  EXPECT_EQ(RecordingLogError(), "");
+  EXPECT_TRUE(RecordingLogWrites()) << LastFailure();
   EXPECT_EQ(Read("kiroku/20261221-090000.csv"), Header + Lines(0, 6));
 }
 
@@ -332,7 +335,8 @@ TEST_F(LogWriterTest, AWriteOrASyncFailingAloneMidRecordingIsSaidAndMadeGood) {
     Minutes(2, 5);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "momiro: cannot write the recording log " + shown + ": " + std::strerror(EIO) + "\n");
-    EXPECT_EQ(RecordingLogError(), shown + ": " + std::strerror(EIO));
+    EXPECT_FALSE(RecordingLogWrites());
+    EXPECT_EQ(LastFailure(), shown + ": " + std::strerror(EIO));
     SetStepFault(step, 0);
     testing::internal::CaptureStderr();
     Minutes(5, 6);
@@ -358,7 +362,7 @@ TEST_F(LogWriterTest, AFolderThatCannotBeSyncedKeepsItsLog) {
   testing::internal::CaptureStderr();
   Minutes(0, 3);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-  EXPECT_EQ(RecordingLogError(), "");
+  EXPECT_TRUE(RecordingLogWrites()) << LastFailure();
   EXPECT_EQ(Read("kiroku/20261221-090000.csv"), Header + Lines(0, 3));
   EXPECT_TRUE(std::filesystem::exists("kiroku/.20261221-090000.open"));
 }
@@ -373,7 +377,7 @@ TEST_F(LogWriterTest, ATemporaryLeftByACrashBlocksNoLaterMarkerWrite) {
   testing::internal::CaptureStderr();
   Minutes(2, 3);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-  EXPECT_EQ(RecordingLogError(), "");
+  EXPECT_TRUE(RecordingLogWrites()) << LastFailure();
   RecordedSettings read;
   ASSERT_TRUE(ParseRecordedSettings(Read(marker), read));
   EXPECT_EQ(read.Max, 77);
@@ -495,7 +499,7 @@ TEST_F(LogWriterTest, TheMarkerKeepsTheSettings) {
   // Read back with the log, and into the state as the recording had them.
   AbandonRecordingLog();
   LoadedLog log;
-  ASSERT_EQ(ReadRecordingLog("kiroku/20261221-090000.csv", log, true), "");
+  ASSERT_TRUE(ReadRecordingLog("kiroku/20261221-090000.csv", log, true)) << LastFailure();
   EXPECT_TRUE(log.Settings == read);
   const ProgramState before = State;
   State.ActiveTempTable = State.LiquidTempTable;
@@ -522,7 +526,7 @@ TEST_F(LogWriterTest, AMissingReadingIsAnEmptyField) {
   LogSample(1, 21.0f, std::nanf(""));
   EXPECT_EQ(Read(RecordingLogPath()), Header + "2026-12-21 09:00:00,0,,\r\n2026-12-21 09:01:00,60,21,\r\n");
   LoadedLog log;
-  ASSERT_EQ(ReadRecordingLog(RecordingLogPath(), log), "");
+  ASSERT_TRUE(ReadRecordingLog(RecordingLogPath(), log)) << LastFailure();
   ASSERT_EQ(log.Times.size(), 2u);
   EXPECT_TRUE(std::isnan(log.Temp[0]) && std::isnan(log.Press[0]) && std::isnan(log.Press[1]));
   EXPECT_EQ(log.Temp[1], 21.0f);
@@ -568,7 +572,7 @@ TEST_F(LogWriterTest, ARecoveredLogGoesOnAfterItsLastWholeLine) {
   AbandonRecordingLog();
   { std::ofstream("kiroku/20261221-090000.csv", std::ios::app | std::ios::binary) << "2026-12-21 09:03:00,18"; }
   LoadedLog log;
-  ASSERT_EQ(ReadRecordingLog("kiroku/20261221-090000.csv", log), "");
+  ASSERT_TRUE(ReadRecordingLog("kiroku/20261221-090000.csv", log)) << LastFailure();
   EXPECT_EQ(log.Skipped, 1);
   AdoptLoadedLog(log, "kiroku/20261221-090000.csv");
   Minutes(3, 5);
@@ -594,7 +598,7 @@ TEST_F(LogWriterTest, AnAdoptedLogIsTakenAndCutAtOnce) {
     AbandonRecordingLog();
     { std::ofstream(path, std::ios::app | std::ios::binary) << torn; }
     LoadedLog log;
-    ASSERT_EQ(ReadRecordingLog(path, log, true), "");
+    ASSERT_TRUE(ReadRecordingLog(path, log, true)) << LastFailure();
     EXPECT_FALSE(FileInUse(path));
     AdoptLoadedLog(log, path);
     EXPECT_TRUE(FileInUse(path));
@@ -684,7 +688,7 @@ TEST_F(LogWriterTest, ALogBeingWrittenIsNobodyElses) {
 TEST_F(LogWriterTest, AnOpenedRecordingBeginsANewFileWithItsSamples) {
   const std::string file = Header + Lines(0, 2, MakeDateTime(2026, 12, 20, 8, 0, 0));
   LoadedLog log;
-  ASSERT_EQ(ParseRecordingLog(file, log), "");
+  ASSERT_TRUE(ParseRecordingLog(file, log)) << LastFailure();
   AdoptLoadedLog(log, "");
   LogSample(2, 22.0f, 1002.0f);
   EXPECT_EQ(RecordingLogPath(), "kiroku/20261220-080000.csv");
@@ -725,7 +729,7 @@ TEST_F(LogWriterTest, AThreeDayTenthSecondRecordingIsRecovered) {
   ASSERT_GT(size, ForeignLogLimit);
   EXPECT_EQ(UnendedLogs(), std::vector<std::string>{path});
   LoadedLog log;
-  ASSERT_EQ(ReadRecordingLog(path, log, true), "");
+  ASSERT_TRUE(ReadRecordingLog(path, log, true)) << LastFailure();
   EXPECT_EQ(log.Lines, lines);
   EXPECT_EQ(log.Skipped, 0);
   EXPECT_EQ(log.GoodBytes, size);
@@ -770,7 +774,8 @@ TEST_F(LogWriterTest, ReadingSaysWhatStandsThere) {
   };
   for (const auto& c : cases) {
     LoadedLog log;
-    EXPECT_EQ(ReadRecordingLog(c.Path, log, c.OfTheFolder), c.Error) << c.Path;
+    const bool read = ReadRecordingLog(c.Path, log, c.OfTheFolder);
+    EXPECT_EQ(read ? "" : LastFailure(), c.Error) << c.Path;
   }
 #endif
 }

@@ -52,7 +52,7 @@ struct Scratch {
 
 std::string OpenRecordingReason(const std::string& path) {
   LoadedLog log;
-  return ReadRecordingLog(path, log);
+  return ReadRecordingLog(path, log) ? "" : LastFailure();
 }
 
 TEST(FailureWords, ARecordingThatCannotBeOpened) {

@@ -8,7 +8,12 @@
 
 namespace {
 
-bool Running = false;
+// The hub, and whether the sharing runs (the program's thread alone reads and sets that).
+struct ShareFeed {
+  bool Running = false;
+  ShareHub Hub;
+};
+ShareFeed Feed;
 
 // A rectangle more than the hub can list joins the one it grows least.
 void AddChanged(ShareHub& hub, const DirtyRect& r) {
@@ -48,13 +53,10 @@ void Tap(const DirtyRect* rects, int count) {
 
 }  // namespace
 
-ShareHub& Hub() {
-  static ShareHub hub;
-  return hub;
-}
+ShareHub& Hub() { return Feed.Hub; }
 
 bool StartSharing(const std::string& address, int port) {
-  if (Running) return true;
+  if (Feed.Running) return true;
   {
     // The whole screen as it stands is every page's first frame.
     ShareHub& hub = Hub();
@@ -67,23 +69,23 @@ bool StartSharing(const std::string& address, int port) {
   }
   if (!StartShareServer(address, port)) return false;
   SetDirtyTap(Tap);
-  Running = true;
+  Feed.Running = true;
   return true;
 }
 
 void StopSharing() {
-  if (!Running) return;
+  if (!Feed.Running) return;
   SetDirtyTap(nullptr);
   StopShareServer();
-  Running = false;
+  Feed.Running = false;
 }
 
-bool SharingRuns() { return Running; }
-int SharedPort() { return Running ? ShareServerPort() : 0; }
+bool SharingRuns() { return Feed.Running; }
+int SharedPort() { return Feed.Running ? ShareServerPort() : 0; }
 
 std::vector<std::string> SharedUrls() {
   std::vector<std::string> urls;
-  if (!Running) return urls;
+  if (!Feed.Running) return urls;
   const std::string port = std::to_string(ShareServerPort());
   const std::string bound = ShareServerAddress();
   std::vector<std::string> addresses;

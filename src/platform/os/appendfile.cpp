@@ -5,37 +5,41 @@
 
 namespace {
 
-int Fault = 0;  // errno the operations fail with, 0 for none
 struct StepFaultRow {
   int Err = 0;    // errno, 0 for none
   int After = 0;  // calls that still work before it
   int Calls = 0;
 };
-StepFaultRow Steps[3];
+// The faults a script or a test gives the disk.
+struct DiskFaults {
+  int Fault = 0;  // errno the operations fail with, 0 for none
+  StepFaultRow Steps[3];
+};
+DiskFaults Disk;
 
 }  // namespace
 
 bool SetFileFault(std::string_view fault) {
-  if (fault == "readonly") Fault = EACCES;
-  else if (fault == "full") Fault = ENOSPC;
-  else if (fault.empty() || fault == "ok") Fault = 0;
+  if (fault == "readonly") Disk.Fault = EACCES;
+  else if (fault == "full") Disk.Fault = ENOSPC;
+  else if (fault.empty() || fault == "ok") Disk.Fault = 0;
   else return false;
-  if (Fault == 0)
-    for (StepFaultRow& row : Steps) row.Err = 0;
+  if (Disk.Fault == 0)
+    for (StepFaultRow& row : Disk.Steps) row.Err = 0;
   return true;
 }
 
-int FileFault() { return Fault; }
+int FileFault() { return Disk.Fault; }
 
 void SetStepFault(FileStep step, int err, int after) {
-  Steps[static_cast<int>(step)].Err = err;
-  Steps[static_cast<int>(step)].After = after;
+  Disk.Steps[static_cast<int>(step)].Err = err;
+  Disk.Steps[static_cast<int>(step)].After = after;
 }
 
-int StepCalls(FileStep step) { return Steps[static_cast<int>(step)].Calls; }
+int StepCalls(FileStep step) { return Disk.Steps[static_cast<int>(step)].Calls; }
 
 int StepFault(FileStep step) {
-  StepFaultRow& row = Steps[static_cast<int>(step)];
+  StepFaultRow& row = Disk.Steps[static_cast<int>(step)];
   ++row.Calls;
   if (row.Err == 0) return 0;
   if (row.After > 0) {

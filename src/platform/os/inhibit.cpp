@@ -12,50 +12,50 @@ namespace {
 struct KeepingAwake {
   bool On = false;
   KeepAwakeCall Double = nullptr;
+  // The line that the PC may sleep has been written. The host's asking thread sets it too.
+  std::atomic<bool> Said{false};
+  // The reason the asking thread found, until the loop's thread takes it to show it.
+  std::mutex LateLock;
+  std::string LateWhy;
 };
 KeepingAwake Awake;
-// The line that the PC may sleep has been written. Apart from the rest: the host's asking
-// thread sets it.
-std::atomic<bool> Said{false};
-// The reason the asking thread found, until the loop's thread takes it to show it.
-struct LateReason {
-  std::mutex Lock;
-  std::string Why;
-};
-LateReason Late;
 
 }  // namespace
 
-std::string KeepAwake(bool on) {
-  if (on == Awake.On) return {};
+bool KeepAwake(bool on) {
+  if (on == Awake.On) return true;
   Awake.On = on;
   if (Awake.Double) {
     Awake.Double(on);
-    return {};
+    return true;
   }
-  const std::string why = SystemKeepAwake(on);
-  if (why.empty() || Said.exchange(true)) return {};
-  WriteErrorLine("momiro: the PC may sleep during the recording: " + why);
-  return why;
+  if (SystemKeepAwake(on) || Awake.Said.exchange(true)) return true;
+  WriteErrorLine("momiro: the PC may sleep during the recording: " + LastFailure());
+  return false;
 }
 
 void ReportKeepAwakeFailure(const std::string& why) {
-  if (Said.exchange(true)) return;
+  if (Awake.Said.exchange(true)) return;
   WriteErrorLine("momiro: the PC may sleep during the recording: " + why);
   {
-    const std::lock_guard<std::mutex> lock(Late.Lock);
-    Late.Why = why;
+    const std::lock_guard<std::mutex> lock(Awake.LateLock);
+    Awake.LateWhy = why;
   }
   WakeLoop();
 }
 
-std::string TakeLateKeepAwakeFailure() {
-  const std::lock_guard<std::mutex> lock(Late.Lock);
-  return std::exchange(Late.Why, {});
+bool LateKeepAwakeAnswer() {
+  std::string why;
+  {
+    const std::lock_guard<std::mutex> lock(Awake.LateLock);
+    why = std::exchange(Awake.LateWhy, {});
+  }
+  return why.empty() || Failed(std::move(why));
 }
 
 void SetKeepAwakeDouble(KeepAwakeCall call) {
   if (Awake.On && !Awake.Double) SystemKeepAwake(false);
-  Awake = KeepingAwake{.On = false, .Double = call};
-  Said.store(false);
+  Awake.On = false;
+  Awake.Double = call;
+  Awake.Said.store(false);
 }

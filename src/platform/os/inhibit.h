@@ -7,22 +7,24 @@
 // Asks the system not to sleep and to keep the display on (on) or lets it again (off). A
 // request already in force is not made twice. Where the system cannot be asked (no system
 // bus, no logind), one line on standard error says so, once a run, and nothing else
-// changes: the recording goes on. Returns the reason when that line was just written, so
-// the window can say it too; else "".
-std::string KeepAwake(bool on);
+// changes: the recording goes on. False when that line was just written, with its reason
+// in LastFailure(), so the window can say it too; else true.
+bool KeepAwake(bool on);
 
 // A test double: with one set, KeepAwake calls it on each change instead of the system
 // (nullptr: the system again). The state starts over at off.
 using KeepAwakeCall = void (*)(bool on);
 void SetKeepAwakeDouble(KeepAwakeCall call);
 
-// The host's request (posix/inhibit_posix.cpp, win32/inhibit_win32.cpp): "" when it is in
-// force (on), released (off) or still being asked for, else why the system could not be
-// asked. A host that asks on a thread of its own says why later, through
-// ReportKeepAwakeFailure.
-std::string SystemKeepAwake(bool on);
+// The host's request (posix/inhibit_posix.cpp, win32/inhibit_win32.cpp, web/): true when it
+// is in force (on), released (off) or still being asked for; false, with why the system
+// could not be asked in LastFailure(). A host that asks on a thread of its own says why
+// later, through ReportKeepAwakeFailure.
+bool SystemKeepAwake(bool on);
 // The line that the PC may sleep, once a run; safe from any thread. The reason is kept for
-// TakeLateKeepAwakeFailure and the loop woken, so the window can say it too.
+// LateKeepAwakeAnswer and the loop woken, so the window can say it too.
 void ReportKeepAwakeFailure(const std::string& why);
-// The reason a host's asking thread reported, once; "" when there is none (new).
-std::string TakeLateKeepAwakeFailure();
+// What a host's asking thread reported, taken once: false when it found that the system
+// could not be asked, with that reason in LastFailure() (of the calling thread); true when
+// there is nothing new.
+bool LateKeepAwakeAnswer();

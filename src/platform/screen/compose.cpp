@@ -29,18 +29,31 @@ struct Colours {
   uint32_t Palette[16] = {}, Toolkit[16] = {};
   bool Made = false;
 };
-Colours Kept;
+// The overlay: drawn over the composed colours, and only while shown (one test a row).
+struct Overlay {
+  bool Shown = false;
+  int X = 0, Y = 0, W = 0, H = 0;
+  std::vector<uint32_t> Pixels;
+};
+// What composing keeps: the colours, and the overlay, which a reset of the program takes
+// away with the toolkit's input filter that would take it away (ClearScreenOverlay).
+struct Composition {
+  Colours Kept;
+  Overlay Over;
+};
+Composition Composed;
 
 const Colours& CurrentColours() {
   const std::array<int, 16>& codes = PaletteCodes();
-  if (Kept.Made && Kept.Codes == codes) return Kept;
-  Kept.Codes = codes;
+  Colours& kept = Composed.Kept;
+  if (kept.Made && kept.Codes == codes) return kept;
+  kept.Codes = codes;
   for (int k = 0; k < 16; ++k) {
-    Kept.Palette[k] = Rgb(codes[k]);
-    Kept.Toolkit[k] = Rgb(StandardPalette[k]);
+    kept.Palette[k] = Rgb(codes[k]);
+    kept.Toolkit[k] = Rgb(StandardPalette[k]);
   }
-  Kept.Made = true;
-  return Kept;
+  kept.Made = true;
+  return kept;
 }
 
 // Pixels px0..px1 of pixel row y, all within the cell at (row, col) of the text plane, into
@@ -92,20 +105,15 @@ inline void CellIndexRow(const TextPlaneCells& plane, const uint16_t* glyph, int
   }
 }
 
-// The overlay: drawn over the composed colours, and only while shown (one test a row).
-struct Overlay {
-  bool Shown = false;
-  int X = 0, Y = 0, W = 0, H = 0;
-  std::vector<uint32_t> Pixels;
-};
-Overlay Over;
-
 inline void OverlayRow(uint32_t* out, int y, int x0, int x1) {
-  if (!Over.Shown || y < Over.Y || y >= Over.Y + Over.H) return;
-  const int a = std::max(x0, Over.X), b = std::min(x1, Over.X + Over.W - 1);
-  const uint32_t* src = Over.Pixels.data() + static_cast<size_t>(y - Over.Y) * Over.W;
-  for (int x = a; x <= b; ++x) out[x] = src[x - Over.X];
+  const Overlay& over = Composed.Over;
+  if (!over.Shown || y < over.Y || y >= over.Y + over.H) return;
+  const int a = std::max(x0, over.X), b = std::min(x1, over.X + over.W - 1);
+  const uint32_t* src = over.Pixels.data() + static_cast<size_t>(y - over.Y) * over.W;
+  for (int x = a; x <= b; ++x) out[x] = src[x - over.X];
 }
+
+void MarkOverlayDirty(const Overlay& over) { MarkDirty(over.X, over.Y, over.X + over.W - 1, over.Y + over.H - 1); }
 
 }  // namespace
 
@@ -125,7 +133,7 @@ void ComposeFrame(uint32_t* frame, const DirtyRect& rect) {
         CellRow(colours, plane, glyph, row, col, y, px0, px1, frame + static_cast<size_t>(y) * ScreenWidth);
     }
   }
-  if (Over.Shown)
+  if (Composed.Over.Shown)
     for (int y = y0; y <= y1; ++y) OverlayRow(frame + static_cast<size_t>(y) * ScreenWidth, y, x0, x1);
 }
 
@@ -164,30 +172,31 @@ void ComposedPalette(uint32_t* colours) {
 }
 
 void ShowScreenOverlay(int x, int y, int w, int h, std::vector<uint32_t> pixels) {
-  if (Over.Shown) MarkDirty(Over.X, Over.Y, Over.X + Over.W - 1, Over.Y + Over.H - 1);
+  Overlay& over = Composed.Over;
+  if (over.Shown) MarkOverlayDirty(over);
   // Clipped to the screen, so a row of it never reaches past the frame.
   const int cx0 = std::max(0, x), cy0 = std::max(0, y);
   const int cx1 = std::min(ScreenWidth, x + w), cy1 = std::min(ScreenHeight, y + h);
   if (w <= 0 || h <= 0 || pixels.size() != static_cast<size_t>(w) * h || cx1 <= cx0 || cy1 <= cy0) {
-    Over = Overlay{};
+    over = Overlay{};
     return;
   }
-  Over.Pixels.assign(static_cast<size_t>(cx1 - cx0) * (cy1 - cy0), 0);
+  over.Pixels.assign(static_cast<size_t>(cx1 - cx0) * (cy1 - cy0), 0);
   for (int row = cy0; row < cy1; ++row)
     std::copy_n(pixels.begin() + static_cast<std::ptrdiff_t>(row - y) * w + (cx0 - x), cx1 - cx0,
-                Over.Pixels.begin() + static_cast<std::ptrdiff_t>(row - cy0) * (cx1 - cx0));
-  Over.X = cx0, Over.Y = cy0, Over.W = cx1 - cx0, Over.H = cy1 - cy0;
-  Over.Shown = true;
-  MarkDirty(Over.X, Over.Y, Over.X + Over.W - 1, Over.Y + Over.H - 1);
+                over.Pixels.begin() + static_cast<std::ptrdiff_t>(row - cy0) * (cx1 - cx0));
+  over.X = cx0, over.Y = cy0, over.W = cx1 - cx0, over.H = cy1 - cy0;
+  over.Shown = true;
+  MarkOverlayDirty(over);
 }
 
 void ClearScreenOverlay() {
-  if (!Over.Shown) return;
-  MarkDirty(Over.X, Over.Y, Over.X + Over.W - 1, Over.Y + Over.H - 1);
-  Over = Overlay{};
+  if (!Composed.Over.Shown) return;
+  MarkOverlayDirty(Composed.Over);
+  Composed.Over = Overlay{};
 }
 
-bool ScreenOverlayShown() { return Over.Shown; }
+bool ScreenOverlayShown() { return Composed.Over.Shown; }
 
 std::vector<uint32_t> ComposeScreen() {
   std::vector<uint32_t> frame(static_cast<size_t>(ScreenWidth) * ScreenHeight);

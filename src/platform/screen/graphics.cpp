@@ -41,7 +41,8 @@ struct Seed {
   int16_t X, Y;
 };
 
-// The screen of the graphics mode; SetGraphicsMode gives it its fresh value ({}).
+// The screen of the graphics mode; SetGraphicsMode gives it its fresh value ({}) but for
+// the tap.
 struct GraphicsScreen {
   uint8_t Frame[ScreenHeight][ScreenWidth] = {};  // colour numbers 0..15
   std::array<int, 16> Palette = StandardPalette;
@@ -53,6 +54,9 @@ struct GraphicsScreen {
   int DirtyCount = 0;
   int LastDirty = 0;  // the rectangle the last change went into: drawing mostly goes on there
   std::vector<Seed> FloodSeeds;  // kept between fills: no allocation after the first one
+  // Whoever else sees each rectangle taken (the screen shared over the network): the sharing
+  // outlives a reset of the program, and so does its tap.
+  DirtyTap Tap = nullptr;
 };
 GraphicsScreen Screen;
 
@@ -280,8 +284,10 @@ int64_t ReadCount(std::string_view s, size_t& pos) {
 // [SECTION] The interface: mode, palette, shapes
 void SetGraphicsMode() {
   // Screen = {}, made in place: a temporary of the frame's size would grow the stack by as much.
+  const DirtyTap tap = Screen.Tap;
   std::destroy_at(&Screen);
   std::construct_at(&Screen);
+  Screen.Tap = tap;
   ClearTextScreen();
   MarkDirty(0, 0, ScreenWidth - 1, ScreenHeight - 1);
 }
@@ -443,10 +449,6 @@ void MarkDirty(int x0, int y0, int x1, int y1) {
 
 namespace {
 
-// Whoever else sees each rectangle taken (the screen shared over the network); not part of
-// the screen's record, so a reset of the program keeps it.
-DirtyTap Tap = nullptr;
-
 DirtyRect TakeAll() {
   DirtyRect taken;
   for (int i = 0; i < Screen.DirtyCount; ++i) {
@@ -459,11 +461,11 @@ DirtyRect TakeAll() {
 
 }  // namespace
 
-void SetDirtyTap(DirtyTap tap) { Tap = tap; }
+void SetDirtyTap(DirtyTap tap) { Screen.Tap = tap; }
 
 DirtyRect TakeDirtyRect() {
   const DirtyRect taken = TakeAll();
-  if (Tap && !taken.Empty()) Tap(&taken, 1);
+  if (Screen.Tap && !taken.Empty()) Screen.Tap(&taken, 1);
   return taken;
 }
 
@@ -478,7 +480,7 @@ int TakeDirtyRects(DirtyRect* rects, int max) {
   }
   if (Screen.DirtyCount > max) {
     const DirtyRect all = TakeAll();
-    if (Tap && !all.Empty()) Tap(&all, 1);
+    if (Screen.Tap && !all.Empty()) Screen.Tap(&all, 1);
     if (max <= 0) return 0;
     rects[0] = all;
     return 1;
@@ -486,6 +488,6 @@ int TakeDirtyRects(DirtyRect* rects, int max) {
   const int count = Screen.DirtyCount;
   for (int i = 0; i < count; ++i) rects[i] = Screen.DirtyRects[i];
   Screen.DirtyCount = 0;
-  if (Tap && count > 0) Tap(rects, count);
+  if (Screen.Tap && count > 0) Screen.Tap(rects, count);
   return count;
 }

@@ -4,14 +4,14 @@
 
 namespace {
 
-// The backend chosen and the title it shows.
+// The backend chosen, the title it shows, and a close a signal asked for (set by the signal
+// handler, hence lock-free).
 struct DisplayState {
   DisplayBackend Backend;
   std::string Title = BaseWindowTitle;
+  std::atomic<bool> CloseRequested{false};
 };
 DisplayState Display;
-// Apart from the rest: a signal handler sets it.
-std::atomic<bool> CloseRequested{false};
 
 }  // namespace
 
@@ -31,8 +31,8 @@ const std::string& WindowTitle() { return Display.Title; }
 const DisplayBackend& CurrentDisplayBackend() { return Display.Backend; }
 
 void RequestCloseFromSignal() {
-  CloseRequested.store(true);
+  Display.CloseRequested.store(true);
   WakeLoop();
 }
 
-bool SignalCloseRequested() { return CloseRequested.load(); }
+bool SignalCloseRequested() { return Display.CloseRequested.load(); }

@@ -20,6 +20,7 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/os/errors.h"
 #include "platform/os/inhibit.h"
 
 namespace {
@@ -50,11 +51,11 @@ uint64_t NowUs() {
   return static_cast<uint64_t>(t.tv_sec) * 1000000u + static_cast<uint64_t>(t.tv_nsec) / 1000u;
 }
 
-// What the asking thread and the reply's handler share.
+// What the asking thread and the reply's handler share; the handler runs on the asking
+// thread, inside sd_bus_process, and leaves its reason in that thread's LastFailure().
 struct Ask {
   bool Answered = false;
   int Fd = -1;
-  std::string Why;
 };
 
 std::string WhyNoInhibitor(const sd_bus_error* error, int r) {
@@ -70,20 +71,21 @@ int OnReply(sd_bus_message* reply, void* userdata, sd_bus_error*) {
   Ask& ask = *static_cast<Ask*>(userdata);
   ask.Answered = true;
   if (const sd_bus_error* error = sd_bus_message_get_error(reply)) {
-    ask.Why = WhyNoInhibitor(error, -sd_bus_message_get_errno(reply));
+    Failed(WhyNoInhibitor(error, -sd_bus_message_get_errno(reply)));
     return 0;
   }
   int fd = -1;
   // The reply owns its fd; ours must outlive it.
   if (sd_bus_message_read(reply, "h", &fd) >= 0) ask.Fd = fcntl(fd, F_DUPFD_CLOEXEC, 3);
-  if (ask.Fd < 0) ask.Why = "systemd-logind gave no inhibitor";
+  if (ask.Fd < 0) Failed("systemd-logind gave no inhibitor");
   return 0;
 }
 
 // Opened for the one call and closed again: the fd is all that holds the inhibitor, and a
 // connection kept for days would need its messages served. The call is queued while the
-// connection is still being made, and the steps run until the reply or the bound.
-Ask TakeInhibitor() {
+// connection is still being made, and the steps run until the reply or the bound. The
+// inhibitor's fd; -1, with the reason in LastFailure(), when there is none.
+int TakeInhibitor() {
   const uint64_t deadline = NowUs() + AskBoundUs;
   Ask ask;
   sd_bus* bus = nullptr;
@@ -98,8 +100,7 @@ Ask TakeInhibitor() {
                                  "sleep:idle", "momiro", "記録中", "block");
   if (r < 0) {
     sd_bus_close_unref(bus);
-    ask.Why = std::string("no system bus (") + std::strerror(-r) + ")";
-    return ask;
+    return Fail(-1, std::string("no system bus (") + std::strerror(-r) + ")");
   }
   while (!ask.Answered) {
     r = sd_bus_process(bus, nullptr);
@@ -116,46 +117,46 @@ Ask TakeInhibitor() {
     // A bus that took the connection, the authentication and the call and gave no answer
     // in time is logind's silence; one that never got that far is the bus daemon's.
     if (r == -ETIMEDOUT && sd_bus_is_ready(bus) > 0)
-      ask.Why = std::string("systemd-logind did not answer (") + std::strerror(ETIMEDOUT) + ")";
+      Failed(std::string("systemd-logind did not answer (") + std::strerror(ETIMEDOUT) + ")");
     else if (r == -ETIMEDOUT)
-      ask.Why = std::string("the system bus did not answer (") + std::strerror(ETIMEDOUT) + ")";
+      Failed(std::string("the system bus did not answer (") + std::strerror(ETIMEDOUT) + ")");
     else
-      ask.Why = std::string("no system bus (") + std::strerror(-r) + ")";
+      Failed(std::string("no system bus (") + std::strerror(-r) + ")");
   }
   // Closed, not flushed: nothing is left to send that matters.
   sd_bus_close_unref(bus);
-  return ask;
+  return ask.Fd;
 }
 
 void AskTheBus() {
-  Ask ask = TakeInhibitor();
+  const int fd = TakeInhibitor();
   Inhibitor& held = Held();
   {
     const std::lock_guard<std::mutex> lock(held.Lock);
     held.Asking = false;
-    if (ask.Fd >= 0 && held.Wanted && held.Fd < 0) held.Fd = ask.Fd;
-    else if (ask.Fd >= 0) close(ask.Fd);  // let go while it was asked for
+    if (fd >= 0 && held.Wanted && held.Fd < 0) held.Fd = fd;
+    else if (fd >= 0) close(fd);  // let go while it was asked for
   }
-  if (!ask.Why.empty()) ReportKeepAwakeFailure(ask.Why);
+  if (fd < 0) ReportKeepAwakeFailure(LastFailure());
 }
 
 }  // namespace
 
-std::string SystemKeepAwake(bool on) {
+bool SystemKeepAwake(bool on) {
   Inhibitor& held = Held();
   const std::lock_guard<std::mutex> lock(held.Lock);
   held.Wanted = on;
   if (!on) {
     if (held.Fd >= 0) close(held.Fd);
     held.Fd = -1;
-    return {};
+    return true;
   }
-  if (held.Fd >= 0 || held.Asking) return {};
+  if (held.Fd >= 0 || held.Asking) return true;
   try {
     std::thread(AskTheBus).detach();
   } catch (const std::system_error& e) {
-    return std::string("no thread to ask the system bus (") + e.what() + ")";
+    return Failed(std::string("no thread to ask the system bus (") + e.what() + ")");
   }
   held.Asking = true;
-  return {};
+  return true;
 }

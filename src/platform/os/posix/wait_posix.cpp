@@ -10,8 +10,13 @@
 
 namespace {
 
-// The wake-up pipe: read end, write end. Apart from the rest: a signal handler writes.
-std::atomic<int> WakeRead{-1}, WakeWrite{-1};
+// The wake-up pipe, made once a process and never closed: a signal handler, the picture's
+// thread and the system bus's asking thread write to it at any moment, so no reset may
+// take it away under them.
+struct WakeUpPipe {
+  std::atomic<int> Read{-1}, Write{-1};
+};
+WakeUpPipe Wake;
 
 }  // namespace
 
@@ -37,21 +42,21 @@ bool WaitForSources(WaitOn* sources, int count, int64_t timeoutMs) {
 }
 
 WaitOn LoopWakeSource() {
-  if (WakeRead.load() < 0) {
+  if (Wake.Read.load() < 0) {
     int fds[2];
     if (pipe(fds) != 0) return {};
     for (const int fd : fds) {
       fcntl(fd, F_SETFD, FD_CLOEXEC);
       fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
     }
-    WakeWrite.store(fds[1]);
-    WakeRead.store(fds[0]);
+    Wake.Write.store(fds[1]);
+    Wake.Read.store(fds[0]);
   }
-  return WaitOn{WakeRead.load(), nullptr, false};
+  return WaitOn{Wake.Read.load(), nullptr, false};
 }
 
 void WakeLoop() {
-  const int fd = WakeWrite.load();
+  const int fd = Wake.Write.load();
   if (fd < 0) return;
   const int saved = errno;  // a signal handler leaves errno as it found it
   const char byte = 1;
@@ -61,7 +66,7 @@ void WakeLoop() {
 }
 
 void TakeLoopWake() {
-  const int fd = WakeRead.load();
+  const int fd = Wake.Read.load();
   if (fd < 0) return;
   char bytes[64];
   while (read(fd, bytes, sizeof bytes) > 0) {

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/os/errors.h"
 #include "platform/os/inhibit.h"
 
 EM_JS(int, momiro_wake_lock, (int on), {
@@ -11,7 +12,6 @@ EM_JS(int, momiro_wake_lock, (int on), {
   return Module.momiroPage.keepAwake(!!on) ? 1 : 0;
 });
 
-std::string SystemKeepAwake(bool on) {
-  if (momiro_wake_lock(on) || !on) return {};
-  return "the browser has no Screen Wake Lock";
+bool SystemKeepAwake(bool on) {
+  return momiro_wake_lock(on) || !on || Failed("the browser has no Screen Wake Lock");
 }

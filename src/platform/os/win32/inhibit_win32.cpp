@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/os/errors.h"
 #include "platform/os/inhibit.h"
 #include "platform/os/win32/inhibit_win32.h"
 
@@ -15,8 +16,7 @@ SetExecutionState Call = SetThreadExecutionState;
 
 void SetExecutionStateFunction(SetExecutionState call) { Call = call ? call : SetThreadExecutionState; }
 
-std::string SystemKeepAwake(bool on) {
+bool SystemKeepAwake(bool on) {
   const EXECUTION_STATE state = on ? ES_CONTINUOUS | ES_SYSTEM_REQUIRED | ES_DISPLAY_REQUIRED : ES_CONTINUOUS;
-  if (Call(state) == 0) return "SetThreadExecutionState failed";
-  return {};
+  return Call(state) != 0 || Failed("SetThreadExecutionState failed");
 }

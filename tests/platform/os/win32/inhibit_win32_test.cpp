@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/os/errors.h"
 #include "platform/os/inhibit.h"
 #include "platform/os/win32/inhibit_win32.h"
 
@@ -45,18 +46,21 @@ TEST_F(KeepAwakeWin32, AsksForSystemAndDisplayAndClearsWithContinuousAlone) {
 TEST_F(KeepAwakeWin32, AFailedCallIsOneLineForTheWholeRun) {
   Answer = 0;
   testing::internal::CaptureStderr();
-  KeepAwake(true);
-  KeepAwake(false);
-  KeepAwake(true);
+  const bool first = KeepAwake(true);
+  const std::string why = LastFailure();
+  const bool again = KeepAwake(false) && KeepAwake(true);  // said already: nothing more to show
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(err, "momiro: the PC may sleep during the recording: SetThreadExecutionState failed\n");
   EXPECT_EQ(Calls.size(), 3u);
+  EXPECT_FALSE(first);
+  EXPECT_EQ(why, "SetThreadExecutionState failed");
+  EXPECT_TRUE(again);
 }
 
 TEST_F(KeepAwakeWin32, TheSystemCallAnswers) {
   SetExecutionStateFunction(nullptr);
-  EXPECT_EQ(SystemKeepAwake(true), "");
-  EXPECT_EQ(SystemKeepAwake(false), "");
+  EXPECT_TRUE(SystemKeepAwake(true)) << LastFailure();
+  EXPECT_TRUE(SystemKeepAwake(false)) << LastFailure();
 }
 
 }  // namespace
