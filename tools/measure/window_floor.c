@@ -6,10 +6,11 @@
  * of timer changes go out) sends what the program sends per frame at scale 2, measured with
  * strace on --demo: three put-image requests in one writev, two 2 x 4 points of the trend
  * graph and one 16 x 32 digit, and at one frame in ten 80 x 32 and at the next 64 x 32 in
- * its place (3.6 KB a frame on average; the program's came to 3.7 KB). Once a second it
- * appends 350 bytes to FILE and syncs it with fdatasync, as the recording log does. Events
- * the window gets are read and dropped; nothing is drawn but what is sent. It runs until it
- * is killed. */
+ * its place (3.6 KB a frame on average; the program's came to 3.7 KB); and every 30 s, as
+ * the program turns the graph's page, the page's 702 x 752 pixels in requests of 256 KiB
+ * (the program's band), 2.1 MB. Once a second it appends 350 bytes to FILE and syncs it with
+ * fdatasync, as the recording log does. Events the window gets are read and dropped;
+ * nothing is drawn but what is sent. It runs until it is killed. */
 #define _DEFAULT_SOURCE
 #include <fcntl.h>
 #include <poll.h>
@@ -27,8 +28,9 @@ static int64_t now_ms(void) {
   return (int64_t)t.tv_sec * 1000 + t.tv_nsec / 1000000;
 }
 
-/* The widest rectangle sent, 80 x 32 pixels of 32 bits. */
-static uint32_t pixels[80 * 32];
+/* The pixels sent: a band of 256 KiB, as the program's scaler has. */
+enum { BandPixels = 1 << 16, PageWidth = 702, PageHeight = 752 };
+static uint32_t pixels[BandPixels];
 
 static void put(xcb_connection_t* c, xcb_window_t w, xcb_gcontext_t gc, uint8_t depth, int width, int height, int x,
                 int y) {
@@ -89,6 +91,11 @@ int main(int argc, char** argv) {
       put(c, w, gc, screen->root_depth, 2, 4, x, 304);
       put(c, w, gc, screen->root_depth, 2, 4, x, 412);
       put(c, w, gc, screen->root_depth, digit, 32, 1136 - digit, 224);
+      if (frame % 234 == 233) { /* 30 s of frames */
+        const int band = BandPixels / PageWidth;
+        for (int y = 0; y < PageHeight; y += band)
+          put(c, w, gc, screen->root_depth, PageWidth, y + band <= PageHeight ? band : PageHeight - y, 126, 40 + y);
+      }
       xcb_flush(c);
       ++frame;
     }
