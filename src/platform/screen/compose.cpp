@@ -31,7 +31,7 @@ struct Colours {
 };
 Colours Kept;
 
-const Colours& CurrentColours() {
+[[gnu::hot]] const Colours& CurrentColours() {
   const std::array<int, 16>& codes = PaletteCodes();
   if (Kept.Made && Kept.Codes == codes) return Kept;
   Kept.Codes = codes;
@@ -129,7 +129,7 @@ void ComposeFrame(uint32_t* frame, const DirtyRect& rect) {
     for (int y = y0; y <= y1; ++y) OverlayRow(frame + static_cast<size_t>(y) * ScreenWidth, y, x0, x1);
 }
 
-void ComposeRow(uint32_t* out, int y, int x0, int x1) {
+[[gnu::hot]] void ComposeRow(uint32_t* out, int y, int x0, int x1) {
   x0 = std::max(0, x0);
   x1 = std::min(ScreenWidth - 1, x1);
   if (y < 0 || y >= ScreenHeight || x1 < x0) return;
