@@ -10,7 +10,9 @@
 #   --com 1=PTY on momiro-box, tenth   against the line floor (tools/measure/line_floor.c on a
 #                                      momiro-box of its own: identify once, then every
 #                                      64 ms the temperature and the pressure command, each
-#                                      one-byte reply waited for with poll());
+#                                      one-byte reply waited for with poll()), and against the
+#                                      line floor and the window floor together (the program
+#                                      on the line also sends its frames and writes its log);
 #   --com 1=PTY on momiro-box, minute  against the line floor at that mode's rates
 #                                      (temperature every 200 ms, pressure every 300 ms).
 # CPU is the scheduler's own sum (/proc/PID/task/*/schedstat, every thread), over WINDOWS
@@ -137,9 +139,14 @@ row() {
     printf "%-44s %-24s %-24s %s\n", label, a, f " (" floor ")", rs
   }'
 }
+# The program on the line does both floors' jobs: its frames and log besides the exchanges.
+for w in $(seq "$windows"); do
+  share[both]+="$(awk -v a="${share[floor]}" -v b="${share[window]}" -v i="$w" 'BEGIN { split(a, x, " "); split(b, y, " "); printf "%.3f", x[i] + y[i] }') "
+done
 row "--demo" demo window "window floor"
 row "--demo" demo idle "idle loop, 64 ms"
 row "--com 1=PTY on momiro-box" line floor "line floor, 64 ms"
+row "--com 1=PTY on momiro-box" line both "line + window floor"
 row "per-minute mode, --com 1=PTY on momiro-box" minute floor_minute "line floor, 200/300 ms"
 for n in demo line minute; do
   printf "peak memory of %-8s %s\n" "$n" "$(awk '/VmHWM/ {printf "%.1f MiB", $2 / 1024}' "/proc/${pid[$n]}/status")"

@@ -109,7 +109,7 @@ inline void OverlayRow(uint32_t* out, int y, int x0, int x1) {
 
 }  // namespace
 
-void ComposeFrame(uint32_t* frame, const DirtyRect& rect) {
+[[gnu::hot]] void ComposeFrame(uint32_t* frame, const DirtyRect& rect) {
   UpdateTextPlane();
   const int x0 = std::max(0, rect.X0), y0 = std::max(0, rect.Y0);
   const int x1 = std::min(ScreenWidth - 1, rect.X1), y1 = std::min(ScreenHeight - 1, rect.Y1);
