@@ -72,7 +72,7 @@ std::pair<std::string, int> StartKey(const std::string& path) {
 
 }  // namespace
 
-RecordedSettings CurrentRecordedSettings() {
+[[gnu::hot]] RecordedSettings CurrentRecordedSettings() {
   RecordedSettings s;
   s.Present = true;
   s.AirTable = State.ActiveTempTable == State.AirTempTable && State.ActiveTempTable != State.LiquidTempTable;

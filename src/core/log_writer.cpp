@@ -28,7 +28,7 @@ struct ValueText {
   std::string Text;
 };
 
-const std::string& Value(ValueText& memo, float v) {
+[[gnu::hot]] const std::string& Value(ValueText& memo, float v) {
   const uint32_t bits = std::bit_cast<uint32_t>(v);
   if (!memo.Known || memo.Bits != bits) {
     memo.Text = NumberToText(v);
@@ -85,11 +85,16 @@ void EnsureSlots() {
   Writer.Kept.Press.assign(SampleSlots, 0.0f);
 }
 
-std::string LineOf(int i) { return LogLine(Writer.Kept.Times[i], i - Writer.Base, Writer.FileZikan, Writer.Kept.Temp[i], Writer.Kept.Press[i]); }
+void AppendLogLine(std::string& out, double dateTime, int index, int zikan, float tempC, float pressHpa);
+
+// Sample i's line at the end of out, where it is to go: no line of its own is made.
+[[gnu::hot]] void AppendLineOf(std::string& out, int i) {
+  AppendLogLine(out, Writer.Kept.Times[i], i - Writer.Base, Writer.FileZikan, Writer.Kept.Temp[i], Writer.Kept.Press[i]);
+}
 
 // The settings the marker is to hold: those in force, in the file's interval (a change of
 // the interval goes into the next file, never into this one's marker).
-RecordedSettings MarkerSettings() {
+[[gnu::hot]] RecordedSettings MarkerSettings() {
   RecordedSettings s = CurrentRecordedSettings();
   s.Zikan = Writer.FileZikan;
   return s;
@@ -236,7 +241,7 @@ void Flush() {
   // written again.
   if (Writer.Owed && Writer.GoodBytes >= 0 && !CutFile(Writer.File, Writer.GoodBytes)) return CannotWrite(Writer.Path);
   if (Writer.Owed) {
-    for (int i = std::min(Writer.Last, Writer.Written); i <= Writer.Last; ++i) text += LineOf(i);
+    for (int i = std::min(Writer.Last, Writer.Written); i <= Writer.Last; ++i) AppendLineOf(text, i);
   } else {
     text += Writer.Pending;
   }
@@ -252,7 +257,7 @@ void Flush() {
   Succeeded();
 }
 
-bool HasUnwritten() { return Writer.Owed ? Writer.Last >= 0 : !Writer.Pending.empty(); }
+[[gnu::hot]] bool HasUnwritten() { return Writer.Owed ? Writer.Last >= 0 : !Writer.Pending.empty(); }
 
 }  // namespace
 
@@ -275,7 +280,7 @@ namespace {
 
 // v in decimal, at least width characters, zeros after any sign: what printf's %0*d writes.
 // Ten lines a second for days: printf's parsing of its format was most of a line's cost.
-char* PutDigits(char* p, int v, int width) {
+[[gnu::hot]] char* PutDigits(char* p, int v, int width) {
   char digits[12];
   char* const end = std::to_chars(digits, digits + sizeof digits, v).ptr;
   const char* first = digits;
@@ -287,9 +292,7 @@ char* PutDigits(char* p, int v, int width) {
   return std::copy(first, static_cast<const char*>(end), p);
 }
 
-}  // namespace
-
-std::string LogLine(double dateTime, int index, int zikan, float tempC, float pressHpa) {
+[[gnu::hot]] void AppendLogLine(std::string& out, double dateTime, int index, int zikan, float tempC, float pressHpa) {
   const bool minute = MinuteMode(zikan);
   const CivilTime c = CivilOf(dateTime, minute ? 1 : 10);
   char buffer[128];  // room for every field at its longest
@@ -316,11 +319,18 @@ std::string LogLine(double dateTime, int index, int zikan, float tempC, float pr
     p = PutDigits(p, index % 10, 1);
   }
   *p++ = ',';
-  std::string line(buffer, p);
-  if (!std::isnan(tempC)) line += Value(Writer.TempText, tempC);  // an empty field: no reading shown
-  line += ',';
-  if (!std::isnan(pressHpa)) line += Value(Writer.PressText, pressHpa);
-  line += "\r\n";
+  out.append(buffer, p);
+  if (!std::isnan(tempC)) out += Value(Writer.TempText, tempC);  // an empty field: no reading shown
+  out += ',';
+  if (!std::isnan(pressHpa)) out += Value(Writer.PressText, pressHpa);
+  out += "\r\n";
+}
+
+}  // namespace
+
+std::string LogLine(double dateTime, int index, int zikan, float tempC, float pressHpa) {
+  std::string line;
+  AppendLogLine(line, dateTime, index, zikan, tempC, pressHpa);
   return line;
 }
 
@@ -372,9 +382,9 @@ void ConfigureRecordingLog(bool enabled, const std::string& folder) {
 bool RecordingLogEnabled() { return Writer.Kept.Enabled; }
 const std::string& RecordingLogFolder() { return Writer.Kept.Folder; }
 
-void LogSample(int index, float tempC, float pressHpa) { LogSample(index, NowDateTime(), tempC, pressHpa); }
+[[gnu::hot]] void LogSample(int index, float tempC, float pressHpa) { LogSample(index, NowDateTime(), tempC, pressHpa); }
 
-void LogSample(int index, double dateTime, float tempC, float pressHpa) {
+[[gnu::hot]] void LogSample(int index, double dateTime, float tempC, float pressHpa) {
   if (!Writer.Kept.Enabled || index < 0 || index > SampleLimit) return;
   EnsureSlots();
   if (Writer.Last >= 0 && State.Zikan != Writer.FileZikan) BeginFileAt(index);
@@ -391,7 +401,7 @@ void LogSample(int index, double dateTime, float tempC, float pressHpa) {
     Writer.Owed = true;
     ++Writer.Generation;
   }
-  if (!Writer.Owed) Writer.Pending += LineOf(index);
+  if (!Writer.Owed) AppendLineOf(Writer.Pending, index);
   if (Writer.GoodBytes >= 0 && !(Writer.Recorded == MarkerSettings())) Writer.MarkerOwed = true;
   // A failing log is tried again at every sample, as it was said it would be.
   const bool due = MinuteMode() || Writer.Owed || Writer.MarkerOwed || NowMs() - Writer.LastSyncMs >= SyncEveryMs;
@@ -402,7 +412,7 @@ void SyncRecordingLog() {
   if (HasUnwritten() || (Writer.MarkerOwed && IsOpen(Writer.File))) Flush();
 }
 
-void SyncRecordingLogWhenDue() {
+[[gnu::hot]] void SyncRecordingLogWhenDue() {
   // Settings confirmed in the settings window are in the marker within a second, also
   // while no sample comes (per-minute mode).
   if (IsOpen(Writer.File) && !(Writer.Recorded == MarkerSettings())) Writer.MarkerOwed = true;

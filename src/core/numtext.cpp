@@ -2,17 +2,58 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <system_error>
 
-std::string NumberToText(float value) {
+namespace {
+
+// "%.7g" of a value from 1 up to 10^7 (not reached), in whole numbers: there the value times
+// 10^(6 - its decimal exponent) is exact in a double (a single's 24 bits times at most 10^6),
+// so rounding that to a whole number, a tie to the even one, gives the seven digits exactly
+// as the general conversion rounds them. The elapsed seconds are such a text at every sample,
+// and the general conversion's tables were most of its cost. False outside that range.
+[[gnu::hot]] bool PlainGeneral7(float value, char* buf, const char*& end) {
+  const double a = std::fabs(static_cast<double>(value));
+  if (!(a >= 1.0 && a < 1e7)) return false;
+  constexpr double Powers[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7};
+  int exponent = 0;
+  while (a >= Powers[exponent + 1]) ++exponent;
+  const double scaled = a * Powers[6 - exponent];
+  double whole = std::floor(scaled);
+  const double rest = scaled - whole;
+  if (rest > 0.5 || (rest == 0.5 && std::fmod(whole, 2.0) != 0.0)) whole += 1.0;
+  uint32_t digits = static_cast<uint32_t>(whole);
+  if (digits >= 10000000) {  // rounded up to the next power of ten
+    if (exponent == 6) return false;  // which the general form writes with an exponent
+    ++exponent;
+    digits = 1000000;
+  }
+  char d[7];
+  for (int i = 6; i >= 0; --i, digits /= 10) d[i] = static_cast<char>('0' + digits % 10);
+  int last = 6;  // the last digit written: trailing zeros after the point go
+  while (last > exponent && d[last] == '0') --last;
+  char* p = buf;
+  if (value < 0) *p++ = '-';
+  for (int i = 0; i <= last; ++i) {
+    if (i == exponent + 1) *p++ = '.';
+    *p++ = d[i];
+  }
+  end = p;
+  return true;
+}
+
+}  // namespace
+
+[[gnu::hot]] std::string NumberToText(float value) {
   if (value == 0.0f) return " 0";  // also -0: a minus sign before nothing would mislead
   char buf[48];
   // Seven significant digits is what a single holds; the general form drops trailing zeros
   // and the point. The text is printf's "%.7g", without printf's locale and stream work,
   // which had been the dearest step of a sample.
-  const char* end =
-      std::to_chars(buf, buf + sizeof buf, static_cast<double>(value), std::chars_format::general, 7).ptr;
+  const char* end = nullptr;
+  if (!PlainGeneral7(value, buf, end))
+    end = std::to_chars(buf, buf + sizeof buf, static_cast<double>(value), std::chars_format::general, 7).ptr;
   std::string text;
   text.reserve(static_cast<size_t>(end - buf) + 1);
   if (buf[0] != '-') text += ' ';

@@ -39,7 +39,7 @@ float FloorTens(float v) { return std::floor(v / 10.0f) * 10.0f; }
 float RescaledMin(float v) { return std::floor((v - 5.0f) / 10.0f) * 10.0f; }
 float RescaledMax(float v) { return std::floor((v + 10.0f) / 10.0f) * 10.0f; }
 
-float TakeIntoScale(float v, float& min, float& max, float zidou, bool& rescaled) {
+[[gnu::hot]] float TakeIntoScale(float v, float& min, float& max, float zidou, bool& rescaled) {
   rescaled = false;
   if (v < min) {
     if (AutoScale(zidou)) {
@@ -84,20 +84,20 @@ void CheckList(const std::array<AlarmEntry, AlarmSlots>& alarms, int count,
 
 }  // namespace
 
-void NoteShownTemperature(float v) {
+[[gnu::hot]] void NoteShownTemperature(float v) {
   State.ShownTemp = v;
   State.TempOnDisplay = true;
   State.TempReadMs = NowMs();
   ++State.TempReadings;
 }
-void NoteShownPressure(float p) {
+[[gnu::hot]] void NoteShownPressure(float p) {
   State.ShownPress = p;
   State.PressOnDisplay = true;
   State.PressReadMs = NowMs();
   ++State.PressReadings;
 }
-float ShownTemperature() { return State.ShownTemp; }
-float ShownPressure() { return State.ShownPress; }
+[[gnu::hot]] float ShownTemperature() { return State.ShownTemp; }
+[[gnu::hot]] float ShownPressure() { return State.ShownPress; }
 void NoteNoTemperatureShown() {
   State.ShownTemp = 0;
   State.TempOnDisplay = false;
@@ -115,28 +115,28 @@ bool ReadingFresh(int64_t readMs, uint32_t readings, uint32_t atLastSample, int6
 
 }  // namespace
 
-float LoggedTemperature(int64_t sampleMs, int64_t freshMs) {
+[[gnu::hot]] float LoggedTemperature(int64_t sampleMs, int64_t freshMs) {
   const bool fresh = ReadingFresh(State.TempReadMs, State.TempReadings, State.TempReadingsLogged, sampleMs, freshMs);
   return State.TempOnDisplay && fresh ? State.ShownTemp : std::nanf("");
 }
-float LoggedPressure(int64_t sampleMs, int64_t freshMs) {
+[[gnu::hot]] float LoggedPressure(int64_t sampleMs, int64_t freshMs) {
   const bool fresh = ReadingFresh(State.PressReadMs, State.PressReadings, State.PressReadingsLogged, sampleMs, freshMs);
   return State.PressOnDisplay && fresh ? State.ShownPress : std::nanf("");
 }
-void NoteSampleLogged() {
+[[gnu::hot]] void NoteSampleLogged() {
   State.TempReadingsLogged = State.TempReadings;
   State.PressReadingsLogged = State.PressReadings;
 }
 
-int SampleSlot(float index) {
+[[gnu::hot]] int SampleSlot(float index) {
   if (!(index > 0)) return 0;
   if (index >= static_cast<float>(SampleLimit)) return SampleLimit;
   return static_cast<int>(index);
 }
 
-void StorePressureSample(float p) { State.PressSamples[SampleSlot(State.SampleCount)] = PressSampleOf(p); }
+[[gnu::hot]] void StorePressureSample(float p) { State.PressSamples[SampleSlot(State.SampleCount)] = PressSampleOf(p); }
 
-void StoreTemperatureSample(float v) { State.TempSamples[SampleSlot(State.SampleCount)] = TempSampleOf(v); }
+[[gnu::hot]] void StoreTemperatureSample(float v) { State.TempSamples[SampleSlot(State.SampleCount)] = TempSampleOf(v); }
 
 void RestoreSamples(const float* tempC, const float* pressHpa, int n) {
   n = std::clamp(n, 0, SampleSlots);
@@ -157,16 +157,16 @@ void RestoreSamples(const float* tempC, const float* pressHpa, int n) {
   StepSampleCountBack();
 }
 
-bool PressureLimitsMoved() { return TakeDrawnLimits(State.Max2, State.Min2, State.DrawnMax2, State.DrawnMin2); }
+[[gnu::hot]] bool PressureLimitsMoved() { return TakeDrawnLimits(State.Max2, State.Min2, State.DrawnMax2, State.DrawnMin2); }
 
-bool TemperatureLimitsMoved() { return TakeDrawnLimits(State.Max, State.Min, State.DrawnMax, State.DrawnMin); }
+[[gnu::hot]] bool TemperatureLimitsMoved() { return TakeDrawnLimits(State.Max, State.Min, State.DrawnMax, State.DrawnMin); }
 
 // The 301st sample of a page opens the next one at x 70.
-bool PageFull() { return State.SampleCount - State.PageStart >= PageSamples; }
+[[gnu::hot]] bool PageFull() { return State.SampleCount - State.PageStart >= PageSamples; }
 
 void TurnPage() { State.PageStart = State.SampleCount; }
 
-void AdvanceSampleCount() { State.SampleCount = static_cast<float>(SampleSlot(State.SampleCount + 1)); }
+[[gnu::hot]] void AdvanceSampleCount() { State.SampleCount = static_cast<float>(SampleSlot(State.SampleCount + 1)); }
 
 void StepSampleCountBack() {
   if (SteppedBack || State.SampleCount <= 0) return;
@@ -211,17 +211,17 @@ void FitPressureScaleToData() {
   State.Min2 = FloorTens(r.PLow - 10.0f);
 }
 
-float TakeIntoTemperatureScale(float v, bool& rescaled) {
+[[gnu::hot]] float TakeIntoTemperatureScale(float v, bool& rescaled) {
   return TakeIntoScale(v, State.Min, State.Max, State.Zidou, rescaled);
 }
 
-float TakeIntoPressureScale(float p, bool& rescaled) {
+[[gnu::hot]] float TakeIntoPressureScale(float p, bool& rescaled) {
   return TakeIntoScale(p, State.Min2, State.Max2, State.Zidou2, rescaled);
 }
 
 // Pressure alarms count as alarms of their own: a settings file with only pressure alarms
 // gets working alarms.
-bool AlarmsDue() { return (State.TempAlarmCount > 0 || State.PressAlarmCount > 0) && State.SampleCount > 2; }
+[[gnu::hot]] bool AlarmsDue() { return (State.TempAlarmCount > 0 || State.PressAlarmCount > 0) && State.SampleCount > 2; }
 
 void FindAlarmCrossings(void (*fire)(const AlarmEntry& alarm)) {
   const int newest = std::min(static_cast<int>(State.SampleCount), SampleLimit) - 1;
@@ -230,7 +230,7 @@ void FindAlarmCrossings(void (*fire)(const AlarmEntry& alarm)) {
   CheckList(State.PressAlarms, State.PressAlarmCount, State.PressSamples, newest, fire);
 }
 
-std::string ElapsedText(float sampleCount, int zikan) {
+[[gnu::hot]] std::string ElapsedText(float sampleCount, int zikan) {
   if (!MinuteMode(zikan)) return "   " + NumberToText(sampleCount / 10.0f) + "秒";
   const int n = static_cast<int>(std::floor(sampleCount));
   const int hours = n / 60;

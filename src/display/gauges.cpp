@@ -60,7 +60,7 @@ struct Instrument {
   float LowShownValue;  // below it the column is repainted from the bottom row
 };
 
-Instrument Thermometer() {
+[[gnu::hot]] Instrument Thermometer() {
   return {.Min = State.Min, .Max = State.Max,
           .Factor = State.TempPixelsPerDegree, .LiquidTop = State.ThermoLiquidTop,
           .ShownValue = State.ThermoShownValue, .ToY = TempToY, .Marks = ThermoMarks,
@@ -69,7 +69,7 @@ Instrument Thermometer() {
           .GlassColour = State.OndokeiGlass, .LowShownValue = -30};
 }
 
-Instrument Barometer() {
+[[gnu::hot]] Instrument Barometer() {
   return {.Min = State.Min2, .Max = State.Max2,
           .Factor = State.PressPixelsPerHpa, .LiquidTop = State.BaroLiquidTop,
           .ShownValue = State.BaroShownValue, .ToY = PressToY, .Marks = BaroMarks,
@@ -109,7 +109,7 @@ void DrawScale(const Instrument& in) {
 }
 
 // The column moves to v, which the scale already holds (the model took it in or clamped it).
-void DrawColumn(const Instrument& in, float v) {
+[[gnu::hot]] void DrawColumn(const Instrument& in, float v) {
   const float y = in.ToY(v);
   if (in.LiquidTop == 0) {
     // Nothing shown since the redraw: the whole column from the bottom.
@@ -145,7 +145,7 @@ void DrawThermometer() {
   FillBox(11, 350, 19, 365, State.OndokeiEki);
 }
 
-void DrawTemperatureColumn(float v) { DrawColumn(Thermometer(), v); }
+[[gnu::hot]] void DrawTemperatureColumn(float v) { DrawColumn(Thermometer(), v); }
 
 void DrawBarometer() {
   State.BaroLiquidTop = 0;
@@ -158,4 +158,4 @@ void DrawBarometer() {
   FillBox(466, 8, 479, 364, State.KiatukeiGlass);
 }
 
-void DrawPressureColumn(float p) { DrawColumn(Barometer(), p); }
+[[gnu::hot]] void DrawPressureColumn(float p) { DrawColumn(Barometer(), p); }

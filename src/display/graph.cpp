@@ -143,7 +143,7 @@ void RedrawGraphPage() {
   for (int i = SampleSlot(State.PageStart); i <= last; ++i) PlotPageSample(i);
 }
 
-void PlotPageSample(int i) {
+[[gnu::hot]] void PlotPageSample(int i) {
   if (!IsSlot(i)) return;
   const Curves now = SampleAt(i, PageX(static_cast<float>(i)));
   if (static_cast<float>(i) == State.PageStart) {

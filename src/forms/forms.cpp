@@ -114,13 +114,13 @@ ControlId WindowNamed(std::string_view window) {
 // [SECTION] Shared with the other parts of the toolkit
 
 
-bool ValidControl(ControlId id) {
+[[gnu::hot]] bool ValidControl(ControlId id) {
   return id >= 0 && id < static_cast<ControlId>(Forms.Controls.size()) && !Forms.Controls[id].Dead;
 }
 
-Control& ControlRef(ControlId id) { return Forms.Controls[static_cast<size_t>(id)]; }
+[[gnu::hot]] Control& ControlRef(ControlId id) { return Forms.Controls[static_cast<size_t>(id)]; }
 
-ControlId ActiveWindow() { return Forms.Shown.empty() ? -1 : Forms.Shown.back(); }
+[[gnu::hot]] ControlId ActiveWindow() { return Forms.Shown.empty() ? -1 : Forms.Shown.back(); }
 
 bool WindowShown(ControlId window) {
   return std::find(Forms.Shown.begin(), Forms.Shown.end(), window) != Forms.Shown.end();
@@ -140,16 +140,16 @@ bool SetUpToWindow(ControlId id, bool Control::*flag) {
 
 }  // namespace
 
-bool VisibleInWindow(ControlId id) { return SetUpToWindow(id, &Control::Visible); }
+[[gnu::hot]] bool VisibleInWindow(ControlId id) { return SetUpToWindow(id, &Control::Visible); }
 
 bool EffectivelyVisible(ControlId id) {
   if (!ValidControl(id)) return false;
   return VisibleInWindow(id) && WindowShown(Forms.Controls[id].Window);
 }
 
-bool EffectivelyEnabled(ControlId id) { return SetUpToWindow(id, &Control::Enabled); }
+[[gnu::hot]] bool EffectivelyEnabled(ControlId id) { return SetUpToWindow(id, &Control::Enabled); }
 
-int EffectiveBackColor(ControlId id) {
+[[gnu::hot]] int EffectiveBackColor(ControlId id) {
   for (ControlId at = id; at >= 0;) {
     const Control& c = Forms.Controls[at];
     if (c.BackColor >= 0 || c.IsWindow) return c.BackColor & 15;
@@ -158,13 +158,13 @@ int EffectiveBackColor(ControlId id) {
   return 7;
 }
 
-bool Focusable(ControlId id) {
+[[gnu::hot]] bool Focusable(ControlId id) {
   if (!ValidControl(id)) return false;
   const Control& c = Forms.Controls[id];
   return !c.IsWindow && FocusableKind(c.Kind) && VisibleInWindow(id) && EffectivelyEnabled(id);
 }
 
-void Raise(ControlId id, Event event) {
+[[gnu::hot]] void Raise(ControlId id, Event event) {
   if (!ValidControl(id)) return;
   if (Handler h = Forms.Controls[id].Handlers[static_cast<size_t>(event)]) h(id);
 }
@@ -235,7 +235,7 @@ void RemoveWindow(ControlId window) {
   }
 }
 
-void TouchPlane() { TouchCells(CellRect{0, 0, TextRows, TextColumns}); }
+[[gnu::hot]] void TouchPlane() { TouchCells(CellRect{0, 0, TextRows, TextColumns}); }
 
 void TouchCells(const CellRect& r) {
   if (r.Empty()) return;
@@ -334,7 +334,7 @@ std::string ControlName(ControlId id) {
   return Forms.Controls[c.Window].Name + "." + c.Name;
 }
 
-void SetProperty(ControlId id, Prop prop, int32_t value) {
+[[gnu::hot]] void SetProperty(ControlId id, Prop prop, int32_t value) {
   if (!ValidControl(id)) return;
   Control& c = Forms.Controls[id];
   const ControlId window = c.Window;
@@ -385,7 +385,7 @@ void SetProperty(ControlId id, Prop prop, int32_t value) {
   }
 }
 
-void SetProperty(ControlId id, Prop prop, std::string_view text) {
+[[gnu::hot]] void SetProperty(ControlId id, Prop prop, std::string_view text) {
   if (!ValidControl(id) || (prop != Prop::Caption && prop != Prop::Text)) return;
   Control& c = Forms.Controls[id];
   if (c.Caption == text) return;
@@ -395,7 +395,7 @@ void SetProperty(ControlId id, Prop prop, std::string_view text) {
   TouchCells(OuterRect(id));
 }
 
-int32_t GetProperty(ControlId id, Prop prop) {
+[[gnu::hot]] int32_t GetProperty(ControlId id, Prop prop) {
   if (!ValidControl(id)) return 0;
   const Control& c = Forms.Controls[id];
   switch (prop) {
@@ -410,7 +410,7 @@ int32_t GetProperty(ControlId id, Prop prop) {
   return 0;
 }
 
-std::string GetText(ControlId id, Prop prop) {
+[[gnu::hot]] std::string GetText(ControlId id, Prop prop) {
   if (!ValidControl(id) || (prop != Prop::Caption && prop != Prop::Text)) return "";
   return Forms.Controls[id].Caption;
 }

@@ -11,7 +11,7 @@ namespace {
 
 using Plane = std::array<std::array<TextCell, TextColumns>, TextRows>;
 
-CellRect Intersect(const CellRect& a, const CellRect& b) {
+[[gnu::hot]] CellRect Intersect(const CellRect& a, const CellRect& b) {
   const int r0 = std::max(a.Row, b.Row), c0 = std::max(a.Col, b.Col);
   const int r1 = std::min(a.Row + a.Rows, b.Row + b.Rows), c1 = std::min(a.Col + a.Cols, b.Col + b.Cols);
   return CellRect{r0, c0, std::max(0, r1 - r0), std::max(0, c1 - c0)};
@@ -20,7 +20,7 @@ CellRect Intersect(const CellRect& a, const CellRect& b) {
 constexpr CellRect WholeScreen{0, 0, TextRows, TextColumns};
 
 // What a control is drawn into: its container's inside, clipped by everything around it.
-CellRect ParentClip(ControlId id) {
+[[gnu::hot]] CellRect ParentClip(ControlId id) {
   const Control& c = ControlRef(id);
   if (c.IsWindow) return WholeScreen;
   if (c.Container < 0) return Intersect(InsideRect(c.Window), Intersect(OuterRect(c.Window), WholeScreen));
@@ -51,7 +51,7 @@ struct Pen {
 
 // One character at (row, col); returns the cells it takes. A full-width character whose
 // right half would fall outside the clip shows as a blank.
-int Put(const Pen& pen, int row, int col, char32_t ch, bool inverse = false, bool underline = false) {
+[[gnu::hot]] int Put(const Pen& pen, int row, int col, char32_t ch, bool inverse = false, bool underline = false) {
   const int cells = ch == 0 ? 1 : CharCells(ch);
   const uint8_t fore = inverse ? pen.Back : pen.Fore, back = inverse ? pen.Fore : pen.Back;
   if (!pen.Clip.Contains(row, col)) return cells;
@@ -63,7 +63,7 @@ int Put(const Pen& pen, int row, int col, char32_t ch, bool inverse = false, boo
 }
 
 // Up to maxCells cells of the text from (row, col); returns the cells used.
-int PutText(const Pen& pen, int row, int col, const std::u32string& text, int maxCells,
+[[gnu::hot]] int PutText(const Pen& pen, int row, int col, const std::u32string& text, int maxCells,
             bool inverse = false, int accessIndex = -1) {
   int used = 0;
   for (size_t i = 0; i < text.size(); ++i) {
@@ -76,7 +76,7 @@ int PutText(const Pen& pen, int row, int col, const std::u32string& text, int ma
   return used;
 }
 
-void Fill(const Pen& pen, const CellRect& area) {
+[[gnu::hot]] void Fill(const Pen& pen, const CellRect& area) {
   const CellRect r = Intersect(Intersect(area, pen.Clip), Forms.Region);
   if (r.Empty()) return;
   for (int row = r.Row; row < r.Row + r.Rows; ++row)
@@ -92,7 +92,7 @@ constexpr BoxChars DoubleLine{U'╔', U'═', U'╗', U'║', U'╚', U'╝'};
 bool InRows(const CellRect& r, int row) { return row >= r.Row && row < r.Row + r.Rows; }
 bool InCols(const CellRect& r, int col) { return col >= r.Col && col < r.Col + r.Cols; }
 
-void Box(const Pen& pen, const CellRect& r, const BoxChars& b) {
+[[gnu::hot]] void Box(const Pen& pen, const CellRect& r, const BoxChars& b) {
   if (r.Rows < 2 || r.Cols < 2) return;
   const CellRect area = Intersect(Intersect(r, pen.Clip), Forms.Region);
   if (area.Empty()) return;
@@ -115,7 +115,7 @@ void Box(const Pen& pen, const CellRect& r, const BoxChars& b) {
 }
 
 // The text centred in [left, right) of the row, with a blank either side when there is room.
-void PutCentred(const Pen& pen, int row, int left, int right, const std::u32string& text, bool inverse,
+[[gnu::hot]] void PutCentred(const Pen& pen, int row, int left, int right, const std::u32string& text, bool inverse,
                 int accessIndex = -1) {
   const int span = right - left;
   if (span <= 0) return;
@@ -126,7 +126,7 @@ void PutCentred(const Pen& pen, int row, int left, int right, const std::u32stri
 
 bool ActiveWindowOf(const Control& c) { return ActiveWindow() == c.Window; }
 
-void DrawButton(const Pen& pen, ControlId id, const CellRect& r, bool focused) {
+[[gnu::hot]] void DrawButton(const Pen& pen, ControlId id, const CellRect& r, bool focused) {
   const Control& c = ControlRef(id);
   Fill(pen, r);
   int access = -1;
@@ -149,7 +149,7 @@ void DrawButton(const Pen& pen, ControlId id, const CellRect& r, bool focused) {
 }
 
 // The caption broken into lines of width cells (width -1: one line, not broken).
-const std::vector<std::u32string>& DrawnLines(const Control& c, int width) {
+[[gnu::hot]] const std::vector<std::u32string>& DrawnLines(const Control& c, int width) {
   if (c.DrawnWidth != width || c.DrawnFor != c.Caption) {
     if (width < 0) {
       std::u32string text;
@@ -165,14 +165,14 @@ const std::vector<std::u32string>& DrawnLines(const Control& c, int width) {
   return c.DrawnLines;
 }
 
-void DrawLabel(const Pen& pen, const Control& c, const CellRect& r) {
+[[gnu::hot]] void DrawLabel(const Pen& pen, const Control& c, const CellRect& r) {
   Fill(pen, r);
   const std::vector<std::u32string>& lines = DrawnLines(c, r.Cols);
   for (int i = 0; i < r.Rows && i < static_cast<int>(lines.size()); ++i)
     PutText(pen, r.Row + i, r.Col, lines[i], r.Cols);
 }
 
-void DrawTextBox(const Pen& pen, ControlId id, const CellRect& r, bool focused) {
+[[gnu::hot]] void DrawTextBox(const Pen& pen, ControlId id, const CellRect& r, bool focused) {
   const Control& c = ControlRef(id);
   Fill(pen, r);
   CellRect inside = r;
@@ -240,7 +240,7 @@ void DrawFrame(const Pen& pen, const Control& c, const CellRect& r) {
   }
 }
 
-void DrawControl(Plane& plane, ControlId id) {
+[[gnu::hot]] void DrawControl(Plane& plane, ControlId id) {
   const Control& c = ControlRef(id);
   if (c.Kind == ControlKind::Timer) return;
   const Control& window = ControlRef(c.Window);
@@ -260,7 +260,7 @@ void DrawControl(Plane& plane, ControlId id) {
   }
 }
 
-void DrawWindow(Plane& plane, ControlId id) {
+[[gnu::hot]] void DrawWindow(Plane& plane, ControlId id) {
   const Control& w = ControlRef(id);
   const CellRect r = OuterRect(id);
   if (Intersect(r, Forms.Region).Empty()) return;
@@ -291,7 +291,7 @@ void DrawWindow(Plane& plane, ControlId id) {
 
 // After windows lie over each other, a half of a full-width character may have lost its
 // other half: what is left of it shows empty.
-void MendHalves(Plane& plane, const CellRect& area) {
+[[gnu::hot]] void MendHalves(Plane& plane, const CellRect& area) {
   for (int r = area.Row; r < area.Row + area.Rows; ++r) {
     auto& row = plane[r];
     for (int col = area.Col; col < area.Col + area.Cols; ++col) {
@@ -313,14 +313,14 @@ void MendHalves(Plane& plane, const CellRect& area) {
   }
 }
 
-bool SameCell(const TextCell& a, const TextCell& b) {
+[[gnu::hot]] bool SameCell(const TextCell& a, const TextCell& b) {
   return a.Char == b.Char && a.Fore == b.Fore && a.Back == b.Back && a.Window == b.Window &&
          a.RightHalf == b.RightHalf && a.Underline == b.Underline;
 }
 
 }  // namespace
 
-CellRect OuterRect(ControlId id) {
+[[gnu::hot]] CellRect OuterRect(ControlId id) {
   const Control& c = ControlRef(id);
   if (c.IsWindow) return CellRect{c.Row, c.Col, c.Rows, c.Cols};
   if (c.Kind == ControlKind::Timer) return CellRect{};
@@ -328,16 +328,16 @@ CellRect OuterRect(ControlId id) {
   return CellRect{base.Row + c.Row, base.Col + c.Col, c.Rows, c.Cols};
 }
 
-CellRect InsideRect(ControlId id) {
+[[gnu::hot]] CellRect InsideRect(ControlId id) {
   const CellRect r = OuterRect(id);
   return CellRect{r.Row + 1, r.Col + 1, std::max(0, r.Rows - 2), std::max(0, r.Cols - 2)};
 }
 
-CellRect VisibleRect(ControlId id) {
+[[gnu::hot]] CellRect VisibleRect(ControlId id) {
   return Intersect(OuterRect(id), ControlRef(id).IsWindow ? WholeScreen : ParentClip(id));
 }
 
-void DrawTextPlane() {
+[[gnu::hot]] void DrawTextPlane() {
   if (!Forms.PlaneStale) return;
   Forms.PlaneStale = false;
   // Only the stale cells are drawn again, widened by a column either side so that a

@@ -18,6 +18,13 @@ struct Control {
   ControlKind Kind = ControlKind::Label;
   bool IsWindow = false;
   bool Dead = false;         // a closed dialog's slot that could not be given back
+  // What the loop reads of every timer at every wake-up, side by side at the front: spread
+  // over the record it was several cache lines per timer, each gone cold between wake-ups.
+  bool Enabled = true;
+  bool Busy = false;         // timers: its handler runs (a modal dialog inside it): not fired again
+  unsigned Flags = 0;
+  int32_t Interval = 0;      // ms, timers
+  int64_t Due = 0;           // timers: ms of the clock at which the next Timer event is due
   std::string Name;
   ControlId Window = -1;     // the window the control belongs to
   ControlId Container = -1;  // its frame; -1 = the window's client area
@@ -26,11 +33,8 @@ struct Control {
   std::string Caption;       // Caption, or Text of a text box
   int BackColor = 7;         // 0..15; -1 takes the container's
   int TabIndex = -1;         // -1: not a tab stop
-  unsigned Flags = 0;
-  bool Enabled = true;
   bool Visible = true;
   int32_t Value = 0;         // check box 0/1/2, option -1/0
-  int32_t Interval = 0;      // ms, timers
   std::array<Handler, EventKinds> Handlers{};
   KeyHandler KeyPress = nullptr;
 
@@ -39,10 +43,6 @@ struct Control {
   mutable std::string DrawnFor;
   mutable int DrawnWidth = -2;  // -2: nothing kept yet; -1: one unbroken line
   mutable std::vector<std::u32string> DrawnLines;
-
-  // Timers.
-  int64_t Due = 0;           // ms of the clock at which the next Timer event is due
-  bool Busy = false;         // its handler runs (a modal dialog inside it): not fired again
 
   // Windows.
   int BorderStyle = 2;

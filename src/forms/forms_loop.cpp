@@ -14,14 +14,14 @@
 
 namespace {
 
-bool TimerRuns(const Control& c) {
+[[gnu::hot]] bool TimerRuns(const Control& c) {
   return !c.Dead && !c.IsWindow && c.Kind == ControlKind::Timer && c.Enabled && c.Interval > 0;
 }
 
 // The first due time after now on the timer's grid (due + k * interval), so a late or
 // overrunning timer skips the ticks it missed instead of firing them in a burst, and never
 // drifts off its grid.
-int64_t NextDue(int64_t due, int64_t interval, int64_t now) {
+[[gnu::hot]] int64_t NextDue(int64_t due, int64_t interval, int64_t now) {
   if (due > now) return due;
   return due + ((now - due) / interval + 1) * interval;
 }
@@ -41,7 +41,7 @@ struct BusyMark {
 
 // The timers among the controls, found again only when controls come or go: the loop asks
 // for them several times per tick.
-const std::vector<ControlId>& TimerIds() {
+[[gnu::hot]] const std::vector<ControlId>& TimerIds() {
   if (Forms.TimerIdsGeneration != Forms.Generation) {
     Forms.TimerIdsGeneration = Forms.Generation;
     Forms.TimerIds.clear();
@@ -58,18 +58,18 @@ const std::vector<ControlId>& TimerIds() {
 // within this time and anything else right after the exchange.
 constexpr int64_t ServeEveryMs = 50;
 
-bool MayFireNow(const Control& c) { return !Forms.Exchanging || (c.Flags & FlagTimerWaits) == 0; }
+[[gnu::hot]] bool MayFireNow(const Control& c) { return !Forms.Exchanging || (c.Flags & FlagTimerWaits) == 0; }
 
 }  // namespace
 
-int64_t TickDueMs() { return FiringDueMs; }
+[[gnu::hot]] int64_t TickDueMs() { return FiringDueMs; }
 
 void RestartTimer(Control& timer) { timer.Due = NowMs() + timer.Interval; }
 
 namespace {
 
 // The timers due by now, in due order.
-void FireTimersDueBy(int64_t now) {
+[[gnu::hot]] void FireTimersDueBy(int64_t now) {
   for (;;) {
     ControlId next = -1;
     for (ControlId id : TimerIds()) {
@@ -115,7 +115,7 @@ void FireTimersDueBy(int64_t now) {
 
 // Only what is due now: a timer fired here is due again after now, so each fires at most
 // once per call and input is never starved by slow handlers.
-void FireDueTimers() { FireTimersDueBy(NowMs()); }
+[[gnu::hot]] void FireDueTimers() { FireTimersDueBy(NowMs()); }
 
 // On the real clock, timers that fall due within this many ms of the first one are fired in
 // the same wake-up, at the latest of their due times (timer slack, as operating systems
@@ -124,7 +124,7 @@ void FireDueTimers() { FireTimersDueBy(NowMs()); }
 // virtual clock fires every timer exactly on time.
 constexpr int64_t TimerSlackMs = 32;
 
-int64_t MsUntilNextTimer() {
+[[gnu::hot]] int64_t MsUntilNextTimer() {
   const int64_t now = NowMs();
   int64_t first = INT64_MAX;
   for (ControlId id : TimerIds()) {
@@ -146,7 +146,7 @@ int64_t MsUntilNextTimer() {
 namespace {
 
 // The exchange under way: its time when it must be looked at anyway (-1: none).
-int64_t ExchangeLookMs() {
+[[gnu::hot]] int64_t ExchangeLookMs() {
   if (!Forms.Exchanging) return -1;
   int64_t at = Forms.Exchange.DeadlineMs();
   if (Forms.Exchange.ReplyDueMs) {
@@ -156,7 +156,7 @@ int64_t ExchangeLookMs() {
   return at;
 }
 
-WaitOn ExchangeSource() {
+[[gnu::hot]] WaitOn ExchangeSource() {
   if (!Forms.Exchanging || !Forms.Exchange.Source) return {};
   WaitOn on = Forms.Exchange.Source();
   on.Readable = false;
@@ -168,7 +168,7 @@ WaitOn ExchangeSource() {
 // Once it has ended, the timers it held that were due when its own timer fired fire now, as
 // if its handler had only now returned; the others fire at the loop's next step, after a
 // look at the input.
-bool LookAtExchange() {
+[[gnu::hot]] bool LookAtExchange() {
   if (!Forms.Exchanging) return false;
   const unsigned started = Forms.ExchangesStarted;
   const ControlId timer = Forms.ExchangeTimer;
@@ -194,7 +194,7 @@ bool LookAtExchange() {
 
 // Input is delivered as it comes, also during an exchange: the window answers while a reply
 // or clear-to-send is awaited. A dialog it opens runs the loop, which ends the exchange there.
-void TakeInput(const InputEvent& event) { DeliverInput(event); }
+[[gnu::hot]] void TakeInput(const InputEvent& event) { DeliverInput(event); }
 
 void RunWakeHandlers() {
   TakeLoopWake();
@@ -203,7 +203,7 @@ void RunWakeHandlers() {
   for (void (*handler)() : handlers) handler();
 }
 
-const DisplayBackend& Backend() {
+[[gnu::hot]] const DisplayBackend& Backend() {
   const DisplayBackend& backend = CurrentDisplayBackend();
   if (!backend.WaitEvent) {
     WriteErrorLine("forms: no display backend: call SetDisplayBackend before running the event loop");
@@ -228,7 +228,7 @@ struct Waited {
 };
 constexpr int WakeSource = -1, ExchangeSourceId = -2;
 
-Waited WhatToWaitOn() {
+[[gnu::hot]] Waited WhatToWaitOn() {
   Waited w;
   w.Add(LoopWakeSource(), WakeSource);
   if (Forms.Exchanging) {
@@ -240,7 +240,7 @@ Waited WhatToWaitOn() {
   return w;
 }
 
-void AfterWait(const Waited& w) {
+[[gnu::hot]] void AfterWait(const Waited& w) {
   for (int i = 0; i < w.Count; ++i) {
     if (!w.On[i].Readable) continue;
     if (w.Source[i] == WakeSource) RunWakeHandlers();
@@ -267,7 +267,7 @@ void WaitOnTheVirtualClock(const DisplayBackend& backend, int64_t timeoutMs) {
   if (backend.PollEvent && backend.PollEvent(event)) TakeInput(event);
 }
 
-void WaitOnce(int64_t timeoutMs) {
+[[gnu::hot]] void WaitOnce(int64_t timeoutMs) {
   const DisplayBackend& backend = Backend();
   InputEvent event;
   if (UsingVirtualClock()) {
@@ -291,7 +291,7 @@ void WaitOnce(int64_t timeoutMs) {
 
 }  // namespace
 
-int64_t RunDueWork() {
+[[gnu::hot]] int64_t RunDueWork() {
   const DisplayBackend& backend = Backend();
   // A reply that has come is taken before the timers due at the same moment; an exchange
   // whose time is up ends after them.

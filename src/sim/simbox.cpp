@@ -69,7 +69,7 @@ constexpr double HotWater = 80.0;     // degC at the start of "cooling"
 constexpr double CoolingTimeConstantMs = 15.0 * 60.0 * 1000.0;  // near room after an hour
 constexpr double StormFall = 20.0;    // hPa over the first day of "storm"
 
-uint64_t Mix(uint64_t x) {  // splitmix64 finaliser
+[[gnu::hot]] uint64_t Mix(uint64_t x) {  // splitmix64 finaliser
   x += 0x9E3779B97F4A7C15ull;
   x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
   x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
@@ -78,7 +78,7 @@ uint64_t Mix(uint64_t x) {  // splitmix64 finaliser
 
 // Deterministic noise in [-amplitude, amplitude], fixed for each half second of box time,
 // so the same script gives the same readings.
-double Noise(uint64_t elapsedMs, uint64_t channel, double amplitude) {
+[[gnu::hot]] double Noise(uint64_t elapsedMs, uint64_t channel, double amplitude) {
   const uint64_t h = Mix((elapsedMs / 500) * 2 + channel);
   return amplitude * (static_cast<double>(h >> 11) / static_cast<double>(1ull << 53) * 2.0 - 1.0);
 }
@@ -87,7 +87,7 @@ double Noise(uint64_t elapsedMs, uint64_t channel, double amplitude) {
 
 // The built-in tables do not decrease, so the nearest values are the two around value's
 // place in the table.
-uint8_t NearestReading(const CalibrationTable& table, double value) {
+[[gnu::hot]] uint8_t NearestReading(const CalibrationTable& table, double value) {
   const auto above = std::lower_bound(table.begin(), table.end(), value,
                                       [](int16_t entry, double v) { return entry < v; });
   if (above == table.begin()) return 0;
@@ -100,7 +100,7 @@ uint8_t NearestReading(const CalibrationTable& table, double value) {
 
 namespace {
 
-double ScenarioTemp(double t, uint64_t elapsed) {
+[[gnu::hot]] double ScenarioTemp(double t, uint64_t elapsed) {
   const double room = RoomTemp + 0.8 * std::sin(2.0 * Pi * t / (6.0 * MsPerHour));
   switch (Box.Kind) {
     case Scenario::Cooling:
@@ -113,7 +113,7 @@ double ScenarioTemp(double t, uint64_t elapsed) {
   return room + Noise(elapsed, 0, 0.3);
 }
 
-double ScenarioPress(double t, uint64_t elapsed) {
+[[gnu::hot]] double ScenarioPress(double t, uint64_t elapsed) {
   if (Box.Kind == Scenario::Storm) {
     // Smooth fall from fair weather to the low over one day, then it stays low.
     const double f = std::clamp(t / MsPerDay, 0.0, 1.0);
@@ -122,7 +122,7 @@ double ScenarioPress(double t, uint64_t elapsed) {
   return RoomPress + 1.5 * std::sin(2.0 * Pi * t / (9.0 * MsPerHour)) + Noise(elapsed, 1, 0.3);
 }
 
-uint8_t Reading(int channel, int64_t timeMs) {
+[[gnu::hot]] uint8_t Reading(int channel, int64_t timeMs) {
   const int fixed = channel == 1 ? Box.FixedTemp : Box.FixedPress;
   if (fixed >= 0) return static_cast<uint8_t>(fixed);
   // Unsigned difference: any pair of times gives a defined (if odd) elapsed time.
@@ -164,19 +164,19 @@ bool ParseOnOff(std::string_view text, bool& on) {
 // (NextByteMs), and the loop waits for them. On the virtual clock a wait takes no time at
 // all, unless the waits are timed: then a box that does not answer costs the program the
 // quarter second it would cost on a real line.
-void WaitLikeAPort(int64_t ms) {
+[[gnu::hot]] void WaitLikeAPort(int64_t ms) {
   if (ms <= 0) return;
   if (UsingVirtualClock() && Box.TimedWaits) AdvanceVirtualClock(ms);
 }
 
-int64_t SimNextByteMs() {
+[[gnu::hot]] int64_t SimNextByteMs() {
   if (Box.Unplugged) return -1;
   if (Box.Flood) return NowMs();
   if (Box.Line.empty()) return -1;
   return Box.Line.front().ArrivesMs;
 }
 
-bool SimWaitsTakeNoTime() { return UsingVirtualClock() && !Box.TimedWaits; }
+[[gnu::hot]] bool SimWaitsTakeNoTime() { return UsingVirtualClock() && !Box.TimedWaits; }
 
 int SimOpen(int port) {
   Box.Line.clear();
@@ -185,7 +185,7 @@ int SimOpen(int port) {
   return 0;
 }
 
-int SimSend(uint8_t byte) {
+[[gnu::hot]] int SimSend(uint8_t byte) {
   if (Box.Unplugged) return ErrBadFileName;
   if (!Box.ClearToSend) {
     WaitLikeAPort(1000);
@@ -213,7 +213,7 @@ constexpr uint8_t FloodByte = 0x55;
 // once, without taking time.
 constexpr int ByteTimesMs = 3;
 
-int SimReceive(uint8_t& byte, int waitMs) {
+[[gnu::hot]] int SimReceive(uint8_t& byte, int waitMs) {
   if (Box.Unplugged) return ErrBadFileName;
   if (Box.Flood) {
     byte = FloodByte;
@@ -238,7 +238,7 @@ int SimReceive(uint8_t& byte, int waitMs) {
 
 // The first byte as SimReceive takes it, then those that come with it (within two byte
 // times of it), as one read of a real port takes a whole reply.
-int SimReceiveSome(uint8_t* bytes, int cap, int& got, int waitMs) {
+[[gnu::hot]] int SimReceiveSome(uint8_t* bytes, int cap, int& got, int waitMs) {
   got = 0;
   if (const int err = SimReceive(bytes[0], waitMs); err != 0) return err;
   got = 1;
@@ -335,7 +335,7 @@ bool SimBoxCommand(std::string_view command) {
   return true;
 }
 
-void SimBoxReceive(uint8_t byte, int64_t timeMs, std::vector<uint8_t>& reply) {
+[[gnu::hot]] void SimBoxReceive(uint8_t byte, int64_t timeMs, std::vector<uint8_t>& reply) {
   if (!Box.ScenarioStarted) {
     Box.ScenarioStarted = true;
     Box.ScenarioStartMs = timeMs;

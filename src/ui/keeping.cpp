@@ -84,7 +84,7 @@ int LoadedCount(const LoadedLog& log) { return static_cast<int>(std::min<size_t>
 
 }  // namespace
 
-void RefreshWindowTitle() {
+[[gnu::hot]] void RefreshWindowTitle() {
   if (State.Measuring && !Keeping.Opened.empty()) {
     Keeping.Opened.clear();  // the recording is the one running now, with a log of its own
     ++Keeping.NoticeGeneration;
@@ -121,7 +121,7 @@ void RefreshWindowTitle() {
 // Every fourth reading tick (a quarter to four fifths of a second): the reading ticks run
 // for days, and this is no part of reading. What must show at once refreshes the title
 // itself (a sample stored, a start or stop, a reading that failed).
-void KeepingTick() {
+[[gnu::hot]] void KeepingTick() {
   if (--Keeping.TicksUntilKeeping > 0) return;
   Keeping.TicksUntilKeeping = KeepingEveryTicks;
   SyncRecordingLogWhenDue();

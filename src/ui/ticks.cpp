@@ -94,7 +94,7 @@ constexpr double MsPerDay = 86400.0 * 1000.0;
 // timer runs on it, so the stamps step by exactly the interval; after a pause or a stop
 // (the timer starts a new grid), or a clock set by more than a second, they follow the clock
 // again.
-double SampleDateTime() {
+[[gnu::hot]] double SampleDateTime() {
   const double now = NowDateTime();
   const int64_t due = TickDueMs();
   if (due < 0) return now;
@@ -142,14 +142,14 @@ std::string BindSamplingControls() {
   return LookUpControls("Momiro", MainControlNames, Ticks.C);
 }
 
-void ShowTemperature(float v) {
+[[gnu::hot]] void ShowTemperature(float v) {
   bool rescaled = false;
   const float shown = TakeIntoTemperatureScale(v, rescaled);
   if (rescaled) DrawThermometer();
   DrawTemperatureColumn(shown);
 }
 
-void ShowPressure(float p) {
+[[gnu::hot]] void ShowPressure(float p) {
   bool rescaled = false;
   const float shown = TakeIntoPressureScale(p, rescaled);
   if (rescaled) DrawBarometer();
@@ -166,7 +166,7 @@ void ShowLastPressureWhileAbsent() {
 
 namespace {
 
-WaitOn PortSource() {
+[[gnu::hot]] WaitOn PortSource() {
   const SerialWaitable port = SerialWaitSource();
   return WaitOn{port.Fd, port.Event, false};
 }
@@ -174,7 +174,7 @@ WaitOn PortSource() {
 // The screen says so while the box is not connected, and a moment when it is back. Asked
 // after a reading that did not come (a box gone or silent gives no other) and while the box
 // is shown absent: a reading tick of a box that answers pays nothing for it.
-void KeepBoxNotes(int reading) {
+[[gnu::hot]] void KeepBoxNotes(int reading) {
   if (reading >= 0 && !Ticks.Absent) return;
   if (const bool absent = BoxAbsent(); absent != Ticks.Absent) {
     if (Ticks.Absent) ShowScreenNote(BoxBackNote);
@@ -187,7 +187,7 @@ void KeepBoxNotes(int reading) {
 // A reading that did not come leaves the reading, the display and the instrument as they
 // were: the box being slow for a moment must not show as a jump to the table's first entry.
 // A display that has never shown a reading shows nothing rather than its initial text.
-bool ShowTemperatureReading(int reading) {
+[[gnu::hot]] bool ShowTemperatureReading(int reading) {
   KeepBoxNotes(reading);
   if (reading < 0) {
     ClearNeverShown(Ticks.C.Text1, Ticks.TempShown);
@@ -203,7 +203,7 @@ bool ShowTemperatureReading(int reading) {
   return true;
 }
 
-bool ShowPressureReading(int reading) {
+[[gnu::hot]] bool ShowPressureReading(int reading) {
   KeepBoxNotes(reading);
   if (reading < 0) {
     ClearNeverShown(Ticks.C.Text3, Ticks.PressShown);
@@ -219,14 +219,14 @@ bool ShowPressureReading(int reading) {
   return true;
 }
 
-void Shown(bool (*show)(int), int reading, AfterReading then) {
+[[gnu::hot]] void Shown(bool (*show)(int), int reading, AfterReading then) {
   const bool read = show(reading);
   if (then) then(read);
 }
 
 // The reading's exchange: the command goes out here, and the loop completes it once the
 // reply has come or its wait is over. The reading, or ReadingPending when the loop has it.
-int Reading(int channel, bool (*show)(int), AfterReading then) {
+[[gnu::hot]] int Reading(int channel, bool (*show)(int), AfterReading then) {
   const int reading = Ticks.LinkDeferred ? -1 : StartReadingKeepingLink(channel);
   if (reading != ReadingPending) return reading;
   Ticks.ShowAwaited = show;
@@ -245,7 +245,7 @@ int Reading(int channel, bool (*show)(int), AfterReading then) {
 // Gone, not identified, or silent: a box that has given no reading of a channel for
 // SilentAfterMs is no more connected than one whose cable is out, however long it gave
 // readings before. A recording looked at with the port still closed has no box to miss.
-bool BoxAbsent() {
+[[gnu::hot]] bool BoxAbsent() {
   if (Ticks.LinkDeferred) return false;
   if (LinkLost() || State.NotConnected != 0) return true;
   const int64_t now = NowMs();
@@ -255,26 +255,26 @@ bool BoxAbsent() {
 
 // A reply that is there at once is shown here, without the exchange's indirection: the
 // reading ticks run several times a second for days.
-void ReadTemperatureTick(AfterReading then) {
+[[gnu::hot]] void ReadTemperatureTick(AfterReading then) {
   const int reading = Reading(1, ShowTemperatureReading, then);
   if (reading == ReadingPending) return;
   const bool read = ShowTemperatureReading(reading);
   if (then) then(read);
 }
 
-void ReadPressureTick(AfterReading then) {
+[[gnu::hot]] void ReadPressureTick(AfterReading then) {
   const int reading = Reading(2, ShowPressureReading, then);
   if (reading == ReadingPending) return;
   const bool read = ShowPressureReading(reading);
   if (then) then(read);
 }
 
-void RecordPressure(float p) {
+[[gnu::hot]] void RecordPressure(float p) {
   StorePressureSample(p);
   if (PressureLimitsMoved()) RedrawGraphPage();
 }
 
-void RecordTemperature(float v) {
+[[gnu::hot]] void RecordTemperature(float v) {
   StoreTemperatureSample(v);
   if (TemperatureLimitsMoved()) RedrawGraphPage();
   if (PageFull()) {
@@ -289,7 +289,7 @@ void RecordTemperature(float v) {
 // Each sample goes into the recording log the moment it is stored.
 namespace {
 
-void RecordShownValuesAt(double dateTime) {
+[[gnu::hot]] void RecordShownValuesAt(double dateTime) {
   const int index = SampleSlot(State.SampleCount);
   const float p = ShownPressure(), v = ShownTemperature();
   RecordPressure(p);
@@ -309,7 +309,7 @@ void RecordShownValuesAt(double dateTime) {
 
 void RecordShownValues() { RecordShownValuesAt(NowDateTime()); }
 
-void SampleTick() {
+[[gnu::hot]] void SampleTick() {
   if (MinuteMode()) {
     if (State.HalfTick != 1) {
       State.HalfTick = 1;
@@ -322,7 +322,7 @@ void SampleTick() {
   CheckAlarmsWhenDue();
 }
 
-void CheckAlarmsWhenDue() {
+[[gnu::hot]] void CheckAlarmsWhenDue() {
   if (AlarmsDue()) CheckAlarms();
 }
 

@@ -60,7 +60,10 @@ TEST(NumberToText, IsPrintfsSevenDigitGeneralForm) {
                   std::numeric_limits<float>::quiet_NaN(), -std::numeric_limits<float>::quiet_NaN(),
                   std::numeric_limits<float>::max(), std::numeric_limits<float>::lowest(),
                   std::numeric_limits<float>::min(), std::numeric_limits<float>::denorm_min(), 9999999.5f,
-                  0.00009999999f, 0.0001f, 1e-5f, 9999999.0f, 10000000.0f})
+                  0.00009999999f, 0.0001f, 1e-5f, 9999999.0f, 10000000.0f,
+                  // ties in the seventh digit, and values that round up to a power of ten
+                  1048576.5f, 1048577.5f, -1048577.5f, 8388607.5f, 9999998.5f, 999999.94f, 9.9999996f,
+                  99.999996f, 1.0f, 0.99999994f})
     values.push_back(v);
   size_t wrong = 0;
   for (float v : values) {

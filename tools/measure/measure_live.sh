@@ -1,11 +1,18 @@
 #!/usr/bin/env bash
 # Live cost beside its floor, all side by side in one Xvfb session (1400 x 900 x 24), each
 # program recording with its log:
-#   --demo, tenth-second mode          against an idle loop that wakes every 64 ms;
+#   --demo, tenth-second mode          against the window floor (tools/measure/window_floor.c:
+#                                      a bare XCB window of the program's size that wakes
+#                                      every 64 ms, sends the rectangles the program sends
+#                                      per frame 7.8 times a second in one writev, and
+#                                      writes and syncs 350 bytes a second), and against an
+#                                      idle loop that only wakes every 64 ms;
 #   --com 1=PTY on momiro-box, tenth   against the line floor (tools/measure/line_floor.c on a
 #                                      momiro-box of its own: identify once, then every
 #                                      64 ms the temperature and the pressure command, each
-#                                      one-byte reply waited for with poll());
+#                                      one-byte reply waited for with poll()), and against the
+#                                      line floor and the window floor together (the program
+#                                      on the line also sends its frames and writes its log);
 #   --com 1=PTY on momiro-box, minute  against the line floor at that mode's rates
 #                                      (temperature every 200 ms, pressure every 300 ms).
 # CPU is the scheduler's own sum (/proc/PID/task/*/schedstat, every thread), over WINDOWS
@@ -14,9 +21,10 @@
 # --screen WxH takes another screen size, --fullscreen starts each program full-screen on it
 # (under openbox, where it is installed, as a desktop does).
 # Usage: tools/measure/measure_live.sh [--screen WxH] [--fullscreen] [MOMIRO] [WARMUP_S] [WINDOW_S] [WINDOWS]
-#   (momiro-box and line-floor are taken from MOMIRO's build folder, or from $TOOLS_DIR: the
-#   Linux build's for the Windows program, build-win/momiro-wine; $FLOOR is another floor,
-#   build-win/win-floor-wine for it: TOOLS_DIR=build-win/host FLOOR=build-win/win-floor-wine)
+#   (momiro-box, line-floor and window-floor are taken from MOMIRO's build folder, or from
+#   $TOOLS_DIR: the Linux build's for the Windows program, build-win/momiro-wine; $FLOOR is
+#   another floor of the line and the idle loop, build-win/win-floor-wine for it:
+#   TOOLS_DIR=build-win/host FLOOR=build-win/win-floor-wine)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 screen=1400x900; extra=()
@@ -34,7 +42,9 @@ windows=${4:-3}
 bin=${TOOLS_DIR:-$(dirname "$momiro")}
 box=$bin/momiro-box
 floor=${FLOOR:-$bin/line-floor}
-[ -x "$box" ] && [ -x "$floor" ] || { echo "need $box and $floor (cmake --build $bin)"; exit 2; }
+window_floor=$bin/window-floor
+[ -x "$box" ] && [ -x "$floor" ] && [ -x "$window_floor" ] ||
+  { echo "need $box, $floor and $window_floor (cmake --build $bin)"; exit 2; }
 
 need=()
 command -v Xvfb >/dev/null || need+=(xvfb)
@@ -89,11 +99,14 @@ start_momiro() {
 }
 
 start_momiro demo 0 --demo
+demo_size=("$WIDTH" "$HEIGHT")  # the window floor's, the program's window as it opened
 start_box 1 && start_momiro line 0 --com "1=$device"
 start_box 2 && start_momiro minute 60 --com "1=$device"
 "$floor" --idle 64 & pid[idle]=$!; others+=($!)
 start_box 3 && { "$floor" "$device" 64 64 & pid[floor]=$!; others+=($!); }
 start_box 4 && { "$floor" "$device" 200 300 & pid[floor_minute]=$!; others+=($!); }
+mkdir -p "$work/window"
+"$window_floor" "${demo_size[@]}" "$work/window/log.txt" & pid[window]=$!; others+=($!)
 
 # CPU time in ns of every thread of PID.
 cpu_ns() {
@@ -105,7 +118,7 @@ cpu_ns() {
 }
 
 sleep "$warmup"
-names=(demo idle line floor minute floor_minute)
+names=(demo window idle line floor minute floor_minute)
 declare -A share
 for ((w = 1; w <= windows; ++w)); do
   declare -A c0
@@ -126,8 +139,14 @@ row() {
     printf "%-44s %-24s %-24s %s\n", label, a, f " (" floor ")", rs
   }'
 }
+# The program on the line does both floors' jobs: its frames and log besides the exchanges.
+for w in $(seq "$windows"); do
+  share[both]+="$(awk -v a="${share[floor]}" -v b="${share[window]}" -v i="$w" 'BEGIN { split(a, x, " "); split(b, y, " "); printf "%.3f", x[i] + y[i] }') "
+done
+row "--demo" demo window "window floor"
 row "--demo" demo idle "idle loop, 64 ms"
 row "--com 1=PTY on momiro-box" line floor "line floor, 64 ms"
+row "--com 1=PTY on momiro-box" line both "line + window floor"
 row "per-minute mode, --com 1=PTY on momiro-box" minute floor_minute "line floor, 200/300 ms"
 for n in demo line minute; do
   printf "peak memory of %-8s %s\n" "$n" "$(awk '/VmHWM/ {printf "%.1f MiB", $2 / 1024}' "/proc/${pid[$n]}/status")"

@@ -15,6 +15,10 @@ struct VirtualClock {
   bool On = false;
   int64_t Ms = 0;    // ms since UseVirtualClock
   double Start = 0;  // date-time at virtual ms 0
+  // The real clock's local time of the second last asked for: a recording asks ten times a
+  // second, and the time zone's conversion was the dearest part of a sample's stamp.
+  std::time_t LocalSecond = -1;
+  std::tm Local{};
 };
 VirtualClock Virtual;
 
@@ -22,11 +26,15 @@ constexpr double SecondsPerDay = 86400.0;
 // Days from 1899-12-30 to 1970-01-01.
 constexpr double UnixEpochDays = 25569.0;
 
-double RealDateTime() {
+[[gnu::hot]] double RealDateTime() {
   using namespace std::chrono;
   const auto now = system_clock::now();
   const std::time_t t = system_clock::to_time_t(now);
-  const std::tm local = LocalTime(t);
+  if (t != Virtual.LocalSecond) {
+    Virtual.Local = LocalTime(t);
+    Virtual.LocalSecond = t;
+  }
+  const std::tm& local = Virtual.Local;
   const double fraction =
       duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000 / 1000.0;
   return MakeDateTime(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
@@ -40,11 +48,11 @@ int64_t RoundedSeconds(double dateTime) {
   return static_cast<int64_t>(std::llround(dateTime * SecondsPerDay));
 }
 
-int64_t FloorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+[[gnu::hot]] int64_t FloorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
 
 // Days since 1970-01-01 of a civil date, and back, proleptic Gregorian (Howard Hinnant's
 // algorithms).
-int64_t DaysFromCivil(int64_t year, int month, int day) {
+[[gnu::hot]] int64_t DaysFromCivil(int64_t year, int month, int day) {
   year -= month <= 2;
   const int64_t era = FloorDiv(year, 400);
   const int64_t yoe = year - era * 400;
@@ -53,7 +61,7 @@ int64_t DaysFromCivil(int64_t year, int month, int day) {
   return era * 146097 + doe - 719468;
 }
 
-void CivilFromDays(int64_t days, int& year, int& month, int& day) {
+[[gnu::hot]] void CivilFromDays(int64_t days, int& year, int& month, int& day) {
   const int64_t z = days + 719468;
   const int64_t era = FloorDiv(z, 146097);
   const int64_t doe = z - era * 146097;
@@ -67,14 +75,14 @@ void CivilFromDays(int64_t days, int& year, int& month, int& day) {
 
 }  // namespace
 
-int64_t MonotonicMs() {
+[[gnu::hot]] int64_t MonotonicMs() {
   using namespace std::chrono;
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-int64_t NowMs() { return Virtual.On ? Virtual.Ms : MonotonicMs(); }
+[[gnu::hot]] int64_t NowMs() { return Virtual.On ? Virtual.Ms : MonotonicMs(); }
 
-double NowDateTime() {
+[[gnu::hot]] double NowDateTime() {
   if (Virtual.On) return Virtual.Start + static_cast<double>(Virtual.Ms) / 1000.0 / SecondsPerDay;
   return RealDateTime();
 }
@@ -91,12 +99,12 @@ void AdvanceVirtualClock(int64_t ms) {
   if (ms > 0) Virtual.Ms += ms;
 }
 
-double MakeDateTime(int year, int month, int day, int hour, int minute, int second) {
+[[gnu::hot]] double MakeDateTime(int year, int month, int day, int hour, int minute, int second) {
   return static_cast<double>(DaysFromCivil(year, month, day)) + UnixEpochDays +
          (hour * 3600.0 + minute * 60.0 + second) / SecondsPerDay;
 }
 
-CivilTime CivilOf(double dateTime, int perSecond) {
+[[gnu::hot]] CivilTime CivilOf(double dateTime, int perSecond) {
   const int64_t perDay = 86400LL * perSecond;
   const int64_t units = std::llround((dateTime - UnixEpochDays) * static_cast<double>(perDay));
   const int64_t days = FloorDiv(units, perDay), rest = units - days * perDay;

@@ -43,7 +43,7 @@ struct Composition {
 };
 Composition Composed;
 
-const Colours& CurrentColours() {
+[[gnu::hot]] const Colours& CurrentColours() {
   const std::array<int, 16>& codes = PaletteCodes();
   Colours& kept = Composed.Kept;
   if (kept.Made && kept.Codes == codes) return kept;
@@ -117,7 +117,7 @@ void MarkOverlayDirty(const Overlay& over) { MarkDirty(over.X, over.Y, over.X + 
 
 }  // namespace
 
-void ComposeFrame(uint32_t* frame, const DirtyRect& rect) {
+[[gnu::hot]] void ComposeFrame(uint32_t* frame, const DirtyRect& rect) {
   UpdateTextPlane();
   const int x0 = std::max(0, rect.X0), y0 = std::max(0, rect.Y0);
   const int x1 = std::min(ScreenWidth - 1, rect.X1), y1 = std::min(ScreenHeight - 1, rect.Y1);
@@ -137,7 +137,7 @@ void ComposeFrame(uint32_t* frame, const DirtyRect& rect) {
     for (int y = y0; y <= y1; ++y) OverlayRow(frame + static_cast<size_t>(y) * ScreenWidth, y, x0, x1);
 }
 
-void ComposeRow(uint32_t* out, int y, int x0, int x1) {
+[[gnu::hot]] void ComposeRow(uint32_t* out, int y, int x0, int x1) {
   x0 = std::max(0, x0);
   x1 = std::min(ScreenWidth - 1, x1);
   if (y < 0 || y >= ScreenHeight || x1 < x0) return;

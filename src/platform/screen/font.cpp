@@ -189,7 +189,7 @@ bool ReadBuiltinGlyph(char32_t ch, Glyph& glyph, bool& wide) {
 #endif
 
 // The entry of a code point, read from the font's source on its first use.
-uint32_t& Slot(char32_t ch) {
+[[gnu::hot]] uint32_t& Slot(char32_t ch) {
   if (ch < 0x10000) {
     std::unique_ptr<Page>& page = TheFont.Pages[ch >> 8];
     if (!page) page = std::make_unique<Page>();  // zero: nothing looked up
@@ -201,7 +201,7 @@ uint32_t& Slot(char32_t ch) {
   return it->second;
 }
 
-uint32_t EntryOf(char32_t ch) {
+[[gnu::hot]] uint32_t EntryOf(char32_t ch) {
   if (!TheFont.Tried) LoadFont();
   if (!TheFont.Loaded || ch > 0x10FFFF) return 0;
   uint32_t& slot = Slot(ch);
@@ -222,7 +222,7 @@ uint32_t EntryOf(char32_t ch) {
   return slot == NoGlyph ? 0 : slot;
 }
 
-const uint16_t* RowsOf(uint32_t entry) { return TheFont.Glyphs[entry / 2 - 1].data(); }
+[[gnu::hot]] const uint16_t* RowsOf(uint32_t entry) { return TheFont.Glyphs[entry / 2 - 1].data(); }
 
 // Without the font: the usual full-width blocks, so layouts stay the same.
 bool WideWithoutFont(char32_t ch) {
@@ -293,7 +293,7 @@ bool GlyphBits(char32_t ch, const uint16_t*& rows, int& width) {
   return true;
 }
 
-const uint16_t* DrawnGlyph(char32_t ch) {
+[[gnu::hot]] const uint16_t* DrawnGlyph(char32_t ch) {
   uint32_t entry = EntryOf(ch);
   if (entry == 0) entry = EntryOf(0xFFFD);
   return entry == 0 ? nullptr : RowsOf(entry);
@@ -305,7 +305,7 @@ char32_t FirstMissingGlyph(std::string_view text) {
   return 0;
 }
 
-int CharCells(char32_t ch) {
+[[gnu::hot]] int CharCells(char32_t ch) {
   const uint32_t entry = EntryOf(ch);
   if (entry != 0) return (entry & 1) ? 2 : 1;
   return !TheFont.Loaded && WideWithoutFont(ch) ? 2 : 1;

@@ -88,7 +88,7 @@ DirtyRect Union(const DirtyRect& r, int x0, int y0, int x1, int y1) {
 
 int64_t Area(const DirtyRect& r) { return int64_t{r.X1 - r.X0 + 1} * (r.Y1 - r.Y0 + 1); }
 
-void Grow(int x0, int y0, int x1, int y1) {
+[[gnu::hot]] void Grow(int x0, int y0, int x1, int y1) {
   if (Screen.DirtyCount > 0 && Near(Screen.DirtyRects[Screen.LastDirty], x0, y0, x1, y1)) {
     Screen.DirtyRects[Screen.LastDirty] = Union(Screen.DirtyRects[Screen.LastDirty], x0, y0, x1, y1);
     return;
@@ -142,7 +142,7 @@ inline bool Put(int x, int y, uint8_t colour) {
 // Fills columns x0..x1 of row y (on the screen, x0 <= x1). False when every pixel already
 // had the colour; else first..last is the span that changed. The pixels that already have
 // it are skipped eight at a time: a screen mostly gets cleared where it is clear already.
-bool FillSpan(int y, int x0, int x1, uint8_t colour, int& first, int& last) {
+[[gnu::hot]] bool FillSpan(int y, int x0, int x1, uint8_t colour, int& first, int& last) {
   uint8_t* row = Screen.Frame[y];
   const uint64_t same = 0x0101010101010101ull * colour;
   auto eight = [&](int x) {
@@ -173,7 +173,7 @@ bool ClipToScreen(int& x0, int& y0, int& x1, int& y1) {
   return x0 <= x1 && y0 <= y1;
 }
 
-void FillRect(int x0, int y0, int x1, int y1, uint8_t colour) {
+[[gnu::hot]] void FillRect(int x0, int y0, int x1, int y1, uint8_t colour) {
   if (!ClipToScreen(x0, y0, x1, y1)) return;
   ChangedBox changed;
   for (int y = y0; y <= y1; ++y) {
@@ -187,7 +187,7 @@ void FillRect(int x0, int y0, int x1, int y1, uint8_t colour) {
 // the minor axis advancing when the error passes a half (a tie stays). Only the steps whose
 // major coordinate lies on the screen are walked, so a line of any length costs at most a
 // screen width; the error state at the first such step comes from its closed form.
-void LinePixels(int x0, int y0, int x1, int y1, uint8_t colour) {
+[[gnu::hot]] void LinePixels(int x0, int y0, int x1, int y1, uint8_t colour) {
   // The same pixels as the steps below, a row or a column at a time: grids and scales are
   // mostly such lines.
   if (y0 == y1) {
@@ -305,7 +305,7 @@ void SetPaletteEntry(int entry, int code) {
 int PaletteEntry(int entry) { return Screen.Palette[Fold(entry)]; }
 const std::array<int, 16>& PaletteCodes() { return Screen.Palette; }
 
-void DrawLine(float x1, float y1, float x2, float y2, int colour) {
+[[gnu::hot]] void DrawLine(float x1, float y1, float x2, float y2, int colour) {
   const int ax = RoundCoord(x1), ay = RoundCoord(y1);
   const int bx = RoundCoord(x2), by = RoundCoord(y2);
   LinePixels(ax, ay, bx, by, Fold(colour));
@@ -325,7 +325,7 @@ void DrawBox(float x1, float y1, float x2, float y2, int colour) {
   MovePenTo(bx, by);
 }
 
-void FillBox(float x1, float y1, float x2, float y2, int colour) {
+[[gnu::hot]] void FillBox(float x1, float y1, float x2, float y2, int colour) {
   const int bx = RoundCoord(x2), by = RoundCoord(y2);
   FillRect(RoundCoord(x1), RoundCoord(y1), bx, by, Fold(colour));
   MovePenTo(bx, by);
@@ -443,7 +443,7 @@ int PixelAt(int x, int y) { return OnScreen(x, y) ? Screen.Frame[y][x] : -1; }
 const uint8_t* GraphicsPixels() { return &Screen.Frame[0][0]; }
 
 // [SECTION] Taking what changed
-void MarkDirty(int x0, int y0, int x1, int y1) {
+[[gnu::hot]] void MarkDirty(int x0, int y0, int x1, int y1) {
   if (ClipToScreen(x0, y0, x1, y1)) Grow(x0, y0, x1, y1);
 }
 
@@ -469,7 +469,7 @@ DirtyRect TakeDirtyRect() {
   return taken;
 }
 
-int TakeDirtyRects(DirtyRect* rects, int max) {
+[[gnu::hot]] int TakeDirtyRects(DirtyRect* rects, int max) {
   // A rectangle that covers the whole screen makes the others needless.
   for (int i = 0; i < Screen.DirtyCount; ++i) {
     if (Area(Screen.DirtyRects[i]) == int64_t{ScreenWidth} * ScreenHeight) {

@@ -111,7 +111,7 @@ const PictureFit& LayoutPicture(int w, int h) {
 
 const PictureFit& CurrentPicture() { return Scaler.Fit; }
 
-WindowRect PictureRect(const DirtyRect& r) {
+[[gnu::hot]] WindowRect PictureRect(const DirtyRect& r) {
   auto span = [](int first, int last, int n, int size, int offset, int client, int& at, int& length) {
     // The window pixels whose area reaches into frame pixels first..last.
     int p0 = static_cast<int>(static_cast<int64_t>(first) * n / size);
@@ -147,7 +147,7 @@ namespace {
 }
 
 // Frame row y scaled across the window columns cols[0 .. w), in one of the two buffers.
-const uint32_t* ScaledAcross(int y, const Tap* cols, int w, bool whole) {
+[[gnu::hot]] const uint32_t* ScaledAcross(int y, const Tap* cols, int w, bool whole) {
   for (int k = 0; k < 2; ++k)
     if (Scaler.AcrossRow[k] == y) return Scaler.Across[k].get();
   // The buffer not holding the row just before: rows are asked for downwards.
@@ -164,7 +164,7 @@ const uint32_t* ScaledAcross(int y, const Tap* cols, int w, bool whole) {
 }
 
 // Scales out of Scaler.Frame or Scaler.Source, whichever is set.
-void Scale(const WindowRect& wr, PutPixels put) {
+[[gnu::hot]] void Scale(const WindowRect& wr, PutPixels put) {
   // Only the picture's part of the rectangle; the margins are the backend's.
   const int x0 = std::max(wr.X, Scaler.Fit.OffsetX), x1 = std::min(wr.X + wr.W, Scaler.Fit.OffsetX + Scaler.Fit.Width);
   const int y0 = std::max(wr.Y, Scaler.Fit.OffsetY), y1 = std::min(wr.Y + wr.H, Scaler.Fit.OffsetY + Scaler.Fit.Height);
@@ -204,13 +204,13 @@ void PutScaled(const uint32_t* frame, const WindowRect& w, PutPixels put) {
   Scale(w, put);
 }
 
-void PutScaledRows(FrameRow source, const WindowRect& w, PutPixels put) {
+[[gnu::hot]] void PutScaledRows(FrameRow source, const WindowRect& w, PutPixels put) {
   Scaler.Frame = nullptr;
   Scaler.Source = source;
   Scale(w, put);
 }
 
-int TakeFrameRects(FramePacing& pacing, int64_t nowMs, DirtyRect* rects) {
+[[gnu::hot]] int TakeFrameRects(FramePacing& pacing, int64_t nowMs, DirtyRect* rects) {
   if (!pacing.NeedsFullRedraw && !pacing.InputSinceFrame && nowMs - pacing.LastFrameMs < FrameMs) {
     pacing.FramePending = true;
     return 0;
@@ -223,13 +223,13 @@ int TakeFrameRects(FramePacing& pacing, int64_t nowMs, DirtyRect* rects) {
   return 1;
 }
 
-void FrameShown(FramePacing& pacing, int64_t nowMs) {
+[[gnu::hot]] void FrameShown(FramePacing& pacing, int64_t nowMs) {
   pacing.NeedsFullRedraw = false;
   pacing.LastFrameMs = nowMs;
   pacing.InputSinceFrame = false;
 }
 
-int64_t WaitForFrame(const FramePacing& pacing, int64_t nowMs, int64_t timeoutMs) {
+[[gnu::hot]] int64_t WaitForFrame(const FramePacing& pacing, int64_t nowMs, int64_t timeoutMs) {
   if (!pacing.FramePending) return timeoutMs;
   const int64_t untilFrame = std::max<int64_t>(0, 2 * FrameMs - (nowMs - pacing.LastFrameMs));
   return timeoutMs < 0 ? untilFrame : std::min(timeoutMs, untilFrame);

@@ -108,7 +108,7 @@ void PutIntoSurface(const uint32_t* pixels, int x, int y, int width, int height)
 
 void FitFrame();
 
-void WindowPresent() {
+[[gnu::hot]] void WindowPresent() {
   // Back from full screen, the window manager's frame comes without a window event (SDL
   // has the size it set already): it is looked for at every frame until it has come.
   if (Sdl.FrameLookUntilMs > 0) FitFrame();
@@ -299,13 +299,13 @@ bool Translate(const SDL_Event& e, InputEvent& out) {
 // into a quit event when it is next asked).
 // Sdl.Also are the loop's other sources (its wake-up, the serial port), waited on in the
 // same poll.
-bool AnySourceReadable() {
+[[gnu::hot]] bool AnySourceReadable() {
   for (int i = 0; i < Sdl.AlsoCount; ++i)
     if (Sdl.Also[i].Readable) return true;
   return false;
 }
 
-bool WaitForConnection(int64_t timeoutMs) {
+[[gnu::hot]] bool WaitForConnection(int64_t timeoutMs) {
   constexpr int Most = 8;
   pollfd p[Most + 1] = {{Sdl.ConnectionFd, POLLIN, 0}};
   int n = 1;
@@ -322,7 +322,7 @@ bool WaitForConnection(int64_t timeoutMs) {
   return ready != 0;
 }
 
-bool WindowWait(InputEvent& event, int64_t timeoutMs) {
+[[gnu::hot]] bool WindowWait(InputEvent& event, int64_t timeoutMs) {
   const int64_t start = MonotonicMs();
   timeoutMs = WaitForFrame(Sdl.Pacing, start, timeoutMs);
   SDL_Event e;

@@ -150,7 +150,7 @@ void X11ClosePresenter() {
 // Sends width x height pixels (0x00RRGGBB, rows one after another) to (x, y) of the window,
 // in bands that each fit one request. xcb has copied or written them out when it returns,
 // and nothing waits for the server.
-void X11PutPixels(const uint32_t* pixels, int x, int y, int width, int height) {
+[[gnu::hot]] void X11PutPixels(const uint32_t* pixels, int x, int y, int width, int height) {
   if (!X11.Painter || width <= 0 || height <= 0) return;
   constexpr uint32_t HeaderBytes = 32;  // a put-image request's header, big-request form
   const uint32_t rowBytes = static_cast<uint32_t>(width) * 4;
@@ -173,7 +173,7 @@ void X11FillBlack(int x, int y, int width, int height) {
 
 // Sends what is buffered. An error the server sent back (a window already gone, at the end)
 // is dropped if xcb has read it; none is waited for.
-void X11Flush() {
+[[gnu::hot]] void X11Flush() {
   if (!X11.Painter) return;
   xcb_flush(X11.Painter);
   while (xcb_generic_event_t* e = xcb_poll_for_queued_event(X11.Painter)) std::free(e);
