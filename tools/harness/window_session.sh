@@ -120,6 +120,42 @@ click_screen() {
   xdotool mousemove --sync $(( X + ox + (2 * $1 + 1) * pw / 1280 )) $(( Y + oy + (2 * $2 + 1) * ph / 800 )) click 1
 }
 
+# Waits up to 10 s for the window's title to name the address it shares on 127.0.0.1
+# ($url, http://127.0.0.1:PORT/, and $port; $title the title last read); 1 when it names none.
+await_shared_address() {
+  url=; port=
+  for _ in $(seq 100); do
+    title=$(xdotool getwindowname "$win" 2>/dev/null || true)
+    url=$(grep -o 'http://127\.0\.0\.1:[0-9]*/' <<<"$title" || true)
+    [ -n "$url" ] && break
+    sleep 0.1
+  done
+  port=${url#http://127.0.0.1:}; port=${port%/}
+  [ -n "$url" ]
+}
+
+# The stamps of a tenth-second log's samples against the first sample's plus a tenth each,
+# up to the time of day UNTIL (HH:MM:SS.frac) where given: prints how many and how far they
+# stray, and succeeds when there are more than LEAST and they spread less than 0.15 s (the
+# one tenth by which a stamp near a tenth's edge can round either way; a sample that came
+# late moves every stamp after it).
+tenth_stamps() {
+  local log=$1 least=$2 until=${3:-99:00:00}
+  awk -F, -v least="$least" -v until="$until" 'BEGIN { split(until, h, ":"); last = h[1] * 3600 + h[2] * 60 + h[3] }
+  NR > 1 {
+    split(substr($1, 12), t, ":"); s = t[1] * 3600 + t[2] * 60 + t[3]
+    if (s > last) exit
+    if (n == 0) first = s
+    behind = s - first - n / 10
+    if (n == 0 || behind > most) most = behind
+    if (n == 0 || behind < fewest) fewest = behind
+    n++
+  } END {
+    printf "%d samples; their stamps against the first sample'"'"'s plus a tenth each: %.2f to %.2f s\n", n, fewest, most
+    exit !(n > least && most - fewest < 0.15)
+  }' "$log"
+}
+
 # Ends what the session started, also after a failure under set -e (a trap's failing
 # command would end the trap before the servers went): nothing in it may fail the test. A
 # helper the session's programs started (a session bus, an accessibility daemon under
