@@ -51,7 +51,9 @@ rm -f "$work/window/kiroku/"*.png
 # A click anywhere takes the overlay away (and presses nothing: the graph's middle).
 click_screen 250 200
 
-chromium --headless=new --no-sandbox --disable-gpu --no-first-run --user-data-dir="$work/chrome" \
+# Its temporary files too in the test's folder (it leaves one in TMPDIR when it is killed).
+mkdir "$work/chrome-tmp"
+TMPDIR=$work/chrome-tmp chromium --headless=new --no-sandbox --disable-gpu --no-first-run --user-data-dir="$work/chrome" \
   --remote-debugging-port=0 --window-size=1280,800 "$url" >"$work/chrome.log" 2>&1 &
 chrome_pid=$!
 devtools=
