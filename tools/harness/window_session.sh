@@ -120,6 +120,29 @@ click_screen() {
   xdotool mousemove --sync $(( X + ox + (2 * $1 + 1) * pw / 1280 )) $(( Y + oy + (2 * $2 + 1) * ph / 800 )) click 1
 }
 
+# Waits up to 30 s, while the process PID runs, for the message box titled "momiro" that
+# the Windows program shows ($box); 1 when none came.
+await_message_box() {
+  box=
+  for _ in $(seq 300); do
+    box=$(xdotool search --onlyvisible --name '^momiro$' 2>/dev/null | head -1) && [ -n "$box" ] && return 0
+    kill -0 "$1" 2>/dev/null || break
+    sleep 0.1
+  done
+  return 1
+}
+
+# Presses OK on the message box ($box) until the process PID has ended, up to 10 s: Return
+# once the box has the focus (it may still be mapping); 1 when PID still runs.
+close_message_box() {
+  for _ in $(seq 100); do
+    kill -0 "$1" 2>/dev/null || return 0
+    xdotool windowfocus "$box" key Return 2>/dev/null
+    sleep 0.1
+  done
+  ! kill -0 "$1" 2>/dev/null
+}
+
 # Waits up to 10 s for the window's title to name the address it shares on 127.0.0.1
 # ($url, http://127.0.0.1:PORT/, and $port; $title the title last read); 1 when it names none.
 await_shared_address() {
