@@ -120,6 +120,22 @@ click_screen() {
   xdotool mousemove --sync $(( X + ox + (2 * $1 + 1) * pw / 1280 )) $(( Y + oy + (2 * $2 + 1) * ph / 800 )) click 1
 }
 
+# Runs the command until it succeeds, for at most SECONDS (a loaded machine draws and
+# settles late), and prints only the last attempt's output; its status is the last one's.
+# The command runs in a subshell: what it sets is not kept.
+until_ok() {
+  local end=$((SECONDS + $1)) out status
+  shift
+  while :; do
+    status=0
+    out=$("$@" 2>&1) || status=$?
+    if [ "$status" -eq 0 ] || [ "$SECONDS" -ge "$end" ]; then break; fi
+    sleep 0.2
+  done
+  [ -z "$out" ] || printf '%s\n' "$out"
+  return "$status"
+}
+
 # Waits up to 30 s, while the process PID runs, for the message box titled "momiro" that
 # the Windows program shows ($box); 1 when none came.
 await_message_box() {
