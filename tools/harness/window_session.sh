@@ -48,13 +48,16 @@ start_private_wine() {
 # start's own: a script that starts a second Xvfb would otherwise read the first one's
 # number, left in a shared file, before the new server had emptied it. A server that names
 # its number and then ends or does not answer (once in CI, while another test's server was
-# ending) is replaced by a new one.
+# ending) is replaced by a new one. It never resets (-noreset): by default it resets when its
+# last client leaves, which closes every connection, also one whose set-up is still under
+# way, so a program started as a short client (xdotool) ended found no display ("x11 not
+# available"; 3 in 2400 starts of twenty sessions at once).
 start_xvfb() {
   local file number attempt
   stop_private_wine  # its desktop was on the display before
   for attempt in 1 2 3 4 5; do
     file=$(mktemp "$work/display.XXXXXX")
-    Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp 3>"$file" >"$work/xvfb.log" 2>&1 &
+    Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp -noreset 3>"$file" >"$work/xvfb.log" 2>&1 &
     xvfb_pid=$!
     number=
     for _ in $(seq 300); do
@@ -100,6 +103,8 @@ start_in_window() {
   done
   echo "no window appeared"
   cat "$work/momiro.log"
+  echo "--- Xvfb on $DISPLAY:"
+  cat "$work/xvfb.log"
   return 1
 }
 
