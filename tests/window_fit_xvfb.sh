@@ -41,10 +41,14 @@ session() {
   [ -n "$xvfb_pid" ] && { kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null || true; xvfb_pid=; }
   start_xvfb "${size}x24"
   if [ "$wm" = openbox ]; then
-    openbox >"$work/openbox.log" 2>&1 &
+    # Ready once it runs its start-up command: it names itself on the root window before its
+    # set-up is done, and a window mapped meanwhile was left unmapped and unmanaged (SDL then
+    # waits for the map without end, and even SIGTERM is not acted on).
+    rm -f "$work/openbox.ready"
+    openbox --startup "touch $work/openbox.ready" >"$work/openbox.log" 2>&1 &
     wm_pid=$!
-    for _ in $(seq 50); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break; sleep 0.1; done
-    sleep 0.5  # its set-up done after it names itself
+    for _ in $(seq 300); do [ -e "$work/openbox.ready" ] && break; sleep 0.1; done
+    [ -e "$work/openbox.ready" ] || { echo "FAIL: openbox did not start"; cat "$work/openbox.log"; exit 1; }
   fi
 }
 
@@ -87,6 +91,8 @@ done
 # At twice and four times the screen: the headless screenshot, each pixel a whole block.
 scaled_screen() {  # SIZE SCALE
   local size=$1 s=$2 region geometry name gw gh gx gy diff bad=0
+  eval "$(xdotool getwindowgeometry --shell "$win")"
+  [ "${WIDTH}x$HEIGHT" = "$size" ] || { echo "FAIL: full screen at $size: window $WIDTH x $HEIGHT"; return 1; }
   import -window root "$work/full.png"
   for region in "${regions[@]}"; do
     geometry=${region% *}; name=${region#* }
@@ -136,7 +142,9 @@ for wm in bare openbox; do
   session 1400x900 "$wm"
   start_in_window "$momiro" "$work/window" --demo
   before=$(settled)
-  xdotool mousemove --sync 700 450
+  # Into the window, off the screen's middle: a new Xvfb's pointer starts there, and
+  # --sync then waited 15 s for a motion that never came.
+  xdotool mousemove --sync 701 451
   xdotool windowfocus --sync "$win" 2>/dev/null || true
   # A loaded machine (and wine's window manager under openbox) takes its time over the
   # change: each geometry is read once it has settled, within 20 seconds.
@@ -170,7 +178,7 @@ for size in 1280x800 1366x768 1024x768; do
     start_in_window "$momiro" "$work/window" --demo --fullscreen
     w=${size%x*}; h=${size#*x}
     for _ in $(seq 300); do [ "$(geometry)" = "${w}x${h}+0+0" ] && break; sleep 0.1; done
-    xdotool mousemove --sync $((w / 2)) $((h / 2))
+    xdotool mousemove --sync $((w / 2 + 1)) $((h / 2 + 1))  # off the middle, as above
     xdotool windowfocus --sync "$win" 2>/dev/null || true
     xdotool key F11
     # Settled: the same outer place and size twice, 0.3 s apart, within 20 seconds (still
