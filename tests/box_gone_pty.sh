@@ -10,10 +10,10 @@ momiro=$(realpath "$1")
 box=$(realpath "$2")
 tests=$(realpath "$3")
 work=$(mktemp -d)
-box_pid=
+source "$(dirname "$0")/../tools/harness/box_session.sh"
 momiro_pid=
 finish() {
-  [ -n "$box_pid" ] && kill "$box_pid" 2>/dev/null && wait "$box_pid" 2>/dev/null
+  stop_boxes
   [ -n "$momiro_pid" ] && kill "$momiro_pid" 2>/dev/null && wait "$momiro_pid" 2>/dev/null
   rm -rf "$work"
 }
@@ -26,33 +26,14 @@ fail() {
   exit 1
 }
 
+# Starts a box and points the link at its pseudo-terminal.
 start_box() {
-  "$box" >"$work/box$1.out" 2>/dev/null &
-  box_pid=$!
-  local device=
-  for _ in $(seq 100); do
-    device=$(head -n 1 "$work/box$1.out" 2>/dev/null)
-    [ -n "$device" ] && break
-    sleep 0.05
-  done
-  [ -c "$device" ] || fail "momiro-box $1 named no device"
+  start_momiro_box "$work/box$1.out" || fail "momiro-box $1 named no device"
   ln -sfn "$device" "$work/link"
 }
 
-kill_box() {
-  kill "$box_pid"
-  wait "$box_pid" 2>/dev/null
-  box_pid=
-}
-
-# Waits at most 20 s for a line of momiro's standard error.
-await_err() {
-  for _ in $(seq 400); do
-    grep -q "$1" "$work/$mode/err" 2>/dev/null && return 0
-    sleep 0.05
-  done
-  fail "momiro did not say '$1'"
-}
+# Waits for a line of momiro's standard error.
+await_err() { await_line "$work/$mode/err" "$1" || fail "momiro did not say '$1'"; }
 
 # Runs the script of the mode in a folder of its own, in the background.
 run_momiro() {

@@ -10,19 +10,15 @@ momiro=$(realpath "$1")
 box=$(realpath "$2")
 tests=$(realpath "$3")
 work=$(mktemp -d)
-box_pid=
-stop_box() {
-  [ -n "$box_pid" ] && kill "$box_pid" 2>/dev/null && wait "$box_pid" 2>/dev/null
-  box_pid=
-}
+source "$(dirname "$0")/../tools/harness/box_session.sh"
 finish() {
-  stop_box
+  stop_boxes
   rm -rf "$work"
 }
 trap finish EXIT
 fail() {
   echo "FAIL box_over_pty: $*"
-  for f in out err box.out box.err; do
+  for f in out err box.out box.out.err; do
     [ -s "$work/$f" ] && { echo "--- $f"; sed 's/^/    /' "$work/$f" | head -20 | cut -c1-300; }
   done
   exit 1
@@ -30,19 +26,8 @@ fail() {
 
 # Starts momiro-box with the given options and sets device to its pseudo-terminal.
 serve() {
-  stop_box
-  "$box" "$@" >"$work/box.out" 2>"$work/box.err" &
-  box_pid=$!
-  device=
-  # Up to 30 s: a sanitizer build on a loaded machine starts slowly.
-  for _ in $(seq 600); do
-    device=$(head -n 1 "$work/box.out" 2>/dev/null)
-    [ -n "$device" ] && break
-    kill -0 "$box_pid" 2>/dev/null || fail "momiro-box $* ended before naming its device"
-    sleep 0.05
-  done
-  [ -n "$device" ] || fail "momiro-box $* named no device"
-  [ -c "$device" ] || fail "$device is not a character device"
+  kill_box
+  start_momiro_box "$work/box.out" "$@" || fail "momiro-box $* named no character device ('$device')"
 }
 
 # Runs a script of tests/scenarios_pty against the box; the lines it printed go to lines.

@@ -9,10 +9,10 @@ momiro=$(realpath "$1")
 box=$(realpath "$2")
 tests=$(realpath "$3")
 work=$(mktemp -d)
-box_pid=
+source "$(dirname "$0")/../tools/harness/box_session.sh"
 momiro_pid=
 finish() {
-  [ -n "$box_pid" ] && kill "$box_pid" 2>/dev/null && wait "$box_pid" 2>/dev/null
+  stop_boxes
   [ -n "$momiro_pid" ] && kill "$momiro_pid" 2>/dev/null && wait "$momiro_pid" 2>/dev/null
   rm -rf "$work"
 }
@@ -27,27 +27,12 @@ fail() {
 
 # Starts a box and points the link at its pseudo-terminal.
 start_box() {
-  "$box" >"$work/box$1.out" 2>/dev/null &
-  box_pid=$!
-  local device=
-  # Up to 30 s: a sanitizer build on a loaded machine starts slowly.
-  for _ in $(seq 600); do
-    device=$(head -n 1 "$work/box$1.out" 2>/dev/null)
-    [ -n "$device" ] && break
-    sleep 0.05
-  done
-  [ -c "$device" ] || fail "momiro-box $1 named no device"
+  start_momiro_box "$work/box$1.out" || fail "momiro-box $1 named no device"
   ln -sfn "$device" "$work/link"
 }
 
-# Waits for a line of momiro's standard error (at most 60 s, a bound for a loaded machine).
-await_err() {
-  for _ in $(seq 1200); do
-    grep -q "$1" "$work/err" 2>/dev/null && return 0
-    sleep 0.05
-  done
-  fail "momiro did not say '$1'"
-}
+# Waits for a line of momiro's standard error.
+await_err() { await_line "$work/err" "$1" || fail "momiro did not say '$1'"; }
 
 start_box 1
 cp "$tests/scenarios_pty/reconnect.KIATU.TXT" "$work/KIATU.TXT"
@@ -62,9 +47,7 @@ for _ in $(seq 1200); do
   sleep 0.05
 done
 [ -s "$work/out" ] || fail "momiro printed nothing while the box was there"
-kill "$box_pid"
-wait "$box_pid" 2>/dev/null
-box_pid=
+kill_box
 await_err "COM1 is gone"
 sleep 1.2
 start_box 2

@@ -26,23 +26,15 @@ done
 
 work=$(mktemp -d)
 source "$(dirname "$0")/../tools/harness/window_session.sh"
-box_pid=
-trap 'if [ -n "$box_pid" ]; then kill "$box_pid" 2>/dev/null || true; fi; close_window_session' EXIT
+source "$(dirname "$0")/../tools/harness/box_session.sh"
+trap 'stop_boxes; close_window_session' EXIT
 use_private_wine "$momiro"
 
 record_seconds=${3:-120}
 
 # Starts momiro-box with the options given ($box_pid, $device).
 start_box() {
-  "$box" "$@" >"$work/box.out" 2>"$work/box.err" &
-  box_pid=$!
-  device=
-  # Up to 30 s: a sanitizer build on a loaded machine starts slowly.
-  for _ in $(seq 600); do
-    device=$(head -n 1 "$work/box.out" 2>/dev/null) && [ -n "$device" ] && break
-    sleep 0.05
-  done
-  [ -n "$device" ] || { echo "FAIL window_close_xvfb: momiro-box named no device"; exit 1; }
+  start_momiro_box "$work/box.out" "$@" || { echo "FAIL window_close_xvfb: momiro-box named no device"; exit 1; }
 }
 
 # Sends the window the close request (WM_DELETE_WINDOW) and prints the time it went out.
@@ -201,7 +193,7 @@ close_while_recording 0 24 2 1000
 close_while_recording 60 24 2 1000
 close_while_recording 0 16 2 1000
 close_when_stopped
-kill "$box_pid" 2>/dev/null; wait "$box_pid" 2>/dev/null || true
+kill_box
 # A box that answers, a long tenth-second recording with its log.
 start_box
 close_while_recording 0 24 "$record_seconds" 300

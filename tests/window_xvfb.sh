@@ -48,12 +48,18 @@ check() {
   return $bad
 }
 
-sleep 1.5
+# Whether the window is W x H.
+sized() {
+  eval "$(xdotool getwindowgeometry --shell "$win")"
+  [ "$WIDTH" = "$1" ] && [ "$HEIGHT" = "$2" ]
+}
+
+# Each compared once the window shows it, however late a loaded machine draws.
 status=0
-check start || status=1
+until_ok 30 check start || status=1
 xdotool windowsize --sync "$win" 640 440 2>/dev/null || xdotool windowsize "$win" 640 440
-sleep 1.5
-check resized || status=1
+until_ok 30 sized 640 440 || echo "the window is not 640 x 440"
+until_ok 30 check resized || status=1
 
 # The window's title, and F12's picture at the window's scale (1 since the resize), which
 # the title then names.
@@ -62,7 +68,7 @@ title=$(xdotool getwindowname "$win")
 xdotool windowfocus --sync "$win" 2>/dev/null || true
 xdotool key F12
 picture=
-for _ in $(seq 50); do
+for _ in $(seq 300); do
   picture=$(ls "$work/window/kiroku/"*.png 2>/dev/null | head -1) && [ -n "$picture" ] && break
   sleep 0.1
 done
@@ -72,7 +78,7 @@ if [ -z "$picture" ]; then
 else
   # The file is made first and written on the picture's thread; the title names it when done.
   want="温度と気圧 - 画像を保存しました: kiroku/$(basename "$picture")"
-  for _ in $(seq 50); do
+  for _ in $(seq 300); do
     title=$(xdotool getwindowname "$win")
     [ "${title//\\//}" = "$want" ] && break
     sleep 0.1
@@ -89,7 +95,8 @@ is_native "$momiro" || exit $status
 # Made huge, the window costs no more memory than before: the scaled picture goes out in
 # bounded bands (a whole frame at that size would be 2.5 GB).
 xdotool windowsize "$win" 32000 20000
-sleep 2
+until_ok 30 sized 32000 20000 || echo "the window is not 32000 x 20000"
+sleep 2  # its frames at that size
 rss=$(awk '/VmHWM/ {print $2}' "/proc/$app_pid/status")
 echo "made 32000 x 20000: peak memory $((rss / 1024)) MiB"
 [ "$rss" -lt $((100 * 1024)) ] || status=1
@@ -98,8 +105,10 @@ kill "$app_pid"; wait "$app_pid" 2>/dev/null || true
 # Asked for a scale the screen cannot hold, the window starts at the largest that fits:
 # on 1400 x 900, scale 2.
 start_in_window "$momiro" "$work/window" --demo --scale 8
-sleep 1
-window_layout
-echo "--scale 8 on 1400 x 900: window $WIDTH x $HEIGHT at scale $scale"
-[ "$WIDTH" -le 1400 ] && [ "$HEIGHT" -le 900 ] && [ "$scale" -eq 2 ] || status=1
+fits() {
+  window_layout
+  echo "--scale 8 on 1400 x 900: window $WIDTH x $HEIGHT at scale $scale"
+  [ "$WIDTH" -le 1400 ] && [ "$HEIGHT" -le 900 ] && [ "$scale" -eq 2 ]
+}
+until_ok 30 fits || status=1
 exit $status

@@ -48,7 +48,7 @@ finish() {
   rm -rf "$session"
 }
 trap finish EXIT
-Xvfb -displayfd 3 -screen 0 1400x900x24 -nolisten tcp 3>"$session/display" >"$session/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -screen 0 1400x900x24 -nolisten tcp -noreset 3>"$session/display" >"$session/xvfb.log" 2>&1 &
 xvfb_pid=$!
 for _ in $(seq 50); do [ -s "$session/display" ] && break; sleep 0.1; done
 [ -s "$session/display" ] || { echo "Xvfb did not start"; cat "$session/xvfb.log"; exit 1; }

@@ -8,9 +8,9 @@ export LSAN_OPTIONS="suppressions=$(realpath "$(dirname "$0")")/../lsan_third_pa
 momiro=$(realpath "$1")
 box=$(realpath "$2")
 work=$(mktemp -d)
-box_pid=
+source "$(dirname "$0")/../../tools/harness/box_session.sh"
 finish() {
-  [ -n "$box_pid" ] && kill "$box_pid" 2>/dev/null
+  stop_boxes
   rm -rf "$work"
 }
 trap finish EXIT
@@ -82,9 +82,7 @@ prompt_reason "$work/none" "$work/none: no such device"
 touch "$work/plain"
 prompt_reason "$work/plain" "$work/plain: not a serial port"
 
-"$box" >"$work/box.out" 2>/dev/null &
-box_pid=$!
-for _ in $(seq 600); do device=$(head -n 1 "$work/box.out" 2>/dev/null) && [ -n "$device" ] && break; sleep 0.05; done
+start_momiro_box "$work/box.out" || fail "momiro-box named no device"
 # The holder is the process that keeps the lock (no child of it outlives the kill below).
 ( exec 9<"$device"; flock -x 9; exec sleep 60 ) &
 holder=$!

@@ -18,9 +18,9 @@ box=$(realpath "$3")
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 source "$here/../../tools/harness/window_session.sh"
-box_pid=
+source "$here/../../tools/harness/box_session.sh"
 finish() {
-  if [ -n "$box_pid" ]; then kill "$box_pid" 2>/dev/null || true; fi
+  stop_boxes
   close_window_session
 }
 trap finish EXIT
@@ -86,14 +86,7 @@ grep -q '^2026-05-05 10:37:..,' "$desk/理科記録/20260505-103700.csv" 2>/dev/
 [ "$status" -ne 0 ] || echo "ok   --log-dir 理科記録: ${found}"
 
 # The port through a link named in Japanese, to momiro-box's pseudo-terminal.
-"$box" >"$work/box.out" 2>"$work/box.err" &
-box_pid=$!
-device=
-for _ in $(seq 100); do
-  device=$(head -n 1 "$work/box.out" 2>/dev/null) && [ -n "$device" ] && break
-  sleep 0.05
-done
-if [ -z "$device" ]; then
+if ! start_momiro_box "$work/box.out"; then
   fail "momiro-box named no device"
 else
   ln -s "$device" "$desk/理科/ポート1"

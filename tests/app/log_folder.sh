@@ -14,9 +14,9 @@ posix=1
 case "$momiro" in *-wine) posix= ;; esac
 box=$(realpath "$2")
 work=$(mktemp -d)
-pids=()
+source "$(dirname "$0")/../../tools/harness/box_session.sh"
 finish() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; wait "$p" 2>/dev/null; done
+  stop_boxes
   rm -rf "$work"
 }
 trap finish EXIT
@@ -117,14 +117,7 @@ mkdir kiroku/20260505-103700-3.csv  # a name taken by what is no file at all
 before=$(md5sum <kiroku/20260505-103700-2.csv)
 devices=()
 for n in 1 2; do
-  "$box" >"box$n.out" 2>"box$n.err" &
-  pids+=($!)
-  for _ in $(seq 100); do
-    device=$(head -n 1 "box$n.out" 2>/dev/null)
-    [ -n "$device" ] && break
-    sleep 0.05
-  done
-  [ -n "$device" ] || fail "momiro-box $n named no device"
+  start_momiro_box "box$n.out" || fail "momiro-box $n named no device"
   devices+=("$device")
 done
 script=$'date 2026-05-05 10:37\nstart\nclick Momiro.Start\nwait 1500\nprint title\nclick Momiro.Owari\nclick MsgBox.Yes'

@@ -14,9 +14,9 @@ posix=1
 case "$momiro" in *-wine) posix= ;; esac
 box=$(realpath "$2")
 work=$(mktemp -d)
-pids=()
+source "$(dirname "$0")/../../tools/harness/box_session.sh"
 finish() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; wait "$p" 2>/dev/null; done
+  stop_boxes
   rm -rf "$work"
 }
 trap finish EXIT
@@ -33,14 +33,6 @@ clean() {  # the Windows program's line ends and path separators, as the checks 
   sed -i 's/\r$//' "$@"
   [ -n "$posix" ] || sed -i 's|\\|/|g' "$@"
 }
-# Waits up to 60 s for a line matching the pattern in the file.
-wait_for() {
-  for _ in $(seq 600); do
-    grep -q "$2" "$1" 2>/dev/null && return 0
-    sleep 0.1
-  done
-  return 1
-}
 
 # --- two programs recover one log
 fresh race
@@ -49,15 +41,7 @@ printf '\xEF\xBB\xBF日時,経過(秒),温度(℃),気圧(hPa)\r\n2026-05-01 08:
 : >kiroku/.20260501-080000.open
 devices=()
 for n in 1 2; do
-  "$box" >"box$n.out" 2>"box$n.err" &
-  pids+=($!)
-  device=
-  for _ in $(seq 100); do
-    device=$(head -n 1 "box$n.out" 2>/dev/null)
-    [ -n "$device" ] && break
-    sleep 0.05
-  done
-  [ -n "$device" ] || fail "momiro-box $n named no device"
+  start_momiro_box "box$n.out" || fail "momiro-box $n named no device"
   devices+=("$device")
 done
 # The first answers Yes three seconds after its question, records three seconds and quits.
@@ -68,7 +52,7 @@ printf '%s\n' 'date 2026-05-05 10:37' start 'print dialog' 'print title' 'wait 3
   'wait 6000' 'click Momiro.Start' 'click Momiro.Owari' 'click MsgBox.Yes' >second.script
 timeout 60 "$momiro" --com "1=${devices[0]}" --script first.script >first.out 2>first.err &
 first=$!
-wait_for first.out '前回の記録が終わっていません' || fail "the first program asked nothing: $(cat first.out first.err)"
+await_line first.out '前回の記録が終わっていません' || fail "the first program asked nothing: $(cat first.out first.err)"
 timeout 60 "$momiro" --com "1=${devices[1]}" --script second.script >second.out 2>second.err &
 second=$!
 wait "$first" || fail "the first program ended with status $?: $(cat first.err)"

@@ -9,7 +9,7 @@
 #include <sstream>
 #include <string>
 
-#include "core/dir_fixture.h"
+#include "core/log_writer_fixture.h"
 #include "core/ondo.h"
 #include "core/recording_log.h"
 #include "platform/os/errors.h"
@@ -20,40 +20,11 @@
 namespace {
 
 namespace fs = std::filesystem;
-const std::string Header = "\xEF\xBB\xBF日時,経過(秒),温度(℃),気圧(hPa)\r\n";
+const std::string& Header = coretest::LogFileHeader;
 
-class LogTrust : public coretest::EmptyDirTest {
+class LogTrust : public coretest::LogWriterTest {
  protected:
-  LogTrust() : EmptyDirTest("momiro_trust_") {}
-  void SetUp() override {
-    EmptyDirTest::SetUp();
-    UseVirtualClock(MakeDateTime(2026, 12, 21, 9, 0, 0));
-    State.Zikan = 1;
-    ConfigureRecordingLog(true, "kiroku");
-  }
-  void TearDown() override {
-    SetFileFault("");
-    ConfigureRecordingLog(false, "");
-    EmptyDirTest::TearDown();
-  }
-  static std::string Read(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-  static void Minutes(int from, int to) {
-    for (int i = from; i < to; ++i) {
-      LogSample(i, 20.0f + i, 1000.0f + i);
-      AdvanceVirtualClock(60000);
-    }
-  }
-  static std::string Lines(int from, int to) {
-    std::string text;
-    for (int i = from; i < to; ++i)
-      text += LogLine(MakeDateTime(2026, 12, 21, 9, 0, 0) + i / 1440.0, i, 1, 20.0f + i, 1000.0f + i);
-    return text;
-  }
+  LogTrust() : LogWriterTest("momiro_trust_") {}
   // An unended log of n samples with its marker, as a crash leaves it.
   static void Unended(const std::string& stem, int n) {
     fs::create_directories("kiroku");

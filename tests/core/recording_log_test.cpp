@@ -19,14 +19,14 @@
 #include "core/recording_log.h"
 #include "platform/os/errors.h"
 #include "core/sjis.h"
-#include "core/dir_fixture.h"
+#include "core/log_writer_fixture.h"
 #include "platform/os/appendfile.h"
 #include "platform/os/clock.h"
 #include "platform/os/paths.h"
 
 namespace {
 
-const std::string Header = "\xEF\xBB\xBF日時,経過(秒),温度(℃),気圧(hPa)\r\n";
+const std::string& Header = coretest::LogFileHeader;
 
 TEST(LogLineTest, WritesEachModeExactly) {
   const double t = MakeDateTime(2026, 12, 21, 9, 5, 0);
@@ -251,39 +251,7 @@ TEST(ParseLogTest, LinesBeyondTheLastSlotReplaceIt) {
   EXPECT_EQ(log.Temp[SampleLimit - 1], 20.0f);
 }
 
-class LogWriterTest : public coretest::EmptyDirTest {
- protected:
-  LogWriterTest() : EmptyDirTest("momiro_log_") {}
-  void SetUp() override {
-    EmptyDirTest::SetUp();
-    UseVirtualClock(MakeDateTime(2026, 12, 21, 9, 0, 0));
-    State.Zikan = 1;
-    ConfigureRecordingLog(true, "kiroku");
-  }
-  void TearDown() override {
-    SetFileFault("");
-    ConfigureRecordingLog(false, "");
-    EmptyDirTest::TearDown();
-  }
-  static std::string Read(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-  // One sample a minute, as the recording stores them.
-  void Minutes(int from, int to) {
-    for (int i = from; i < to; ++i) {
-      LogSample(i, 20.0f + i, 1000.0f + i);
-      AdvanceVirtualClock(60000);
-    }
-  }
-  static std::string Lines(int from, int to, double start = MakeDateTime(2026, 12, 21, 9, 0, 0)) {
-    std::string text;
-    for (int i = from; i < to; ++i) text += LogLine(start + i / 1440.0, i, 1, 20.0f + i, 1000.0f + i);
-    return text;
-  }
-};
+using coretest::LogWriterTest;
 
 TEST_F(LogWriterTest, OneFileARecordingWithItsMarkerUntilClosed) {
   Minutes(0, 3);

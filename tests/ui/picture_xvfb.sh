@@ -32,7 +32,7 @@ for _ in $(seq 100); do presses+=(F12); done
 xdotool key --delay 10 "${presses[@]}"
 sleep 3
 native=0
-huge=99:00:00
+huge=
 if is_native "$momiro"; then
   # The native program only: wine's screen is the size of the display its server started on.
   native=1
@@ -73,21 +73,8 @@ if [ "$native" = 1 ]; then
   [ "$size" = "2560x1600" ] || status=1
 fi
 
-# The stamps of the samples: sample n stands n tenths after the first, give or take the one
-# tenth by which a stamp near a tenth's edge can round either way; a sample that came late
-# (the build before: 0.2-0.9 s behind after the presses) moves every stamp after it.
+# The stamps of the samples before the huge window: none late (the build before had them
+# 0.2-0.9 s behind after the presses).
 log=$(ls "$work/window/kiroku/"*.csv | head -1)
-awk -F, -v huge="$huge" 'BEGIN { split(huge, h, ":"); until = h[1] * 3600 + h[2] * 60 + h[3] }
-NR > 1 {
-  split(substr($1, 12), t, ":"); s = t[1] * 3600 + t[2] * 60 + t[3]
-  if (s > until) exit
-  if (n == 0) first = s
-  behind = s - first - n / 10
-  if (n == 0 || behind > most) most = behind
-  if (n == 0 || behind < least) least = behind
-  n++
-} END {
-  printf "%d samples; their stamps against the first sample'"'"'s plus a tenth each: %.1f to %.1f s\n", n, least, most
-  exit !(n > 50 && most - least < 0.15)
-}' "$log" || status=1
+tenth_stamps "$log" 50 "$huge" || status=1
 exit $status

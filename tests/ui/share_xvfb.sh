@@ -29,14 +29,7 @@ start_xvfb 1400x900x24
 mkdir "$work/window"
 printf "' tenth-second sampling\r\nZikan=0\r\n" >"$work/window/KIATU.TXT"
 start_in_window "$momiro" "$work/window" --demo --scale 1 --share=127.0.0.1:0
-url=
-for _ in $(seq 100); do
-  title=$(xdotool getwindowname "$win")
-  url=$(grep -o 'http://127\.0\.0\.1:[0-9]*/' <<<"$title" || true)
-  [ -n "$url" ] && break
-  sleep 0.1
-done
-[ -n "$url" ] || { echo "FAIL: the title names no address: $title"; cat "$work/momiro.log"; exit 1; }
+await_shared_address || { echo "FAIL: the title names no address: $title"; cat "$work/momiro.log"; exit 1; }
 echo "title: $title"
 window_layout
 [ "$scale" = 1 ] || { echo "FAIL: the window is at scale $scale"; exit 1; }
@@ -58,7 +51,9 @@ rm -f "$work/window/kiroku/"*.png
 # A click anywhere takes the overlay away (and presses nothing: the graph's middle).
 click_screen 250 200
 
-chromium --headless=new --no-sandbox --disable-gpu --no-first-run --user-data-dir="$work/chrome" \
+# Its temporary files too in the test's folder (it leaves one in TMPDIR when it is killed).
+mkdir "$work/chrome-tmp"
+TMPDIR=$work/chrome-tmp chromium --headless=new --no-sandbox --disable-gpu --no-first-run --user-data-dir="$work/chrome" \
   --remote-debugging-port=0 --window-size=1280,800 "$url" >"$work/chrome.log" 2>&1 &
 chrome_pid=$!
 devtools=

@@ -167,7 +167,8 @@ screenshot {site.ref}/stopped.png
     browser = cdp.Browser()
     try:
         page = open_page(browser, site, options=f"{{date: {START_MS}}}")
-        downloads = tempfile.mkdtemp(prefix="momiro-downloads-")
+        downloads = os.path.join(work, "downloads")  # removed with the case's folder
+        os.makedirs(downloads)
         page.call("Browser.setDownloadBehavior", behavior="allow", downloadPath=downloads)
         expect_screen(page, site, "start.png")
         # The box was granted on an earlier visit: opened at once, identified by the opening.
@@ -379,7 +380,8 @@ def case_files(site):
         kept = page.eval("Array.from(FS.readFile('/momiro/KIATU.TXT'))")
         assert bytes(kept) == open(settings, "rb").read(), "KIATU.TXT is not kept byte for byte"
         # A recording, downloaded and deleted from the menu.
-        downloads = tempfile.mkdtemp(prefix="momiro-downloads-")
+        downloads = os.path.join(work, "downloads")  # removed with the case's folder
+        os.makedirs(downloads)
         page.call("Browser.setDownloadBehavior", behavior="allow", downloadPath=downloads)
         page.click(*MAIN_START)
         page.wait_for("(() => { try { return FS.readdir('/momiro/kiroku').some((n) => n.endsWith('.csv')); }"

@@ -48,11 +48,15 @@ class Browser:
     """One chromium with its own profile (kept across a kill when profile is given)."""
 
     def __init__(self, profile=None, extra=()):
+        self.own_profile = profile is None  # removed at the close; a given one is the caller's
         self.profile = profile or tempfile.mkdtemp(prefix="momiro-chromium-")
         port_file = os.path.join(self.profile, "DevToolsActivePort")
         if os.path.exists(port_file):
             os.remove(port_file)
-        env = dict(os.environ, TZ="UTC")
+        # Its temporary files in the profile too: killed, it leaves a folder in TMPDIR.
+        temp = os.path.join(self.profile, "tmp")
+        os.makedirs(temp, exist_ok=True)
+        env = dict(os.environ, TZ="UTC", TMPDIR=temp)
         self.proc = subprocess.Popen(
             [find_chromium(), "--headless=new", "--no-sandbox", "--disable-gpu", "--no-first-run",
              "--no-default-browser-check", "--remote-debugging-port=0", "--user-data-dir=" + self.profile,
@@ -89,6 +93,8 @@ class Browser:
 
     def close(self):
         self.kill()
+        if self.own_profile:
+            shutil.rmtree(self.profile, ignore_errors=True)
 
 
 class Page:

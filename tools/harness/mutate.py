@@ -51,17 +51,28 @@ MUTANTS = [
     ("link-cts", "src/core/link.cpp", "return err == ErrDeviceTimeout || ", "return ",
      "clear-to-send down gives no prompt"),
     # The log's writer.
-    ("K4", "src/core/log_writer.cpp", "    if (!SyncFile(W.File, error)) return Failed(W.Path, error);\n", "",
+    ("K4", "src/core/log_writer.cpp",
+     ("    if (!SyncFile(W.File, error)) return Failed(W.Path, error);\n", "    if (!SyncFile(Writer.File)) return CannotWrite(Writer.Path);\n"),
+     ("", ""),
      "the log is never synced"),
-    ("K5", "src/core/log_writer.cpp", "if (!AppendBytes(W.File, text, error)) return Failed(W.Path, error);",
-     "AppendBytes(W.File, text, error);", "a write failing mid-recording goes unnoticed, its bytes counted"),
-    ("K6", "src/core/log_writer.cpp", "if (W.Enabled) OpenAppend(W.File, W.Path, W.GoodBytes, error);", "(void)error;",
+    ("K5", "src/core/log_writer.cpp",
+     ("if (!AppendBytes(W.File, text, error)) return Failed(W.Path, error);", "if (!AppendBytes(Writer.File, text)) return CannotWrite(Writer.Path);"),
+     ("AppendBytes(W.File, text, error);", "AppendBytes(Writer.File, text);"),
+     "a write failing mid-recording goes unnoticed, its bytes counted"),
+    ("K6", "src/core/log_writer.cpp",
+     ("if (W.Enabled) OpenAppend(W.File, W.Path, W.GoodBytes, error);",
+      "    OpenAppend(Writer.File, Writer.Path, -1);\n  }\n  if (IsOpen(Writer.File) && CutFile(Writer.File, Writer.GoodBytes)) return;"),
+     ("(void)error;", "  }\n  if (IsOpen(Writer.File) && CutFile(Writer.File, Writer.GoodBytes)) return;"),
      "an adopted log is neither locked nor cut at once"),
-    ("lw-marker", "src/core/log_writer.cpp", "if (W.MarkerOwed && !WriteMarker(error)) {", "if (false) {",
+    ("lw-marker", "src/core/log_writer.cpp",
+     ("if (W.MarkerOwed && !WriteMarker(error)) {", "if (Writer.MarkerOwed && !WriteMarker(failed)) {"), ("if (false) {",) * 2,
      "a log without a marker passes for a finished one"),
-    ("lw-owed", "src/core/log_writer.cpp", "for (int i = std::min(W.Last, W.Written); i <= W.Last; ++i)",
-     "for (int i = W.Last; i <= W.Last; ++i)", "lines owed after a failure are lost"),
-    ("lw-sync-due", "src/core/log_writer.cpp", "NowMs() - W.LastSyncMs >= SyncEveryMs;", "false;",
+    ("lw-owed", "src/core/log_writer.cpp",
+     ("for (int i = std::min(W.Last, W.Written); i <= W.Last; ++i)", "for (int i = std::min(Writer.Last, Writer.Written); i <= Writer.Last; ++i)"),
+     ("for (int i = W.Last; i <= W.Last; ++i)", "for (int i = Writer.Last; i <= Writer.Last; ++i)"),
+     "lines owed after a failure are lost"),
+    ("lw-sync-due", "src/core/log_writer.cpp",
+     ("NowMs() - W.LastSyncMs >= SyncEveryMs;", "NowMs() - Writer.LastSyncMs >= SyncEveryMs;"), ("false;",) * 2,
      "tenth seconds are never written until a pause"),
     # The log's reader.
     ("K7", "src/core/log_reader.cpp", ("d > 31", "d > DaysInMonth(y, mo)"), ("d >= 31", "d >= DaysInMonth(y, mo)"),
@@ -81,11 +92,15 @@ MUTANTS = [
      ("ParseValue(f[3], -2000, 2000, press)", "ParseValue(f.Field[3], -2000, 2000, out.Press)"),
      "a negative pressure is taken"),
     # The marker and the unended logs.
-    ("mk-version", "src/core/log_recovery.cpp", "if (line != RecordFirstLine) return false;", "",
+    ("mk-version", "src/core/log_recovery.cpp",
+     ("if (line != RecordFirstLine) return false;", "if (line != RecordFirstLine) return Torn(settings);"), ("",) * 2,
      "a marker of another version is read"),
     ("mk-crlf", "src/core/log_recovery.cpp", "if (!line.empty() && line.back() == '\\r') line.remove_suffix(1);", "",
      "a marker with CR LF line ends is refused"),
-    ("mk-gone", "src/core/log_recovery.cpp", "RemoveFile(marker);  // its log is gone", "// its log is gone",
+    ("mk-gone", "src/core/log_recovery.cpp",
+     ("RemoveFile(marker);  // its log is gone",
+      "if (!RemoveMarker(marker)) leftAlone(marker, LastFailure() == LinkText ? FileKind::Link : KindAt(marker));"),
+     ("// its log is gone", ""),
      "a marker whose log is gone stays for ever"),
     ("mk-inuse", "src/core/log_recovery.cpp", "if (!FileInUse(csv)) logs.push_back(csv);", "logs.push_back(csv);",
      "a log another momiro writes is offered"),
@@ -93,15 +108,21 @@ MUTANTS = [
     ("K10", "src/platform/os/posix/appendfile_posix.cpp",
      ("if (fsync(folderFd) != 0 && errno != EINVAL)", "fsync(folderFd) != 0) && errno != EINVAL)"),
      ("if (fsync(folderFd) != 0)", "fsync(folderFd) != 0))"), "where a folder's fsync says EINVAL, no log can be made"),
-    ("K11a", "src/platform/os/posix/appendfile_posix.cpp", "    if (parent.Fd >= 0) SyncFolder(parent.Fd, error);\n", "",
+    ("K11a", "src/platform/os/posix/appendfile_posix.cpp",
+     ("    if (parent.Fd >= 0) SyncFolder(parent.Fd, error);\n", "    if (parent.Fd >= 0) SyncFolder(parent.Fd);\n"), ("",) * 2,
      "the parent is not synced after the folder is made"),
-    ("K11b", "src/platform/os/posix/appendfile_posix.cpp", "if (!Lock(fd, error) || !SyncFolder(folder.Fd, error)) {",
-     "if (!Lock(fd, error)) {", "the folder is not synced after the log is made"),
+    ("K11b", "src/platform/os/posix/appendfile_posix.cpp",
+     ("if (!Lock(fd, error) || !SyncFolder(folder.Fd, error)) {", "if (!Lock(fd) || !SyncFolder(folder.Fd)) {"),
+     ("if (!Lock(fd, error)) {", "if (!Lock(fd)) {"), "the folder is not synced after the log is made"),
     ("K12", "src/platform/os/posix/appendfile_posix.cpp",
-     "if (fd < 0 && errno == EEXIST && unlinkat(folder.Fd, temporary.c_str(), 0) == 0)", "if (false)",
-     "a .tmp left by a crash blocks every later marker write"),
-    ("af-gone", "src/platform/os/posix/appendfile_posix.cpp", "if (unlink(path.c_str()) == 0 || errno == ENOENT) return true;",
-     "if (unlink(path.c_str()) == 0) return true;", "removing a marker already gone is an error"),
+     ("if (fd < 0 && errno == EEXIST && unlinkat(folder.Fd, temporary.c_str(), 0) == 0)",
+      "if (fd < 0 && errno == EEXIST && RemoveFile(folderPath + \"/\" + temporary))"), ("if (false)",) * 2,
+     "a .tmp left by a crash blocks every later marker write (of ten names now: one at each)"),
+    ("af-gone", "src/platform/os/posix/appendfile_posix.cpp",
+     ("if (unlink(path.c_str()) == 0 || errno == ENOENT) return true;",
+      "AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT || Failed(std::strerror(errno));"),
+     ("if (unlink(path.c_str()) == 0) return true;", "AT_SYMLINK_NOFOLLOW) != 0) return Failed(std::strerror(errno));"),
+     "removing a marker already gone is an error"),
     ("af-cut", "src/platform/os/posix/appendfile_posix.cpp", "st.st_size > keepBytes &&", "st.st_size > keepBytes + 1 &&",
      "a torn tail of one byte is kept"),
     ("af-lock", "src/platform/os/posix/appendfile_posix.cpp", "if (flock(fd, LOCK_EX | LOCK_NB) == 0) return true;",
@@ -148,6 +169,15 @@ def run(cmd, cwd, timeout, log):
         return "timeout"
 
 
+def first_failure(steps, log):
+    """What failed first of the steps (what a failure is called, command, folder, time limit), or None."""
+    for what, cmd, cwd, limit in steps:
+        rc = run(cmd, cwd, limit, log)
+        if rc != 0:
+            return what if rc != "timeout" else what + " (timed out)"
+    return None
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--build", default="build-mutate")
@@ -168,19 +198,22 @@ def main():
     jobs = os.environ.get("MUTATE_JOBS", "8")
     if not os.path.exists(os.path.join(build, "CMakeCache.txt")):
         subprocess.run(["cmake", "-S", ROOT, "-B", build], check=True, stdout=subprocess.DEVNULL)
-    targets = ["--target", "momiro_tests", "momiro"]
+    build_cmd = ["cmake", "--build", build, "-j" + jobs, "--target", "momiro_tests", "momiro"]
+    unit = [os.path.join(build, "momiro_tests"), "--gtest_brief=1"]
+    scenarios = [os.path.join(ROOT, "tests/run_scenarios.sh"), os.path.join(build, "momiro"), os.path.join(ROOT, "tests/scenarios")]
+    suite = [("unit tests", unit, build, 300), ("scenarios", scenarios, ROOT, 300)]
     print("building the unmutated code ...", flush=True)
-    if subprocess.run(["cmake", "--build", build, "-j" + jobs] + targets, stdout=subprocess.DEVNULL).returncode != 0:
+    if subprocess.run(build_cmd, stdout=subprocess.DEVNULL).returncode != 0:
         print("the unmutated code does not build")
         return 2
     logdir = tempfile.mkdtemp(prefix="momiro-mutate-")
     # The tests must pass on the code as it is, or every mutant would pass for caught.
     with open(os.path.join(logdir, "unmutated.log"), "w") as log:
-        if run([os.path.join(build, "momiro_tests"), "--gtest_brief=1"], build, 300, log) != 0 or \
-           run([os.path.join(ROOT, "tests/run_scenarios.sh"), os.path.join(build, "momiro"),
-                os.path.join(ROOT, "tests/scenarios")], ROOT, 300, log) != 0:
+        if first_failure(suite, log):
             print(f"the tests fail on the unmutated code: see {logdir}/unmutated.log")
             return 2
+    # A mutant: built, then the unit tests up to the first failure, then the scenarios.
+    mutant_steps = [("no build", build_cmd, ROOT, 600), ("unit tests", unit + ["--gtest_fail_fast"], build, 300), suite[1]]
     caught, survived, stale = [], [], []
     started = time.time()
     for key, rel, text, replacement, what in rows:
@@ -201,18 +234,7 @@ def main():
             try:
                 with open(path, "wb") as f:
                     f.write(source.replace(form[0], form[1]).encode())
-                how = None
-                if run(["cmake", "--build", build, "-j" + jobs] + targets, ROOT, 600, log) != 0:
-                    how = "no build"
-                if how is None:
-                    rc = run([os.path.join(build, "momiro_tests"), "--gtest_fail_fast", "--gtest_brief=1"], build, 300, log)
-                    if rc != 0:
-                        how = "unit tests" if rc != "timeout" else "unit tests hang"
-                if how is None:
-                    rc = run([os.path.join(ROOT, "tests/run_scenarios.sh"), os.path.join(build, "momiro"),
-                              os.path.join(ROOT, "tests/scenarios")], ROOT, 300, log)
-                    if rc != 0:
-                        how = "scenarios" if rc != "timeout" else "scenarios hang"
+                how = first_failure(mutant_steps, log)
             finally:
                 put_back()
         took = time.time() - t0
@@ -223,7 +245,7 @@ def main():
             survived.append(key)
             print(f"SURVIVED {key:12} {rel}: {what} ({took:.0f} s; log {log_path})", flush=True)
     # The last mutant's object files are built again from the restored sources.
-    subprocess.run(["cmake", "--build", build, "-j" + jobs] + targets, stdout=subprocess.DEVNULL)
+    subprocess.run(build_cmd, stdout=subprocess.DEVNULL)
     applied = len(caught) + len(survived)
     print()
     print(f"caught {len(caught)} of {applied} ({100 * len(caught) // max(applied, 1)} %), survived {len(survived)}"

@@ -48,13 +48,16 @@ start_private_wine() {
 # start's own: a script that starts a second Xvfb would otherwise read the first one's
 # number, left in a shared file, before the new server had emptied it. A server that names
 # its number and then ends or does not answer (once in CI, while another test's server was
-# ending) is replaced by a new one.
+# ending) is replaced by a new one. It never resets (-noreset): by default it resets when its
+# last client leaves, which closes every connection, also one whose set-up is still under
+# way, so a program started as a short client (xdotool) ended found no display ("x11 not
+# available"; 3 in 2400 starts of twenty sessions at once).
 start_xvfb() {
   local file number attempt
   stop_private_wine  # its desktop was on the display before
   for attempt in 1 2 3 4 5; do
     file=$(mktemp "$work/display.XXXXXX")
-    Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp 3>"$file" >"$work/xvfb.log" 2>&1 &
+    Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp -noreset 3>"$file" >"$work/xvfb.log" 2>&1 &
     xvfb_pid=$!
     number=
     for _ in $(seq 300); do
@@ -100,6 +103,8 @@ start_in_window() {
   done
   echo "no window appeared"
   cat "$work/momiro.log"
+  echo "--- Xvfb on $DISPLAY:"
+  cat "$work/xvfb.log"
   return 1
 }
 
@@ -118,6 +123,81 @@ window_layout() {
 # pixels that show it (after window_layout).
 click_screen() {
   xdotool mousemove --sync $(( X + ox + (2 * $1 + 1) * pw / 1280 )) $(( Y + oy + (2 * $2 + 1) * ph / 800 )) click 1
+}
+
+# Runs the command until it succeeds, for at most SECONDS (a loaded machine draws and
+# settles late), and prints only the last attempt's output; its status is the last one's.
+# The command runs in a subshell: what it sets is not kept.
+until_ok() {
+  local end=$((SECONDS + $1)) out status
+  shift
+  while :; do
+    status=0
+    out=$("$@" 2>&1) || status=$?
+    if [ "$status" -eq 0 ] || [ "$SECONDS" -ge "$end" ]; then break; fi
+    sleep 0.2
+  done
+  [ -z "$out" ] || printf '%s\n' "$out"
+  return "$status"
+}
+
+# Waits up to 30 s, while the process PID runs, for the message box titled "momiro" that
+# the Windows program shows ($box); 1 when none came.
+await_message_box() {
+  box=
+  for _ in $(seq 300); do
+    box=$(xdotool search --onlyvisible --name '^momiro$' 2>/dev/null | head -1) && [ -n "$box" ] && return 0
+    kill -0 "$1" 2>/dev/null || break
+    sleep 0.1
+  done
+  return 1
+}
+
+# Presses OK on the message box ($box) until the process PID has ended, up to 10 s: Return
+# once the box has the focus (it may still be mapping); 1 when PID still runs.
+close_message_box() {
+  for _ in $(seq 100); do
+    kill -0 "$1" 2>/dev/null || return 0
+    xdotool windowfocus "$box" key Return 2>/dev/null
+    sleep 0.1
+  done
+  ! kill -0 "$1" 2>/dev/null
+}
+
+# Waits up to 10 s for the window's title to name the address it shares on 127.0.0.1
+# ($url, http://127.0.0.1:PORT/, and $port; $title the title last read); 1 when it names none.
+await_shared_address() {
+  url=; port=
+  for _ in $(seq 100); do
+    title=$(xdotool getwindowname "$win" 2>/dev/null || true)
+    url=$(grep -o 'http://127\.0\.0\.1:[0-9]*/' <<<"$title" || true)
+    [ -n "$url" ] && break
+    sleep 0.1
+  done
+  port=${url#http://127.0.0.1:}; port=${port%/}
+  [ -n "$url" ]
+}
+
+# The stamps of a tenth-second log's samples against the first sample's plus a tenth each,
+# up to the time of day UNTIL (HH:MM:SS.frac) where given: prints how many and how far they
+# stray, and succeeds when there are more than LEAST and they spread less than 0.15 s (the
+# one tenth by which a stamp near a tenth's edge can round either way; a sample that came
+# late moves every stamp after it).
+tenth_stamps() {
+  local log=$1 least=$2 until=${3:-99:00:00}
+  awk -F, -v least="$least" -v until="$until" 'BEGIN { split(until, h, ":"); last = h[1] * 3600 + h[2] * 60 + h[3] }
+  NR > 1 {
+    split(substr($1, 12), t, ":"); s = t[1] * 3600 + t[2] * 60 + t[3]
+    if (s > last) exit
+    if (n == 0) first = s
+    behind = s - first - n / 10
+    if (n == 0 || behind > most) most = behind
+    if (n == 0 || behind < fewest) fewest = behind
+    n++
+  } END {
+    printf "%d samples; their stamps against the first sample'"'"'s plus a tenth each: %.2f to %.2f s\n", n, fewest, most
+    exit !(n > least && most - fewest < 0.15)
+  }' "$log"
 }
 
 # Ends what the session started, also after a failure under set -e (a trap's failing

@@ -34,13 +34,7 @@ start_recording() {
   pid=$(xdotool getwindowpid "$win")
   pids+=("$app_pid")
   port=
-  if [ $# -gt 0 ]; then
-    for _ in $(seq 100); do
-      port=$(xdotool getwindowname "$win" | grep -o '127\.0\.0\.1:[0-9]*' | cut -d: -f2 || true)
-      [ -n "$port" ] && break
-      sleep 0.1
-    done
-  fi
+  [ $# -eq 0 ] || await_shared_address || { echo "the title names no address: $title"; exit 1; }
   window_layout
   click_screen 250 200  # the address's picture away (nothing without sharing)
   click_screen 572 296  # スタート
@@ -73,16 +67,7 @@ echo "  peak memory: without $(grep VmHWM /proc/$plain/status | awk '{print $2}'
 for p in "${pids[@]}"; do kill "$p" 2>/dev/null; wait "$p" 2>/dev/null || true; done
 pids=()
 log=$(ls "$work/shared/kiroku/"*.csv | head -1)
-awk -F, 'NR > 1 {
-  split(substr($1, 12), t, ":"); s = t[1] * 3600 + t[2] * 60 + t[3]
-  if (n == 0) first = s
-  behind = s - first - n / 10
-  if (n == 0 || behind > most) most = behind
-  if (n == 0 || behind < least) least = behind
-  n++
-} END {
-  printf "  the sharing program'"'"'s log: %d samples, stamps against the first plus a tenth each: %.2f to %.2f s\n", n, least, most
-}' "$log"
+echo "  the sharing program's log: $(tenth_stamps "$log" 0 || true)"
 
 if [ "$minute" -gt 0 ]; then
   start_recording minute 60 --share=127.0.0.1:0

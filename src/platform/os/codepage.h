@@ -1,7 +1,8 @@
 // Conversion between code page 932 (the Shift-JIS of the system's files, with the vendor
-// extensions of that code page) and UTF-8. Two realisations that give the same text for
+// extensions of that code page) and UTF-8. Three realisations that give the same text for
 // every byte sequence: iconv on POSIX (codepage_iconv.cpp), the Windows code page tables
-// on Windows (codepage_win32.cpp).
+// on Windows (codepage_win32.cpp), tables made from glibc's on the page (codepage_table.cpp),
+// the last two a character at a time (codepage_chars.h).
 #pragma once
 
 #include <string>

@@ -61,20 +61,10 @@ done
 rm "$folder/momiro.exe"
 (cd "$folder" && exec "$here/../../../tools/harness/wine_run.sh" "$folder/momiro-demo.exe") </dev/null >/dev/null 2>&1 &
 app_pid=$!
-box=
-for _ in $(seq 200); do
-  box=$(xdotool search --onlyvisible --name '^momiro$' 2>/dev/null | head -1) && [ -n "$box" ] && break
-  kill -0 "$app_pid" 2>/dev/null || break
-  sleep 0.1
-done
-if [ -z "$box" ]; then
+if ! await_message_box "$app_pid"; then
   fail "momiro-demo.exe without momiro.exe: no message box"
 else
-  for _ in $(seq 100); do
-    kill -0 "$app_pid" 2>/dev/null || break
-    xdotool windowfocus "$box" key Return 2>/dev/null
-    sleep 0.1
-  done
+  close_message_box "$app_pid" || { fail "momiro-demo.exe without momiro.exe: still running after the box was closed"; kill "$app_pid"; }
   wait "$app_pid"
   status=$?
   [ "$status" -eq 1 ] || fail "momiro-demo.exe without momiro.exe: status $status after the box"

@@ -85,6 +85,10 @@ TEST_F(AppendFileTest, ATemporaryFileLeftByACrashBlocksNoLaterReplacement) {
   std::vector<std::string> names = FolderEntries(Folder);
   names.erase(std::remove(names.begin(), names.end(), ".m.open.tmp"), names.end());
   EXPECT_EQ(names, std::vector<std::string>{".m.open"});
+  // Left at every temporary name (a crash in each of as many rewrites), they stop none either.
+  for (int n = 1; n <= TemporaryNames; ++n) std::ofstream(TemporaryName(Folder + "/.m.open", n)) << "half of a rewr";
+  ASSERT_TRUE(ReplaceSmallFile(Folder + "/.m.open", "four\n")) << LastFailure();
+  EXPECT_EQ(Read(Dir / ".m.open"), "four\n");
 }
 
 // Removing what is already gone is done, not a failure (a marker removed by another

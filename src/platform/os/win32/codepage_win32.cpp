@@ -1,10 +1,9 @@
-// Code page 932 through the Windows code page tables, character by character, so that bad
-// bytes are replaced exactly where iconv replaces them (codepage_iconv.cpp): a byte that
-// starts no valid character becomes U+FFFD and the next byte starts afresh.
+// Code page 932 through the Windows code page tables, character by character
+// (codepage_chars.h walks the bytes as iconv does).
 #include <windows.h>
 
 #include "platform/os/codepage.h"
-#include "platform/os/utf8.h"
+#include "platform/os/codepage_chars.h"
 
 namespace {
 
@@ -24,87 +23,41 @@ constexpr Exception EncodeExceptions[] = {
     {0xF8F0, nullptr},    {0xF8F1, nullptr},    {0xF8F2, nullptr},    {0xF8F3, nullptr},
 };
 
-bool IsLeadByte(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
-
-// The character of one or two bytes, as Windows decodes it; false when they are none.
-bool DecodeOne(const char* bytes, int length, char32_t& c) {
+char32_t CharOf(const uint8_t* bytes, int length) {
+  const uint8_t b = bytes[0];
+  const bool lead = (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+  if (length == 2 ? !lead : !(b >= 0xA1 && b <= 0xDF)) return 0;  // the one-byte ones: half-width katakana
   wchar_t wide[2];
-  if (MultiByteToWideChar(CodePage, MB_ERR_INVALID_CHARS, bytes, length, wide, 2) != 1) return false;
-  c = wide[0];
-  return true;
+  if (MultiByteToWideChar(CodePage, MB_ERR_INVALID_CHARS, reinterpret_cast<const char*>(bytes), length, wide, 2) != 1)
+    return 0;
+  return wide[0];
+}
+
+int BytesOf(char32_t c, char bytes[2]) {
+  for (const Exception& e : EncodeExceptions) {
+    if (e.Char != c) continue;
+    if (!e.Bytes) return 0;
+    const int n = e.Bytes[1] ? 2 : 1;
+    bytes[0] = e.Bytes[0];
+    if (n == 2) bytes[1] = e.Bytes[1];
+    return n;
+  }
+  wchar_t wide[2];
+  int wideLength = 1;
+  if (c >= 0x10000) {
+    wide[0] = static_cast<wchar_t>(0xD800 + ((c - 0x10000) >> 10));
+    wide[1] = static_cast<wchar_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+    wideLength = 2;
+  } else {
+    wide[0] = static_cast<wchar_t>(c);
+  }
+  BOOL usedDefault = FALSE;
+  const int got = WideCharToMultiByte(CodePage, WC_NO_BEST_FIT_CHARS, wide, wideLength, bytes, 2, nullptr, &usedDefault);
+  return got > 0 && !usedDefault ? got : 0;
 }
 
 }  // namespace
 
-std::string Cp932ToUtf8(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size() * 3 / 2 + 4);
-  size_t i = 0;
-  while (i < bytes.size()) {
-    const uint8_t b = static_cast<uint8_t>(bytes[i]);
-    char32_t c = 0;
-    if (b < 0x80) {
-      AppendUtf8(out, b);
-      ++i;
-    } else if (IsLeadByte(b) && i + 1 < bytes.size() && DecodeOne(bytes.data() + i, 2, c)) {
-      AppendUtf8(out, c);
-      i += 2;
-    } else if (b >= 0xA1 && b <= 0xDF && DecodeOne(bytes.data() + i, 1, c)) {
-      AppendUtf8(out, c);  // half-width katakana
-      ++i;
-    } else {
-      out += "\xEF\xBF\xBD";
-      ++i;
-    }
-  }
-  return out;
-}
+std::string Cp932ToUtf8(std::string_view bytes) { return Cp932ToUtf8By(bytes, CharOf); }
 
-std::string Utf8ToCp932(std::string_view utf8) {
-  std::string out;
-  out.reserve(utf8.size());
-  size_t i = 0;
-  while (i < utf8.size()) {
-    char32_t c = 0;
-    const size_t n = DecodeUtf8At(utf8, i, c);
-    if (n == 0) {
-      out += '?';
-      ++i;
-      continue;
-    }
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-      i += n;
-      continue;
-    }
-    const Exception* exception = nullptr;
-    for (const Exception& e : EncodeExceptions)
-      if (e.Char == c) exception = &e;
-    if (exception) {
-      if (exception->Bytes) out += exception->Bytes;
-      else out.append(n, '?');
-      i += n;
-      continue;
-    }
-    wchar_t wide[2];
-    int wideLength = 1;
-    if (c >= 0x10000) {
-      wide[0] = static_cast<wchar_t>(0xD800 + ((c - 0x10000) >> 10));
-      wide[1] = static_cast<wchar_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
-      wideLength = 2;
-    } else {
-      wide[0] = static_cast<wchar_t>(c);
-    }
-    char bytes[4];
-    BOOL usedDefault = FALSE;
-    const int got =
-        WideCharToMultiByte(CodePage, WC_NO_BEST_FIT_CHARS, wide, wideLength, bytes, sizeof bytes, nullptr, &usedDefault);
-    if (got <= 0 || usedDefault) {
-      out.append(n, '?');  // as iconv: one per byte of the character it could not take
-    } else {
-      out.append(bytes, static_cast<size_t>(got));
-    }
-    i += n;
-  }
-  return out;
-}
+std::string Utf8ToCp932(std::string_view utf8) { return Utf8ToCp932By(utf8, BytesOf); }

@@ -175,6 +175,47 @@ bool KeyWaitOr(InputEvent& event, int64_t timeoutMs, WaitOn* sources, int count)
   return true;
 }
 
+// A key pressed every 20 ms from another thread while it lives, each waking the loop; the
+// window's answers are counted and the slowest kept.
+class Typist {
+ public:
+  Typist() {
+    DisplayBackend backend = CurrentDisplayBackend();
+    backend.WaitEventOr = KeyWaitOr;
+    SetDisplayBackend(backend);
+    PostedAtMs = -1;
+    Answers = 0;
+    SlowestAnswerMs = 0;
+    SetCommandKeyHandler([](int) {
+      const int64_t posted = PostedAtMs.exchange(-1);
+      if (posted < 0) return;
+      SlowestAnswerMs = std::max(SlowestAnswerMs, MonotonicMs() - posted);
+      ++Answers;
+    });
+    Thread = std::thread([this] {
+      while (Typing) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        int64_t none = -1;
+        if (PostedAtMs.compare_exchange_strong(none, MonotonicMs())) WakeLoop();
+      }
+    });
+  }
+  ~Typist() { Stop(); }
+  void Stop() {
+    Typing = false;
+    if (Thread.joinable()) Thread.join();
+  }
+  // Every key was answered within 100 ms, whatever the loop was waiting for.
+  static void ExpectAnsweredThroughout(const char* during) {
+    EXPECT_GT(Answers, 20);
+    EXPECT_LT(SlowestAnswerMs, 100) << "a key waited for " << during;
+  }
+
+ private:
+  std::atomic<bool> Typing{true};
+  std::thread Thread;
+};
+
 const SerialBackend DownLine = {
     [](int) { return 0; },
     [](uint8_t) {
@@ -210,39 +251,20 @@ TEST_F(LoopTest, TheWindowAnswersWhileClearToSendStaysDown) {
   UseSerialBackend(DownLine);
   ResetLinkTiming();
   ASSERT_EQ(SerialOpen(1), 0);
-  DisplayBackend backend = CurrentDisplayBackend();
-  backend.WaitEventOr = KeyWaitOr;
-  SetDisplayBackend(backend);
-  Sent = Readings = Missed = Answers = 0;
-  SlowestAnswerMs = 0;
-  SetCommandKeyHandler([](int) {
-    const int64_t posted = PostedAtMs.exchange(-1);
-    if (posted < 0) return;
-    SlowestAnswerMs = std::max(SlowestAnswerMs, MonotonicMs() - posted);
-    ++Answers;
-  });
+  Sent = Readings = Missed = 0;
   OnEvent(Ctl("Momiro", "Timer1"), Event::Timer, ReadingTick);
   SetProperty(Ctl("Momiro", "Timer1"), Prop::Interval, 100);
   SetProperty(Ctl("Momiro", "Timer1"), Prop::Enabled, -1);
-  std::atomic<bool> typing{true};
-  std::thread typist([&typing] {
-    while (typing) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      int64_t none = -1;
-      if (PostedAtMs.compare_exchange_strong(none, MonotonicMs())) WakeLoop();
-    }
-  });
+  Typist typist;
   const int64_t waited = StepUntil([] { return Missed >= 1; });
   StepUntil([] { return Missed >= 2; });
-  typing = false;
-  typist.join();
+  typist.Stop();
   SerialClose();
   UseSimulatedBox();
   EXPECT_GE(waited, 1000) << "the command did not wait its second for clear-to-send";
   EXPECT_LT(waited, 1200);
   EXPECT_EQ(Sent, 0) << "a command went out while clear-to-send was down";
-  EXPECT_GT(Answers, 20);
-  EXPECT_LT(SlowestAnswerMs, 100) << "a key waited for the clear-to-send wait";
+  Typist::ExpectAnsweredThroughout("the clear-to-send wait");
 }
 
 }  // namespace
@@ -270,29 +292,11 @@ const SerialBackend SlowBox = {
 TEST_F(LoopTest, TheWindowAnswersWhileTheBoxIdentifiesSlowly) {
   UseSerialBackend(SlowBox);
   SetPortPrompt(nullptr);
-  DisplayBackend backend = CurrentDisplayBackend();
-  backend.WaitEventOr = KeyWaitOr;
-  SetDisplayBackend(backend);
-  Answers = 0;
-  SlowestAnswerMs = 0;
-  SetCommandKeyHandler([](int) {
-    const int64_t posted = PostedAtMs.exchange(-1);
-    if (posted < 0) return;
-    SlowestAnswerMs = std::max(SlowestAnswerMs, MonotonicMs() - posted);
-    ++Answers;
-  });
+  Typist typist;
   std::thread box([] {
     for (const char* c = IdentificationText; *c; ++c) {
       std::this_thread::sleep_for(std::chrono::milliseconds(200));
       [[maybe_unused]] auto n = write(Pipe[1], c, 1);
-    }
-  });
-  std::atomic<bool> typing{true};
-  std::thread typist([&typing] {
-    while (typing) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      int64_t none = -1;
-      if (PostedAtMs.compare_exchange_strong(none, MonotonicMs())) WakeLoop();
     }
   });
   OpenSensorLink();
@@ -301,14 +305,12 @@ TEST_F(LoopTest, TheWindowAnswersWhileTheBoxIdentifiesSlowly) {
                  LookForIdentification});
   const int64_t took = StepUntil([] { return !ExchangeUnderWay(); });
   box.join();
-  typing = false;
-  typist.join();
+  typist.Stop();
   SerialClose();
   UseSimulatedBox();
   EXPECT_EQ(State.NotConnected, 0) << "the slow box did not identify itself";
   EXPECT_GE(took, 1000);
-  EXPECT_GT(Answers, 20);
-  EXPECT_LT(SlowestAnswerMs, 100) << "a key waited for the identification";
+  Typist::ExpectAnsweredThroughout("the identification");
 }
 
 }  // namespace
@@ -320,40 +322,21 @@ namespace {
 TEST_F(LoopTest, TheWindowAnswersWhileTheOpeningAwaitsClearToSend) {
   UseSerialBackend(DownLine);
   SetPortPrompt(nullptr);
-  DisplayBackend backend = CurrentDisplayBackend();
-  backend.WaitEventOr = KeyWaitOr;
-  SetDisplayBackend(backend);
-  Sent = Answers = 0;
-  SlowestAnswerMs = 0;
-  SetCommandKeyHandler([](int) {
-    const int64_t posted = PostedAtMs.exchange(-1);
-    if (posted < 0) return;
-    SlowestAnswerMs = std::max(SlowestAnswerMs, MonotonicMs() - posted);
-    ++Answers;
-  });
-  std::atomic<bool> typing{true};
-  std::thread typist([&typing] {
-    while (typing) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      int64_t none = -1;
-      if (PostedAtMs.compare_exchange_strong(none, MonotonicMs())) WakeLoop();
-    }
-  });
+  Sent = 0;
+  Typist typist;
   OpenSensorLink();
   EXPECT_TRUE(OpeningUnderWay()) << "the opening waited for clear-to-send itself";
   EXPECT_EQ(Sent, 0);
   AwaitExchange({[] { return WaitOn{Pipe[0], nullptr, false}; }, ReadingReplyDueMs, ReadingDeadlineMs,
                  LookForOpening});
   const int64_t took = StepUntil([] { return !ExchangeUnderWay(); });
-  typing = false;
-  typist.join();
+  typist.Stop();
   SerialClose();
   UseSimulatedBox();
   EXPECT_GE(took, 1000) << "clear-to-send was not awaited its second";
   EXPECT_EQ(State.LastError, ErrDeviceTimeout);
   EXPECT_EQ(State.NotConnected, -1);
-  EXPECT_GT(Answers, 20);
-  EXPECT_LT(SlowestAnswerMs, 100) << "a key waited for the opening";
+  Typist::ExpectAnsweredThroughout("the opening");
 }
 
 }  // namespace

@@ -25,22 +25,12 @@ expect_box() {  # expected status, arguments...
   shift
   (cd "$work" && exec "$momiro" "$@") </dev/null >/dev/null 2>&1 &
   app_pid=$!
-  for _ in $(seq 300); do
-    box=$(xdotool search --onlyvisible --name '^momiro$' 2>/dev/null | head -1) && [ -n "$box" ] && break
-    kill -0 "$app_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  if [ -z "$box" ]; then
-    fail "momiro.exe $*: no message box"
+  if await_message_box "$app_pid"; then
+    close_message_box "$app_pid" || { fail "momiro.exe $*: still running after the box was closed"; kill "$app_pid"; }
   else
-    # Return presses OK once the box has the focus (it may still be mapping).
-    for _ in $(seq 100); do
-      kill -0 "$app_pid" 2>/dev/null || break
-      xdotool windowfocus "$box" key Return 2>/dev/null
-      sleep 0.1
-    done
+    fail "momiro.exe $*: no message box"
+    kill "$app_pid" 2>/dev/null
   fi
-  kill -0 "$app_pid" 2>/dev/null && { fail "momiro.exe $*: still running after the box was closed"; kill "$app_pid"; }
   wait "$app_pid"
   status=$?
   app_pid=

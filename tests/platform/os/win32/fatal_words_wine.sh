@@ -9,24 +9,15 @@ set -u
 momiro=$(realpath "$1")
 box_text=$(realpath "$2")
 wine_run=$(realpath "$(dirname "$0")/../../../../tools/harness/wine_run.sh")
-command -v xdotool >/dev/null || { echo "skipped: no xdotool"; exit 77; }
+for tool in Xvfb xdotool; do
+  command -v "$tool" >/dev/null || { echo "skipped: no $tool"; exit 77; }
+done
 work=$(mktemp -d)
-xvfb_pid=; app_pid=
-finish() {
-  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  wait 2>/dev/null
-  rm -rf "$work"
-}
-trap finish EXIT
-# tools/windows.sh runs every test on its Xvfb; alone, the test starts one.
-if [ -z "${DISPLAY:-}" ]; then
-  command -v Xvfb >/dev/null || { echo "skipped: no Xvfb"; exit 77; }
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-  xvfb_pid=$!
-  for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
-  export DISPLAY=":$(cat "$work/display")"
-fi
+source "$(dirname "$0")/../../../../tools/harness/window_session.sh"
+trap close_window_session EXIT
+# A display and a wine of the test's own, whatever else runs; box-text.exe runs in it too.
+use_private_wine "$momiro"
+start_xvfb 1024x768x24 || exit 1
 failed=0
 fail() { echo "FAIL fatal_words_wine: $*"; failed=1; }
 mkdir "$work/folder.csv"
@@ -38,14 +29,7 @@ expect_words() {  # expected status, words, arguments...
   shift 2
   (cd "$work" && exec "$momiro" "$@") </dev/null >/dev/null 2>&1 &
   app_pid=$!
-  for _ in $(seq 300); do
-    box=$(xdotool search --onlyvisible --name '^momiro$' 2>/dev/null | head -1) && [ -n "$box" ] && break
-    kill -0 "$app_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  if [ -z "$box" ]; then
-    fail "momiro.exe $*: no message box"
-  else
+  if await_message_box "$app_pid"; then
     for _ in $(seq 50); do
       said=$("$wine_run" "$box_text" 2>/dev/null | tr -d '\r')
       [ -n "$said" ] && break
@@ -53,13 +37,11 @@ expect_words() {  # expected status, words, arguments...
     done
     [[ "$said" == *"$words"* ]] || fail "momiro.exe $*: the box says '$said', not '$words'"
     [[ "$said" == *"momiro: "* ]] || fail "momiro.exe $*: the box has no English line: '$said'"
-    for _ in $(seq 100); do
-      kill -0 "$app_pid" 2>/dev/null || break
-      xdotool windowfocus "$box" key Return 2>/dev/null
-      sleep 0.1
-    done
+    close_message_box "$app_pid" || { fail "momiro.exe $*: still running after the box was closed"; kill "$app_pid"; }
+  else
+    fail "momiro.exe $*: no message box"
+    kill "$app_pid" 2>/dev/null
   fi
-  kill -0 "$app_pid" 2>/dev/null && { fail "momiro.exe $*: still running after the box was closed"; kill "$app_pid"; }
   wait "$app_pid"
   status=$?
   app_pid=
