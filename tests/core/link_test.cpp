@@ -321,19 +321,49 @@ TEST_F(SensorLink, AMissingReadingIsMinusOne) {
 // The box holds a temperature byte of 40 and a pressure byte of 200; the two reading timers
 // of the tenth-second mode ask every 64 ms, with the line's waits taking virtual time.
 
+// The loop's wait until `until`, as on a real clock: the simulated box says when its next
+// byte comes. How often it woke for the port (at most 100: a loop woken without end).
+int LoopWaitsUntil(int64_t until) {
+  int woken = 0;
+  while (NowMs() < until && woken < 100) {
+    int64_t next = until;
+    bool forThePort = false;
+    if (LoopWatchesForStrayBytes()) {
+      if (const int64_t due = SerialNextByteMs(); due >= 0 && due < until) {
+        next = std::max(due, NowMs());
+        forThePort = true;
+      }
+    }
+    AdvanceVirtualClock(next - NowMs());
+    if (forThePort) {
+      TakeStrayBytes();
+      ++woken;
+    }
+  }
+  return woken;
+}
+
 struct Asked {
   std::vector<int> Temp, Press;  // what ReadChannel gave, -1 included
   int TempSent = 0, PressSent = 0, BytesRead = 0;
+  int Wakes = 0;  // the loop's, for the port, between the ticks
 };
 
-Asked AskFor(int64_t ms) {
+// The ticks of ms: between them the clock moves on to the next tick, or, throughTheLoop,
+// the loop waits as it does on a real clock (LoopWaitsUntil).
+Asked AskFor(int64_t ms, bool throughTheLoop = false) {
   Asked a;
   TakeWireLog();
   for (const int64_t end = NowMs() + ms; NowMs() < end;) {
     const int64_t tick = NowMs();
     a.Temp.push_back(ReadChannel(1));
     a.Press.push_back(ReadChannel(2));
-    if (NowMs() < tick + 64) AdvanceVirtualClock(tick + 64 - NowMs());
+    if (throughTheLoop) {
+      a.Wakes += LoopWaitsUntil(tick + 64);
+      if (a.Wakes >= 100) break;
+    } else if (NowMs() < tick + 64) {
+      AdvanceVirtualClock(tick + 64 - NowMs());
+    }
   }
   const std::string wire = TakeWireLog();
   for (size_t i = 0; i + 2 < wire.size() + 1; i += 4) {
@@ -441,50 +471,7 @@ TEST_F(SensorLink, AReplyWithMoreBytesIsNoReading) {
 
 // --- The loop's watch on the line between the exchanges ----------------------------------
 // The event loop on a real clock waits on the port between the exchanges while the link asks
-// it to, and takes stray bytes the moment they come. Here the simulated box says when its
-// next byte comes; the two reading timers ask every 64 ms.
-
-// The loop's wait until `until`; how often it woke for the port (at most 100: a loop woken
-// without end).
-int LoopWaitsUntil(int64_t until) {
-  int woken = 0;
-  while (NowMs() < until && woken < 100) {
-    int64_t next = until;
-    bool forThePort = false;
-    if (LoopWatchesForStrayBytes()) {
-      if (const int64_t due = SerialNextByteMs(); due >= 0 && due < until) {
-        next = std::max(due, NowMs());
-        forThePort = true;
-      }
-    }
-    AdvanceVirtualClock(next - NowMs());
-    if (forThePort) {
-      TakeStrayBytes();
-      ++woken;
-    }
-  }
-  return woken;
-}
-
-struct Watched {
-  std::vector<int> Temp, Press;
-  int Sent = 0, Wakes = 0;
-};
-
-Watched TicksWithTheLoop(int64_t ms) {
-  Watched w;
-  TakeWireLog();
-  for (const int64_t end = NowMs() + ms; NowMs() < end;) {
-    const int64_t tick = NowMs();
-    w.Temp.push_back(ReadChannel(1));
-    w.Press.push_back(ReadChannel(2));
-    w.Wakes += LoopWaitsUntil(tick + 64);
-    if (w.Wakes >= 100) break;
-  }
-  const std::string wire = TakeWireLog();
-  for (size_t at = wire.find(">F"); at != std::string::npos; at = wire.find(">F", at + 1)) ++w.Sent;
-  return w;
-}
+// it to, and takes stray bytes the moment they come (AskFor through the loop, above).
 
 class LoopWatch : public SensorLink {
  protected:
@@ -499,18 +486,18 @@ class LoopWatch : public SensorLink {
 // A line that starts sending without end wakes the loop once: from then on the line must stay
 // quiet, the link looks at it at its ticks, and not one command goes out until it stops.
 TEST_F(LoopWatch, ALineThatKeepsSendingWakesTheLoopOnceAndGetsNoCommand) {
-  const Watched before = TicksWithTheLoop(200);
+  const Asked before = AskFor(200, true);
   ASSERT_EQ(before.Temp.back(), 40);
   ASSERT_EQ(before.Wakes, 0);
   Box("flood on");  // while the loop waits for the next tick
   EXPECT_EQ(LoopWaitsUntil(NowMs() + 64), 1);
-  const Watched flooded = TicksWithTheLoop(10000);
+  const Asked flooded = AskFor(10000, true);
   EXPECT_EQ(flooded.Wakes, 0);
-  EXPECT_EQ(flooded.Sent, 0);
+  EXPECT_EQ(flooded.TempSent + flooded.PressSent, 0);
   EXPECT_EQ(Count(flooded.Temp, -1) + Count(flooded.Press, -1), 2 * static_cast<int>(flooded.Temp.size()));
   Box("flood off");
   // The quiet after the last byte a tick found, and the readings are back.
-  const Watched after = TicksWithTheLoop(400);
+  const Asked after = AskFor(400, true);
   EXPECT_EQ(after.Temp.back(), 40);
   EXPECT_EQ(after.Press.back(), 200);
   EXPECT_EQ(after.Wakes, 0);
