@@ -376,13 +376,21 @@ Asked AskFor(int64_t ms, bool throughTheLoop = false) {
 
 int Count(const std::vector<int>& v, int value) { return static_cast<int>(std::count(v.begin(), v.end(), value)); }
 
-class LineFaults : public SensorLink {
+// The link open on a box that holds 40 and 200.
+class BoxOf40And200 : public SensorLink {
  protected:
   void SetUp() override {
     SensorLink::SetUp();
     OpenSensorLink();
     Box("temp 40");
     Box("press 200");
+  }
+};
+
+class LineFaults : public BoxOf40And200 {
+ protected:
+  void SetUp() override {
+    BoxOf40And200::SetUp();
     Box("timed on");
     TakeWireLog();
   }
@@ -473,15 +481,7 @@ TEST_F(SensorLink, AReplyWithMoreBytesIsNoReading) {
 // The event loop on a real clock waits on the port between the exchanges while the link asks
 // it to, and takes stray bytes the moment they come (AskFor through the loop, above).
 
-class LoopWatch : public SensorLink {
- protected:
-  void SetUp() override {
-    SensorLink::SetUp();
-    OpenSensorLink();
-    Box("temp 40");
-    Box("press 200");
-  }
-};
+class LoopWatch : public BoxOf40And200 {};
 
 // A line that starts sending without end wakes the loop once: from then on the line must stay
 // quiet, the link looks at it at its ticks, and not one command goes out until it stops.
