@@ -74,13 +74,15 @@ grep -Eq ">F[23] <" <<<"$wire" && fail "late box: a late reply was read: '${wire
 asks=$(grep -o ">F[23]" <<<"$wire" | wc -l)
 [ "$asks" -le 14 ] || fail "late box: $asks commands in 5 s"
 
-# A flood after the identification: no command at all, no reading.
+# A flood after the identification: no command once it flows, no reading. The box begins
+# it once it has answered the identification; a loaded machine may run the program first,
+# whose first command then finds the line quiet, rightly goes out and gets the flood for
+# its reply. A second command would be one sent into the flood.
 serve --flood
 run faulty.script
 [ "${lines[0]:-}" = "0" ] || fail "flooding box: NotConnected is '${lines[0]:-}', expected 0"
-case "${lines[1]:-}" in
-  ">00 >00 >00 >FF <4D <4F <4D <49 <52 <4F") ;;
-  *) fail "flooding box: more than the identification on the wire: '${lines[1]:0:120}'" ;;
-esac
+flooded='^>00 >00 >00 >FF <4D <4F <4D <49 <52 <4F( >F[23]( <55)+)?$'
+[[ "${lines[1]:-}" =~ $flooded ]] ||
+  fail "flooding box: more than the identification on the wire: '${lines[1]:0:120}'"
 [ "${lines[2]:-}|${lines[3]:-}" = "0|0" ] || fail "flooding box: readings ${lines[2]:-}, ${lines[3]:-} came"
 echo "ok   box_over_pty"
