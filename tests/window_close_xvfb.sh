@@ -188,6 +188,45 @@ signal_while_recording() {
   echo "$label: ended ${ms} ms after the signal, $(wc -l <"$log") lines kept"
 }
 
+# SIGTERM while the window is being made, under a window manager that takes the request to
+# show it and never does: the program waits for the window without end, and the signal ends
+# it at once all the same.
+signal_before_the_window() {
+  local label="SIGTERM before the window shows" start ms wm
+  start_xvfb "1400x900x24"
+  "$python" - <<'PY' >"$work/wm.out" &
+from Xlib import X, display
+d = display.Display()
+d.screen().root.change_attributes(event_mask=X.SubstructureRedirectMask)
+d.sync()
+print("ready", flush=True)
+while True:
+    d.next_event()
+PY
+  wm=$!
+  for _ in $(seq 300); do [ -s "$work/wm.out" ] && break; sleep 0.1; done
+  rm -rf "$work/window" && mkdir "$work/window"
+  (cd "$work/window" && exec "$momiro" --demo) >"$work/momiro.log" 2>&1 &
+  app_pid=$!
+  # Until it asks for its window to be shown (the window manager's tree holds it then).
+  for _ in $(seq 300); do
+    [ -n "$(xdotool search --pid "$app_pid" 2>/dev/null)" ] && break
+    sleep 0.1
+  done
+  sleep 0.5
+  kill -0 "$app_pid" 2>/dev/null || fail_run "$label" "the program ended before the signal"
+  start=$(date +%s%N)
+  kill -TERM "$app_pid"
+  ms=$(ended_after "$start")
+  kill "$wm" 2>/dev/null; wait "$wm" 2>/dev/null || true
+  [ -n "$ms" ] && [ "$ms" -le 1000 ] || fail_run "$label" "the program still ran ${ms:-5000} ms after SIGTERM"
+  wait "$app_pid" 2>/dev/null || true
+  app_pid=
+  kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null || true
+  xvfb_pid=
+  echo "$label: ended ${ms} ms after the signal"
+}
+
 start_box --silent
 close_while_recording 0 24 2 1000
 close_while_recording 60 24 2 1000
@@ -202,5 +241,6 @@ close_while_recording 0 24 "$record_seconds" 300
 if is_native "$momiro"; then
   signal_while_recording TERM
   signal_while_recording HUP
+  signal_before_the_window
 fi
 echo "ok   window_close_xvfb"

@@ -215,20 +215,22 @@ int main(int argc, char** argv) {
     SetScriptOnRealLine(!options.Com.empty());
     status = RunScript(text, options.Script, std::cout);
   } else {
-    // Installed here for both backends (SDL's own handlers are switched off), so a signal
-    // ends the program also while it sleeps between timer ticks.
-    std::signal(SIGINT, OnSignal);
-    std::signal(SIGTERM, OnSignal);
-#ifdef SIGHUP
-    // The end of the session (a log-out) as well: the log synced and closed, at once.
-    std::signal(SIGHUP, OnSignal);
-#endif
     if (options.Headless) {
       UseHeadlessDisplay();
     } else if (!UseWindowDisplay(options.Scale, options.Fullscreen)) {
       Fatal(LastFailure());
       return 1;
     }
+    // Installed here for both backends (SDL's own handlers are switched off), so a signal
+    // ends the program also while it sleeps between timer ticks. Not before the display is
+    // made: the window's making may wait without end for a window manager that never shows
+    // it, and until then the system's own ending of the program, at once, loses nothing.
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
+#ifdef SIGHUP
+    // The end of the session (a log-out) as well: the log synced and closed, at once.
+    std::signal(SIGHUP, OnSignal);
+#endif
     try {
       Startup();
       OpenOrOfferRecording();
