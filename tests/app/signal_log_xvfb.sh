@@ -23,7 +23,14 @@ for signal in TERM INT; do
   window_layout
   # The Start button, as tools/measure/measure_live.sh finds it; the recording runs until its log
   # holds a few seconds.
-  xdotool mousemove --sync $(( X + ox + (71 * 8 + 4) * scale )) $(( Y + oy + (19 * 16 + 8) * scale )) click 1
+  # A click that came while the program was still starting (a sanitizer build on a loaded
+  # machine) finds no button yet: Start is pressed again if no log has begun 10 s after. The
+  # pointer leaves first: a --sync move to where it already is waits for a motion that never
+  # comes.
+  for _ in 1 2; do
+    xdotool mousemove 0 0 mousemove --sync $(( X + ox + (71 * 8 + 4) * scale )) $(( Y + oy + (19 * 16 + 8) * scale )) click 1
+    for _ in $(seq 100); do compgen -G "$work/window/kiroku/*.csv" >/dev/null && break 2; sleep 0.1; done
+  done
   log=
   for _ in $(seq 200); do
     log=$(ls "$work/window/kiroku/"*.csv 2>/dev/null | head -n 1) && [ -n "$log" ] &&
