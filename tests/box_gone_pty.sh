@@ -32,14 +32,6 @@ start_box() {
   ln -sfn "$device" "$work/link"
 }
 
-# The box unplugged: ended, and the link pointed at nothing. A pseudo-terminal's number is
-# soon another program's (the suite runs many boxes at once), and a link left pointing at
-# it would bring a stranger's box back on the line.
-unplug_box() {
-  kill_box
-  ln -sfn "$work/no-box" "$work/link"
-}
-
 # Waits for a line of momiro's standard error.
 await_err() { await_line "$work/$mode/err" "$1" || fail "momiro did not say '$1'"; }
 
@@ -70,7 +62,7 @@ run_momiro 0
 # Killed once the recording has lines; started again a second and a half after momiro saw it.
 for _ in $(seq 200); do compgen -G "$work/$mode/kiroku/*.csv" >/dev/null && break; sleep 0.05; done
 sleep 0.5
-unplug_box
+unplug_box "$work/link"
 await_err "COM1 is gone"
 sleep 1.5
 start_box 2
@@ -111,7 +103,7 @@ run_momiro 60
 # identified itself: the start-up's end is awaited first, which a loaded machine delays.
 await_err "設定終了"
 sleep 1
-unplug_box
+unplug_box "$work/link"
 await_err "COM1 is gone"
 for _ in $(seq 200); do compgen -G "$work/$mode/kiroku/*.csv" >/dev/null && break; sleep 0.05; done
 start_box 4

@@ -47,7 +47,7 @@ for _ in $(seq 1200); do
   sleep 0.05
 done
 [ -s "$work/out" ] || fail "momiro printed nothing while the box was there"
-kill_box
+unplug_box "$work/link"
 await_err "COM1 is gone"
 sleep 1.2
 start_box 2

@@ -35,6 +35,14 @@ kill_box() {
   box_pids=("${kept[@]}"); box_pid=
 }
 
+# The box started last unplugged: ended, and LINK (the fixed name the program opens) pointed
+# at nothing. A pseudo-terminal's number is soon another program's (the suite runs many
+# boxes at once), and a link left pointing at it would put a stranger on the line.
+unplug_box() {
+  kill_box
+  ln -sfn "$(dirname "$1")/no-box" "$1"
+}
+
 # Ends every box the script started.
 stop_boxes() {
   local p
