@@ -22,8 +22,14 @@ printf "' tenth-second sampling\r\nZikan=0\r\n" >"$work/window/KIATU.TXT"
 start_in_window "$momiro" "$work/window" --demo --scale 1 --share=127.0.0.1:0
 await_shared_address || { echo "FAIL: the title names no port: $title"; exit 1; }
 window_layout
-click_screen 250 200  # the address's picture away
-click_screen 572 296  # スタート
+# The address's picture away, then スタート. Under the sanitizers on a loaded machine the
+# picture may come after the first click and take the press of Start away with it: both
+# are pressed again if no log has begun 10 s after.
+for _ in 1 2; do
+  click_screen 250 200
+  click_screen 572 296
+  for _ in $(seq 100); do compgen -G "$work/window/kiroku/*.csv" >/dev/null && break 2; sleep 0.1; done
+done
 sleep 1
 # The program's process (under wine, the one whose window it is).
 pid=$(xdotool getwindowpid "$win")
