@@ -40,12 +40,18 @@ def measure(browser, page):
     return (cpu_seconds(browser) - before) / (time.time() - t) * 100
 
 
+def open_page(browser, url):
+    """A page of the screen's size (640 x 400 at one pixel each) at url."""
+    page = browser.page()
+    page.call("Emulation.setDeviceMetricsOverride", width=640, height=400, deviceScaleFactor=1, mobile=False)
+    page.call("Page.navigate", url=url)
+    return page
+
+
 def run_page(server):
     browser = cdp.Browser()
     try:
-        page = browser.page()
-        page.call("Emulation.setDeviceMetricsOverride", width=640, height=400, deviceScaleFactor=1, mobile=False)
-        page.call("Page.navigate", url=server.url + "index.html?demo")
+        page = open_page(browser, server.url + "index.html?demo")
         page.wait_for("typeof Module !== 'undefined' && Module.momiroPage && Module.momiroPage.firstFrameMs() >= 0")
         first = page.eval("Module.momiroPage.firstFrameMs()")
         for xy in ((572, 216), (68, 327), (524, 343), (572, 311)):  # ten a second, Start
@@ -65,9 +71,7 @@ def run_page(server):
 def run_floor(server, rects):
     browser = cdp.Browser()
     try:
-        page = browser.page()
-        page.call("Emulation.setDeviceMetricsOverride", width=640, height=400, deviceScaleFactor=1, mobile=False)
-        page.call("Page.navigate", url=server.url + "floor.html")
+        page = open_page(browser, server.url + "floor.html")
         page.wait_for("typeof window.startFloor === 'function'")
         page.eval(f"startFloor({rects!r}, 5000)")
         return measure(browser, page)
